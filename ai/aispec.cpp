@@ -1,5 +1,6 @@
 #include "ai/aispec.h"
 
+#include "ai/tokenlimits.h"
 #include "core/logging.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
-#include <cmath>
 
 namespace tessary::aiprofile {
 
@@ -82,16 +82,6 @@ std::optional<QString> optionalText(const QJsonValue& v)
     return v.toString();
 }
 
-std::optional<quint32> tokenCount(const QJsonValue& v)
-{
-    if (!v.isDouble())
-        return std::nullopt;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || d < 0 || d > 4294967295.0 || std::floor(d) != d)
-        return std::nullopt;
-    return quint32(d);
-}
-
 bool isTrue(const QJsonValue& v) { return v.isBool() && v.toBool(); }
 
 Preset parsePreset(const QJsonObject& o)
@@ -120,8 +110,8 @@ Preset parsePreset(const QJsonObject& o)
         ModelOption opt;
         opt.value = m.value(QLatin1String("value")).toString();
         opt.label = m.value(QLatin1String("label")).toString();
-        opt.contextWindow = tokenCount(m.value(QLatin1String("contextWindow")));
-        opt.maxOutput = tokenCount(m.value(QLatin1String("maxOutput")));
+        opt.contextWindow = tokenCountFromJson(m.value(QLatin1String("contextWindow")));
+        opt.maxOutput = tokenCountFromJson(m.value(QLatin1String("maxOutput")));
         p.models.append(opt);
     }
     for (const QJsonValue& fv : o.value(QLatin1String("extraFields")).toArray()) {

@@ -55,7 +55,9 @@ QJsonValue sourceJson(const std::optional<LimitSource>& s)
     return s ? QJsonValue(limitSourceToString(*s)) : QJsonValue(QJsonValue::Null);
 }
 
-std::optional<quint32> countFrom(const QJsonValue& v)
+}  // namespace
+
+std::optional<quint32> tokenCountFromJson(const QJsonValue& v)
 {
     if (!v.isDouble())
         return std::nullopt;
@@ -64,8 +66,6 @@ std::optional<quint32> countFrom(const QJsonValue& v)
         return std::nullopt;
     return quint32(d);
 }
-
-}  // namespace
 
 QJsonValue TokenLimits::toJson() const
 {
@@ -86,8 +86,8 @@ std::optional<TokenLimits> TokenLimits::fromJson(const QJsonValue& value)
     const auto source = limitSourceFromString(o.value(QLatin1String("source")).toString());
     if (!source)
         return std::nullopt;
-    TokenLimits t = make(countFrom(o.value(QLatin1String("contextWindow"))),
-                         countFrom(o.value(QLatin1String("maxOutput"))), *source);
+    TokenLimits t = make(tokenCountFromJson(o.value(QLatin1String("contextWindow"))),
+                         tokenCountFromJson(o.value(QLatin1String("maxOutput"))), *source);
     // An explicit per-field source overrides what make() derived, even to absent.
     if (o.contains(QLatin1String("contextWindowSource")))
         t.contextWindowSource =

@@ -16,6 +16,10 @@ namespace tessary::aiprofile {
 enum class LimitSource { User = 0, Endpoint = 1, Preset = 2 };
 
 QString limitSourceToString(LimitSource source);
+
+// A token count as JSON holds it: a whole number from 0 to 2^32-1; none for
+// anything else.
+std::optional<quint32> tokenCountFromJson(const QJsonValue& value);
 std::optional<LimitSource> limitSourceFromString(const QString& text);
 
 struct TokenLimits {

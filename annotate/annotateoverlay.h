@@ -101,7 +101,6 @@ public:
     int colorIndex() const { return m_colorIndex; }
     bool isPassthrough() const { return m_passthrough; }
     bool isTextMode() const { return m_textMode; }
-    bool isDrawing() const { return m_drawing; }
     // Bytes of pixel and vector data the overlay holds for its layers and commands.
     qint64 heldBytes() const;
 

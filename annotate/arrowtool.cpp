@@ -1,4 +1,4 @@
-#include "annotate/arrowtool.h"
+#include "annotate/shapetools.h"
 
 #include <QPainter>
 #include <QPolygonF>
@@ -8,34 +8,12 @@
 
 namespace tessary {
 
-ArrowTool::ArrowTool(QObject* parent) : Tool(parent)
-{
-    m_color = QColor(0xFF, 0x3B, 0x30);
-    m_width = 3;
-}
-
 QString ArrowTool::id() const
 {
     return QStringLiteral("arrow");
 }
 
-
-void ArrowTool::drawStart(const QPoint& point, QPainter&)
-{
-    m_start = point;
-}
-
-void ArrowTool::drawMove(const QPoint& point, QPainter& painter)
-{
-    draw(point, painter);
-}
-
-void ArrowTool::drawEnd(const QPoint& point, QPainter& painter)
-{
-    draw(point, painter);
-}
-
-void ArrowTool::draw(const QPoint& point, QPainter& painter)
+void ArrowTool::drawTo(const QPoint& point, QPainter& painter)
 {
     if (point == m_start)
         return;

@@ -2,24 +2,17 @@
 
 #include "annotate/tool.h"
 
-#include <QPainterPath>
-
 namespace tessary {
 
-class BrushTool : public Tool {
+class BrushTool : public PathTool {
     Q_OBJECT
 public:
-    explicit BrushTool(QObject* parent = nullptr);
+    using PathTool::PathTool;
 
     QString id() const override;
-    void drawStart(const QPoint& point, QPainter& painter) override;
-    void drawMove(const QPoint& point, QPainter& painter) override;
-    void drawEnd(const QPoint& point, QPainter& painter) override;
 
-private:
-    void paintPath(QPainter& painter) const;
-
-    QPainterPath m_path;
+protected:
+    void paintPath(QPainter& painter) const override;
 };
 
 }  // namespace tessary

@@ -18,17 +18,11 @@ public:
     void drawEnd(const QPoint& point, QPainter& painter) override;
     bool isOneShot() const override;
 
-    int fontSize() const { return m_fontSize; }
-    void setFontSize(int px) { m_fontSize = px; }
-
     // Paints one callout. `sizingText`, when not empty, is measured instead of
     // `text` to size the box (an editor covering the callout keeps its size).
     static void renderCallout(QPainter& painter, const QPoint& boxTopLeft, const QPoint& target,
                               const QString& text, bool numbered, int number, int fontPx,
                               int weightStep, const QColor& color, const QString& sizingText);
-
-private:
-    int m_fontSize = 16;
 };
 
 }  // namespace tessary

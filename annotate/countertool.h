@@ -20,6 +20,9 @@ public:
     int nextNumber() const { return m_next; }
     // Badge diameter for a tool width: 8 x max(width, 0) + 22.
     static int badgeDiameter(int width);
+    // A badge as the tool and the capture overlay's counters draw it: a disc
+    // of `color` ringed in white, the number in white bold at its centre.
+    static void paintBadge(QPainter& painter, const QRect& badge, const QColor& color, int number);
 
 private:
     int m_next = 1;

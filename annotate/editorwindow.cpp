@@ -672,12 +672,8 @@ void EditorWindow::setViewMode(ViewMode mode)
             m_movie->setPaused(false);
     }
     m_replayButton->setVisible(mode == View && m_movie && m_movie->state() == QMovie::NotRunning);
-    layoutBars();
     // The bars of the two modes differ in height: the canvas follows.
-    if (m_fitMode)
-        fitToWindow();
-    else
-        clampPan();
+    relayout();
     update();
 }
 
@@ -787,14 +783,19 @@ void EditorWindow::paintEvent(QPaintEvent*)
                p.fontMetrics().elidedText(titleText(), Qt::ElideMiddle, textWidth));
 }
 
-void EditorWindow::resizeEvent(QResizeEvent* event)
+void EditorWindow::relayout()
 {
-    QWidget::resizeEvent(event);
     layoutBars();
     if (m_fitMode)
         fitToWindow();
     else
         clampPan();
+}
+
+void EditorWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
 }
 
 void EditorWindow::showEvent(QShowEvent* event)
@@ -809,11 +810,7 @@ void EditorWindow::showEvent(QShowEvent* event)
     if (!m_screenHooked && windowHandle()) {
         m_screenHooked = true;
         connect(windowHandle(), &QWindow::screenChanged, this, [this] {
-            layoutBars();
-            if (m_fitMode)
-                fitToWindow();
-            else
-                clampPan();
+            relayout();
             update();
         });
     }

@@ -137,6 +137,9 @@ private:
     void retranslate();
     void toggleStrip();
     void layoutBars();
+    // The bars laid out again and the picture kept fitted, or panned within
+    // the canvas.
+    void relayout();
     void layoutWindowControls();
     void scanSiblingImages();
     void loadImage(const QPixmap& pixmap, const QString& path);

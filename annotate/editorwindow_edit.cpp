@@ -282,17 +282,10 @@ void EditorWindow::spawnTextEditor(const QPoint& wp, const QPoint& ip)
 
 void EditorWindow::commitText()
 {
-    QLineEdit* line = m_textEditor;
-    if (!line)
+    if (!m_textEditor)
         return;
-    m_textEditor = nullptr;
-    const QString text = line->text();
-    line->disconnect(this);
-    line->removeEventFilter(this);
-    line->hide();
-    line->deleteLater();
-    if (isVisible())
-        setFocus(Qt::OtherFocusReason);
+    const QString text = m_textEditor->text();
+    cancelText();
     Tool* tool = nullptr;
     for (Tool* t : std::as_const(m_tools))
         if (t->id() == QLatin1String("text"))

@@ -4,7 +4,7 @@
 
 namespace tessary {
 
-HighlighterTool::HighlighterTool(QObject* parent) : Tool(parent)
+HighlighterTool::HighlighterTool(QObject* parent) : PathTool(parent)
 {
     m_color = QColor(0xFF, 0xEB, 0x3B);
     m_width = 4;
@@ -15,28 +15,9 @@ QString HighlighterTool::id() const
     return QStringLiteral("highlighter");
 }
 
-
 int HighlighterTool::effectiveWidth() const
 {
     return 4 * m_width;
-}
-
-void HighlighterTool::drawStart(const QPoint& point, QPainter& painter)
-{
-    m_path = QPainterPath();
-    m_path.moveTo(point);
-    paintPath(painter);
-}
-
-void HighlighterTool::drawMove(const QPoint& point, QPainter& painter)
-{
-    m_path.lineTo(point);
-    paintPath(painter);
-}
-
-void HighlighterTool::drawEnd(const QPoint& point, QPainter& painter)
-{
-    drawMove(point, painter);
 }
 
 // Translucent ink multiplied onto what lies below, so text under it stays legible.

@@ -2,25 +2,18 @@
 
 #include "annotate/tool.h"
 
-#include <QPainterPath>
-
 namespace tessary {
 
-class HighlighterTool : public Tool {
+class HighlighterTool : public PathTool {
     Q_OBJECT
 public:
     explicit HighlighterTool(QObject* parent = nullptr);
 
     QString id() const override;
-    void drawStart(const QPoint& point, QPainter& painter) override;
-    void drawMove(const QPoint& point, QPainter& painter) override;
-    void drawEnd(const QPoint& point, QPainter& painter) override;
     int effectiveWidth() const override;
 
-private:
-    void paintPath(QPainter& painter) const;
-
-    QPainterPath m_path;
+protected:
+    void paintPath(QPainter& painter) const override;
 };
 
 }  // namespace tessary

@@ -9,8 +9,10 @@
 #include <QFont>
 #include <QIcon>
 #include <QObject>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QVariant>
 
@@ -47,6 +49,45 @@ protected:
     int m_width = 3;
     QPixmap m_source;
 };
+
+// A tool drawn whole from where its drag started to the pointer, at every
+// step and at the end alike (rectangle, ellipse, arrow, line, and the
+// freehand tools below).
+class DragTool : public Tool {
+    Q_OBJECT
+public:
+    using Tool::Tool;
+
+    void drawStart(const QPoint& point, QPainter& painter) override;
+    void drawMove(const QPoint& point, QPainter& painter) override;
+    void drawEnd(const QPoint& point, QPainter& painter) override;
+
+protected:
+    virtual void drawTo(const QPoint& point, QPainter& painter) = 0;
+
+    QPoint m_start;
+};
+
+// A freehand tool: the path the pointer took since the drag started, painted
+// whole at every step.
+class PathTool : public DragTool {
+    Q_OBJECT
+public:
+    using DragTool::DragTool;
+
+    void drawStart(const QPoint& point, QPainter& painter) override;
+
+protected:
+    void drawTo(const QPoint& point, QPainter& painter) override;
+    virtual void paintPath(QPainter& painter) const = 0;
+
+    QPainterPath m_path;
+};
+
+// The rectangle with both points as corners, both corner pixels included
+// whichever way the drag went (QRect's own normalized() shifts swapped edges
+// by one).
+QRect spannedRect(const QPoint& a, const QPoint& b);
 
 // The font weight for an integer step (a tool's width or a callout's weight):
 // 1 light, 2 normal, 3 demibold, 4-5 bold, 6+ black.

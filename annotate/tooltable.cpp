@@ -1,15 +1,12 @@
 #include "annotate/tooltable.h"
 
-#include "annotate/arrowtool.h"
 #include "annotate/blurtool.h"
 #include "annotate/brushtool.h"
 #include "annotate/callouttool.h"
 #include "annotate/countertool.h"
-#include "annotate/ellipsetool.h"
 #include "annotate/highlightertool.h"
-#include "annotate/linetool.h"
 #include "annotate/mosaictool.h"
-#include "annotate/recttool.h"
+#include "annotate/shapetools.h"
 #include "annotate/stamptool.h"
 #include "annotate/texttool.h"
 

@@ -5,7 +5,8 @@
 // offered) in the one order every surface lists them: the capture overlay's
 // and the editor's toolbar, the screen-annotation toolbar, the overlay's
 // tool indices (keys 1 to 9 pick the first nine, Tab steps on) and the
-// cheat sheet. A new tool is one new file deriving Tool and one row here.
+// cheat sheet. A new tool is its class deriving Tool and one row here
+// (ARCHITECTURE.md lists the build lists and translation it joins).
 
 #include "ui/iconfactory.h"
 

@@ -100,7 +100,7 @@ AiChatDialog* ensureAiChatDialog()
     });
     QObject::connect(dlg, &AiChatDialog::summaryChanged, [](const QString& text) {
         if (main::hubGuard)
-            main::hubGuard->setPanelSummary(text);
+            main::hubGuard->setPageSummary(ControlCenter::Page::Ai, text);
     });
     QObject::connect(dlg, &AiChatDialog::hostAttentionRequested, [] {
         if (ControlCenter* hub = main::hubGuard) {

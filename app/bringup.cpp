@@ -25,6 +25,7 @@
 #include "core/configmanager.h"
 #include "core/desktopintegration.h"
 #include "core/filetypes.h"
+#include "core/hotkeysettings.h"
 #include "core/logging.h"
 #include "core/ownfiles.h"
 #include "core/navigation.h"
@@ -46,6 +47,7 @@
 #include "pins/pinwindow.h"
 #include "platform/hotkeyservice.h"
 #include "platform/hotkeytable.h"
+#include "platform/keylevel.h"
 #include "platform/screencaptureservice.h"
 #include "ui/kbd.h"
 #include "ui/colorpickerdialog.h"
@@ -127,8 +129,9 @@ void connectRecording(CaptureManager* capture)
 }
 
 // A history database or settings file that failed its check was kept under
-// a new name and replaced; the user learns what happened and where it is.
-// Says what start-up had to set aside, with the start-up notice folded in:
+// a new name and replaced, a data folder not the user's own was not used, or
+// an interrupted write's leftovers were removed; the user learns what
+// happened and where. Says what start-up found, with the start-up notice folded in:
 // one toast replaces the one before, so two in a row would hide the first.
 // Returns false when nothing was set aside and the notice is still to show.
 bool tellFilesSetAside(const StartupNotice& notice)
@@ -149,19 +152,28 @@ bool tellFilesSetAside(const StartupNotice& notice)
         return false;
     if (!notice.title.isEmpty())
         lines << notice.text;
-    ToastNotification::notify(QObject::tr("Tessary · 有文件被移到一边"), lines.join(QLatin1Char('\n')), 15000);
+    ToastNotification::notify(QObject::tr("Tessary · 启动时的文件检查"), lines.join(QLatin1Char('\n')), 15000);
     return true;
 }
 
 }  // namespace
 
-StartupNotice startupNotice(const QStringList& failedHotkeys, bool silent, int restoredPins,
+StartupNotice startupNotice(const QList<HotkeyFailure>& failedHotkeys, bool silent, int restoredPins,
                             const QString& captureHotkey)
 {
     if (!failedHotkeys.isEmpty()) {
         // Registration fails because this desktop build has no global
         // hotkeys at all, not because another program holds the keys.
-        return {HotkeyService::startupNoticeTitle(), HotkeyService::startupNoticeText(failedHotkeys)};
+        QStringList inTray;
+        QList<std::pair<QString, QString>> elsewhere;
+        for (const HotkeyFailure& failure : failedHotkeys) {
+            const QString where = TrayService::reachWithoutTrayRow(failure.id);
+            if (where.isEmpty())
+                inTray << failure.text;
+            else
+                elsewhere.append({failure.text, where});
+        }
+        return {HotkeyService::startupNoticeTitle(), HotkeyService::startupNoticeText(inTray, elsewhere)};
     }
     if (silent)
         return {};
@@ -182,8 +194,10 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     ColorPickerDialog::setScreenGrabber(
         [](const QRect& r) { return ScreenCaptureService::instance().grabRect(r); });
 
-    // 1. The tray. Keys are shown muted wherever the desktop has no global hotkeys.
-    ui::setGlobalHotkeysAvailable(HotkeyService::isAvailable());
+    // 1. The tray. A global key is shown only where the hotkey service holds it.
+    ui::setGlobalKeyQuery([](const QKeySequence& keys) { return HotkeyService::instance().holds(keys); });
+    // Every view shows a stored key typed with Shift as the key pressed.
+    hotkeysettings::setKeyForm([](const QKeySequence& keys) { return keylevel::unshifted(keys); });
     tray.initialize();
     startup::mark("Tray initialized");
 
@@ -344,7 +358,7 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     // 22. Global hotkeys, the stored workflows' among them: every
     // registration fails on this platform.
     setWorkflowHotkeySource(&workflowHotkeyEntries);
-    const QStringList failedHotkeys = reregisterAllHotkeys(HotkeyService::instance(), config);
+    const QList<HotkeyFailure> failedHotkeys = reregisterHotkeyTable(HotkeyService::instance(), config);
 
     // 23. Workflows: the recording badge, hotkeys again on every change of
     // the stored workflows, the tray's workflows and stop-replay rows.
@@ -471,19 +485,26 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
     // 34. The start-up notice, after what start-up had to set aside.
     const StartupNotice notice =
         startupNotice(failedHotkeys, options.silent, restoredPins,
-                      config.captureRegionHotkey().toString(QKeySequence::PortableText));
+                      hotkeysettings::shown(config.captureRegionHotkey()));
     if (!tellFilesSetAside(notice) && !notice.title.isEmpty())
         tray.showMessage(notice.title, notice.text);
 
     // 35. Ready.
     startup::mark("Hotkeys registered");
-    if (txCore().isInfoEnabled())
+    if (txCore().isInfoEnabled() && startup::stopwatch().isValid())
         qCInfo(txCore) << "Tessary ready · v" << QCoreApplication::applicationVersion() << "· cold-start ="
                        << startup::stopwatch().elapsed() << "ms";
+    else if (txCore().isInfoEnabled())
+        qCInfo(txCore) << "Tessary ready · v" << QCoreApplication::applicationVersion();
 
     // 36. No handle-count monitor: this platform has no handle limit. The hub
-    // is put together in idle time from here on, so its first opening is quick.
-    prepareHubInIdle();
+    // is put together in idle time, so its first opening is quick; it starts
+    // once the tray icon shows its picture, as the frame alone is a long run
+    // that would keep the host's slot grey (about 100 ms) behind it.
+    if (tray.isIconShown())
+        prepareHubInIdle();
+    else
+        QObject::connect(&tray, &TrayService::iconShown, app, &prepareHubInIdle, Qt::SingleShotConnection);
 
     // 37. The update check, when enabled.
     scheduleStartupUpdateCheck(&update);
@@ -493,7 +514,7 @@ QStringList bringUpTray(const StartupOptions& options, SingleInstance& lock)
         const QString path = options.imageToOpen;
         QTimer::singleShot(0, app, [path, pins] { openFile(path, pins); });
     }
-    return failedHotkeys;
+    return failureTexts(failedHotkeys);
 }
 
 }  // namespace tessary

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/hotkeytable.h"
+
 #include <QStringList>
 
 namespace tessary {
@@ -19,7 +21,7 @@ struct StartupNotice {
     QString title;
     QString text;
 };
-StartupNotice startupNotice(const QStringList& failedHotkeys, bool silent, int restoredPins,
+StartupNotice startupNotice(const QList<HotkeyFailure>& failedHotkeys, bool silent, int restoredPins,
                             const QString& captureHotkey);
 
 }  // namespace tessary

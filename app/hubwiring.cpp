@@ -8,6 +8,7 @@
 #include "app/aichathost.h"
 #include "app/recordpagewiring.h"
 #include "app/workflowwiring.h"
+#include "core/hotkeysettings.h"
 #include "workflow/workflowpanel.h"
 #include "workflow/workflowstore.h"
 #include "platform/hiddendesktopservice.h"
@@ -32,6 +33,7 @@
 #include "settings/settingspanel.h"
 #include "shell/trayservice.h"
 #include "shell/updatebadge.h"
+#include "ui/hubpage.h"
 #include "ui/messagebox.h"
 #include "ui/toastnotification.h"
 
@@ -106,11 +108,13 @@ void applyCloseAction()
 }
 
 // Panels stay parentless until a page attaches them; until then they go
-// with the hub all the same.
-template <typename Panel>
-Panel* makePanel(ControlCenter* hub)
+// with the hub all the same. A long page comes with its frame only and
+// builds the rest in parts once attached (in its page, so that each part is
+// styled once, as it is made).
+template <typename Panel, typename... Build>
+Panel* makePanel(ControlCenter* hub, Build... build)
 {
-    auto* panel = new Panel(nullptr);
+    auto* panel = new Panel(nullptr, build...);
     QObject::connect(hub, &QObject::destroyed, panel, [panel] {
         if (!panel->parent())
             panel->deleteLater();
@@ -118,21 +122,26 @@ Panel* makePanel(ControlCenter* hub)
     return panel;
 }
 
-void explainMcp(QWidget* parent)
+// The page's guarded pointer is set once the page is whole, then what its
+// wiring does with the whole page runs: the routines that read the pointer
+// (the navigation hooks, the record page's wiring, the pins refresh) never
+// reach a page still being built.
+template <typename Panel>
+void whenWhole(Panel* panel, QPointer<Panel>* guard, std::function<void()> then)
 {
-    // Only what this build's tools do: no UI-element lookup, no typing and no
-    // background desktop on this platform.
-    TessaryMessageBox::info(
-        parent, QObject::tr("MCP 是什么"),
-        QObject::tr("MCP（Model Context Protocol）是 AI 客户端调用外部工具的一套约定。\n\n"
-                    "Tessary 在这里是**被调用的那一方**：它把截屏、翻历史、在图上标注、钉图、"
-                    "查看和摆放窗口、移动和点按鼠标这些能力打包成工具，交给你自己的 AI 客户端"
-                    "（Claude Code / Cursor / Codex 等）。\n\n"
-                    "接上之后，你可以直接对 AI 说「看一下我屏幕」「把刚才那张截图标出来」，"
-                    "它就会通过这条通道调用 Tessary 来做。\n\n"
-                    "这条通道上的每一次调用都会写进本机审计（不上传），并且受本页的门控开关约束 —— "
-                    "关掉的能力，AI 调到就直接被拒。"),
-        TessaryMessageBox::Format::PlainText);
+    panel->addBuildPart([panel, guard, then = std::move(then)] {
+        *guard = panel;
+        if (then)
+            then();
+    });
+}
+
+// A page's summary line: kept for the page, shown while it is in view.
+template <typename Panel>
+void followSummary(ControlCenter* hub, Panel* panel, ControlCenter::Page page)
+{
+    QObject::connect(panel, &Panel::summaryChanged, hub,
+                     [hub, page](const QString& text) { hub->setPageSummary(page, text); });
 }
 
 // Pins page ---------------------------------------------------------------
@@ -179,7 +188,9 @@ void pinFromAnywhere()
         return;
     if (pins && pins->pinLatestFromHistory())
         return;
-    toast(QObject::tr("Tessary · 钉图"), QObject::tr("还没有任何截图记录，先截一张再按 F7 吧"));
+    const QString keys = hotkeysettings::text("pasteAsPin");
+    toast(QObject::tr("Tessary · 钉图"), keys.isEmpty() ? QObject::tr("还没有任何截图记录，先截一张再钉图吧")
+                                                        : QObject::tr("还没有任何截图记录，先截一张再按 %1 吧").arg(keys));
 }
 
 void pinAction(quint64 id, PinAction action)
@@ -296,19 +307,20 @@ void connectHubRequests(ControlCenter* hub)
         else if (page == CC::Page::Pins && g_services.pins)
             g_services.pins->restoreAll();
     });
-    QObject::connect(hub, &CC::mcpHelpRequested, hub, [hub] { explainMcp(hub); });
+    QObject::connect(hub, &CC::mcpHelpRequested, hub, [hub] { McpPanel::explainMcp(hub); });
 }
 
-// The hub is put together in steps: its frame with the Start page, then one
-// page's panel a step (the table below). Opening the hub runs the steps left,
-// except while start-up prepares the hub in idle time: then only the page
-// being shown is built at once and the others follow in their idle turns, so
-// an early opening does not wait for every page.
+// The hub is put together in slices: its frame with the Start page, then a
+// page at a time (the table below), each page attached first and then built
+// a part per slice. Opening the hub runs the slices left, except while
+// start-up prepares the hub in idle time: then only the page being shown is
+// finished at once and the others follow in their idle turns, so an early
+// opening does not wait for every page, and no turn holds the tray, the
+// bridge or the hub's own input for a whole page.
 void attachHistoryPage(ControlCenter* hub)
 {
     using CC = ControlCenter;
-    auto* history = makePanel<HistoryPanel>(hub);
-    main::hubHistoryPanel = history;
+    auto* history = makePanel<HistoryPanel>(hub, ui::HubPage::Build::InParts);
     QObject::connect(history, &HistoryPanel::openInViewerRequested, hub,
                      [](const QList<QString>& paths, int index) {
                          if (main::sOpenPlaylistInViewer)
@@ -321,35 +333,34 @@ void attachHistoryPage(ControlCenter* hub)
         if (g_openVideoPlayer)
             g_openVideoPlayer(path, fps);
     });
-    QObject::connect(history, &HistoryPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(text); });
+    followSummary(hub, history, CC::Page::History);
     QObject::connect(history, &HistoryPanel::capacitySettingsRequested, hub,
                      [] { openSettings(SettingsPanel::TabPrivacy); });
-    history->setEmbedded(true);
     hub->setPageWidget(CC::Page::History, history);
+    whenWhole(history, &main::hubHistoryPanel, [history] { history->setEmbedded(true); });
 }
 
 void attachWorkflowPage(ControlCenter* hub)
 {
     using CC = ControlCenter;
-    auto* workflow = makePanel<WorkflowPanel>(hub);
-    main::hubWorkflowPanel = workflow;
-    workflow->setEmbedded(true);
+    auto* workflow = makePanel<WorkflowPanel>(hub, ui::HubPage::Build::InParts);
     // No global hotkey is registered here, so the header does not offer one.
     hub->setPageSubtitle(CC::Page::Workflow,
                          QObject::tr("你操作一遍，它记下来 —— 之后在这里点「▶ 运行」重放，或者交给 AI 去跑"));
     QObject::connect(hub, &CC::workflowHotkeyListRequested, workflow, &WorkflowPanel::showHotkeyList);
     QObject::connect(hub, &CC::workflowHelpRequested, workflow, &WorkflowPanel::showHowTo);
     hub->setPageWidget(CC::Page::Workflow, workflow);
+    whenWhole(workflow, &main::hubWorkflowPanel, [workflow] { workflow->setEmbedded(true); });
 }
 
 void attachMcpPage(ControlCenter* hub)
 {
     using CC = ControlCenter;
-    auto* mcp = makePanel<McpPanel>(hub);
-    main::hubMcpPanel = mcp;
+    auto* mcp = makePanel<McpPanel>(hub, ui::HubPage::Build::InParts);
     hub->setPageWidget(CC::Page::Mcp, mcp);
-    QObject::connect(mcp, &McpPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(text); });
+    followSummary(hub, mcp, CC::Page::Mcp);
     QObject::connect(hub, &CC::mcpSelfTestRequested, mcp, &McpPanel::runSelfTest);
+    whenWhole(mcp, &main::hubMcpPanel, {});
 }
 
 void attachSandboxPage(ControlCenter* hub)
@@ -357,7 +368,7 @@ void attachSandboxPage(ControlCenter* hub)
     using CC = ControlCenter;
     auto* sandbox = makePanel<SandboxPanel>(hub);
     main::hubSandboxPanel = sandbox;
-    QObject::connect(sandbox, &SandboxPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(text); });
+    followSummary(hub, sandbox, CC::Page::Sandbox);
     QObject::connect(sandbox, &SandboxPanel::mcpPageRequested, hub, [] { showHubPage(CC::Page::Mcp); });
     QObject::connect(sandbox, &SandboxPanel::saveImageRequested, hub, &saveSandboxImage);
     hub->setPageWidget(CC::Page::Sandbox, sandbox);
@@ -369,8 +380,7 @@ void attachSandboxPage(ControlCenter* hub)
 void attachPinsPage(ControlCenter* hub)
 {
     using CC = ControlCenter;
-    auto* pinsPage = makePanel<PinsPanel>(hub);
-    main::hubPinsPanel = pinsPage;
+    auto* pinsPage = makePanel<PinsPanel>(hub, ui::HubPage::Build::InParts);
     if (PinManager* pins = g_services.pins) {
         QObject::connect(pins, &PinManager::pinsChanged, pinsPage, [] {
             refreshPinsPage();
@@ -379,7 +389,7 @@ void attachPinsPage(ControlCenter* hub)
         QObject::connect(pinsPage, &PinsPanel::showAllRequested, pins, &PinManager::restoreAll);
         QObject::connect(pinsPage, &PinsPanel::hideAllRequested, pins, &PinManager::hideAll);
     }
-    QObject::connect(pinsPage, &PinsPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(text); });
+    followSummary(hub, pinsPage, CC::Page::Pins);
     QObject::connect(pinsPage, &PinsPanel::closeAllRequested, hub, &closeAllPinsAsked);
     QObject::connect(pinsPage, &PinsPanel::pasteFromClipboardRequested, hub, &pinFromAnywhere);
     QObject::connect(pinsPage, &PinsPanel::pinActionRequested, hub, &pinAction);
@@ -389,22 +399,18 @@ void attachPinsPage(ControlCenter* hub)
     QObject::connect(pinsPage, &PinsPanel::autoRestoreToggled, hub,
                      [](bool on) { ConfigManager::instance().setPinRestoreOnStart(on); });
     QObject::connect(pinsPage, &PinsPanel::openHistoryRequested, hub, [] { showHubPage(CC::Page::History); });
-    QObject::connect(pinsPage, &PinsPanel::pinSettingsRequested, hub, [] { openSettings(SettingsPanel::TabPin); });
     hub->setPageWidget(CC::Page::Pins, pinsPage);
-    refreshPinsPage();
+    whenWhole(pinsPage, &main::hubPinsPanel, [] { refreshPinsPage(); });
 }
 
 void attachRecordPage(ControlCenter* hub)
 {
     using CC = ControlCenter;
-    auto* record = makePanel<RecordPanel>(hub);
-    main::hubRecordPanel = record;
+    auto* record = makePanel<RecordPanel>(hub, ui::HubPage::Build::InParts);
     QObject::connect(record, &RecordPanel::openHistoryRequested, hub, [] { showHubPage(CC::Page::History); });
-    QObject::connect(record, &RecordPanel::openOutputDirRequested, &TrayService::instance(),
-                     &TrayService::openSaveDirRequested);
-    QObject::connect(record, &RecordPanel::summaryChanged, hub, [hub](const QString& text) { hub->setPanelSummary(text); });
-    wireRecordPage(hub, record);
+    followSummary(hub, record, CC::Page::Record);
     hub->setPageWidget(CC::Page::Record, record);
+    whenWhole(record, &main::hubRecordPanel, [hub, record] { wireRecordPage(hub, record); });
 }
 
 void attachSettingsPage(ControlCenter* hub)
@@ -417,8 +423,7 @@ void attachSettingsPage(ControlCenter* hub)
             out.append({r.id, r.name, r.hotkey, int(r.steps.size()), r.runCount});
         return out;
     });
-    auto* settings = makePanel<SettingsPanel>(hub);
-    main::hubSettingsPanel = settings;
+    auto* settings = makePanel<SettingsPanel>(hub, ui::HubPage::Build::InParts);
     hub->setPageWidget(CC::Page::Settings, settings);
     QObject::connect(settings, &SettingsPanel::hotkeysChanged, hub, &reregisterHotkeys);
     QObject::connect(settings, &SettingsPanel::aiChatRequested, hub, [] { call(g_openEmptyAiChat); });
@@ -437,8 +442,19 @@ void attachSettingsPage(ControlCenter* hub)
     QObject::connect(settings, &SettingsPanel::configFileRequested, hub, &revealConfigFile);
     QObject::connect(settings, &SettingsPanel::workflowRunRequested, hub,
                      [](qint64 id) { runWorkflowByRef(QString::number(id)); });
-    // The settings head is told at once, whichever page is showing.
-    settings->showTab(settings->currentTab());
+    // The settings head is told as soon as the page is whole, whichever
+    // page is showing.
+    whenWhole(settings, &main::hubSettingsPanel, [settings] { settings->showTab(settings->currentTab()); });
+}
+
+// The chat window is made in a turn of its own, before it joins the hub;
+// false when there was nothing to make.
+bool makeAiChat()
+{
+    if (!g_attachAiToHub || main::aiDlgGuard)
+        return false;
+    ensureAiChatDialog();
+    return true;
 }
 
 void attachAiPage(ControlCenter*)
@@ -448,77 +464,131 @@ void attachAiPage(ControlCenter*)
 
 struct PageStep {
     ControlCenter::Page page;
+    // Makes the page's panel and attaches it; a long page's panel comes with
+    // its frame only and builds the rest a part at a time (ui::HubPage).
     void (*attach)(ControlCenter* hub);
+    // A turn before the attaching, when it has something to do (true).
+    bool (*before)();
     // Runs again on every request for its page: the chat window can leave
     // the hub for a window of its own and come back.
     bool everyRequest;
-    // Built in idle time after an opening. A page whose construction is one
-    // long run of widgets (40 to 900 ms on a busy machine: the history's
-    // grid, the workflow editor, the MCP page's clients, the record page,
-    // the settings' seven tabs) is built when it is first shown instead: in idle time it would
-    // hold the tray, the bridge and the hub's own input that long, and a
-    // hub reopened meanwhile would wait for it.
-    bool inIdle;
 };
 
 // In the order idle time builds them.
 const PageStep kPageSteps[] = {
-    {ControlCenter::Page::History, attachHistoryPage, false, false},
-    {ControlCenter::Page::Workflow, attachWorkflowPage, false, false},
-    {ControlCenter::Page::Mcp, attachMcpPage, false, false},
-    {ControlCenter::Page::Sandbox, attachSandboxPage, false, true},
-    {ControlCenter::Page::Pins, attachPinsPage, false, true},
-    {ControlCenter::Page::Record, attachRecordPage, false, false},
-    {ControlCenter::Page::Settings, attachSettingsPage, false, false},
-    {ControlCenter::Page::Ai, attachAiPage, true, true},
+    {ControlCenter::Page::History, attachHistoryPage, nullptr, false},
+    {ControlCenter::Page::Workflow, attachWorkflowPage, nullptr, false},
+    {ControlCenter::Page::Mcp, attachMcpPage, nullptr, false},
+    {ControlCenter::Page::Sandbox, attachSandboxPage, nullptr, false},
+    {ControlCenter::Page::Pins, attachPinsPage, nullptr, false},
+    {ControlCenter::Page::Record, attachRecordPage, nullptr, false},
+    {ControlCenter::Page::Settings, attachSettingsPage, nullptr, false},
+    {ControlCenter::Page::Ai, attachAiPage, makeAiChat, true},
 };
 constexpr int kPageStepCount = int(sizeof(kPageSteps) / sizeof(kPageSteps[0]));
-bool g_stepDone[kPageStepCount] = {};
+
+// Per page of the hub being built: attached yet, and what its slices took.
+struct StepState {
+    bool attached = false;
+    int slices = 0;
+    qint64 totalNs = 0;
+    qint64 longestNs = 0;
+};
+StepState g_steps[kPageStepCount];
 // Idle time owns the rest of the hub: an opening builds only what it shows.
 bool g_preparingInIdle = false;
-// The pages follow an opening only once it has settled: the user is looking
-// at the hub then, and a page is built at once when shown anyway.
-constexpr int kPagesAfterOpeningMs = 2000;
-constexpr int kIdlePageGapMs = 100;
-// Started at the hub's first opening, invalid until then (reset with the
-// frame); the idle pages wait for it.
+// The pages follow an opening (the first, and any later one while they are
+// still being built) once its painting is done, a slice (a page's attaching
+// or one part of it) per turn, a moment apart, so that what waited behind
+// one (a click, the tray, a bridge call) is answered before the next starts.
+constexpr int kPagesAfterOpeningMs = 300;
+constexpr int kIdleSliceGapMs = 15;
+// Started again at every opening of the hub, invalid until the first (reset
+// with the frame); the idle pages wait for it.
 QElapsedTimer g_sinceOpening;
 bool g_framePolished = false;
 // The idle steps stopped before the pages, until the hub is first opened.
 bool g_pagesWaitForOpening = false;
 
-// Runs the page's step unless it ran for this hub already (or runs on
-// every request); true when it ran.
-bool runPageStep(ControlCenter* hub, ControlCenter::Page page)
+const char* pageKey(ControlCenter::Page page)
 {
-    for (int i = 0; i < kPageStepCount; ++i) {
-        if (kPageSteps[i].page != page || (g_stepDone[i] && !kPageSteps[i].everyRequest))
-            continue;
-        g_stepDone[i] = true;
-        QElapsedTimer took;
-        took.start();
-        kPageSteps[i].attach(hub);
-        if (txUi().isInfoEnabled()) {
-            const char* key = "";
-            for (const ControlCenter::NavSpec& spec : ControlCenter::navSpecs())
-                if (spec.page == page)
-                    key = spec.key;
-            qCInfo(txUi).noquote() << "hub page built ·" << key << "·" << took.elapsed() << "ms";
-        }
-        return true;
-    }
-    return false;
+    for (const ControlCenter::NavSpec& spec : ControlCenter::navSpecs())
+        if (spec.page == page)
+            return spec.key;
+    return "";
 }
 
-// A hub that idle time prepared leaves its long pages for their showing;
-// one assembled at once (no idle preparation) builds every page, as before.
-bool g_longPagesOnShowing = false;
+// The page's panel while it still has parts to build.
+ui::HubPage* unfinishedPanel(ControlCenter* hub, ControlCenter::Page page)
+{
+    auto* panel = qobject_cast<ui::HubPage*>(hub->pageWidget(page));
+    return panel && !panel->isBuilt() ? panel : nullptr;
+}
 
-bool runNextPageStep(ControlCenter* hub)
+// One slice of step i: its attaching, or the next part of its panel. False
+// when the step had nothing left.
+bool runSlice(ControlCenter* hub, int i)
+{
+    const PageStep& step = kPageSteps[i];
+    StepState& state = g_steps[i];
+    ui::HubPage* panel = nullptr;
+    if (state.attached) {
+        panel = unfinishedPanel(hub, step.page);
+        if (!panel)
+            return false;
+    }
+    QElapsedTimer took;
+    took.start();
+    if (panel) {
+        panel->buildNextPart();
+    } else if (!step.before || !step.before()) {
+        state.attached = true;
+        step.attach(hub);
+    }
+    const qint64 ns = took.nsecsElapsed();
+    ++state.slices;
+    state.totalNs += ns;
+    state.longestNs = std::max(state.longestNs, ns);
+    qCDebug(txUi).noquote() << "hub slice ·" << pageKey(step.page) << "·" << state.slices << "·"
+                            << QString::number(ns / 1e6, 'f', 1) << "ms";
+    if (state.attached && !unfinishedPanel(hub, step.page))
+        qCInfo(txUi).noquote() << "hub page built ·" << pageKey(step.page) << "·" << state.slices << "slices ·"
+                               << qRound64(state.totalNs / 1e6) << "ms, longest"
+                               << qRound64(state.longestNs / 1e6) << "ms";
+    return true;
+}
+
+// A page asked for before it is whole (shown, or the hub shown on it): its
+// attaching and every part left, at once; the chat window's on every request.
+void completePage(ControlCenter* hub, ControlCenter::Page page)
 {
     for (int i = 0; i < kPageStepCount; ++i) {
-        if (!g_stepDone[i] && (kPageSteps[i].inIdle || !g_longPagesOnShowing))
-            return runPageStep(hub, kPageSteps[i].page);
+        if (kPageSteps[i].page != page)
+            continue;
+        QElapsedTimer took;
+        took.start();
+        if (!g_steps[i].attached || kPageSteps[i].everyRequest) {
+            g_steps[i].attached = true;
+            if (kPageSteps[i].before)
+                kPageSteps[i].before();
+            kPageSteps[i].attach(hub);
+        }
+        const bool parts = unfinishedPanel(hub, page) != nullptr;
+        if (ui::HubPage* panel = unfinishedPanel(hub, page))
+            panel->finishBuild();
+        if (parts)
+            qCInfo(txUi).noquote() << "hub page built on showing ·" << pageKey(page) << "·" << took.elapsed()
+                                   << "ms";
+        return;
+    }
+}
+
+// The next slice of the first page not yet whole; false when every page is.
+bool runNextSlice(ControlCenter* hub)
+{
+    for (int i = 0; i < kPageStepCount; ++i) {
+        if (runSlice(hub, i))
+            return true;
     }
     return false;
 }
@@ -545,9 +615,8 @@ void assembleFrame()
     using CC = ControlCenter;
     auto* hub = new ControlCenter(nullptr);
     main::hubGuard = hub;
-    for (bool& done : g_stepDone)
-        done = false;
-    g_longPagesOnShowing = g_preparingInIdle;
+    for (StepState& state : g_steps)
+        state = StepState();
     g_sinceOpening.invalidate();
     g_framePolished = false;
     // What the recording card offers follows what this build can record.
@@ -556,8 +625,8 @@ void assembleFrame()
     hub->addTitleBarTrailing(new UpdateBadge(hub));
     connectHubRequests(hub);
     hub->installEventFilter(new HubHideWatch(hub));
-    // A page shown before its step ran is built at once.
-    QObject::connect(hub, &CC::pageAttachRequested, hub, [hub](CC::Page page) { runPageStep(hub, page); });
+    // A page shown before idle time finished it is finished at once.
+    QObject::connect(hub, &CC::pageAttachRequested, hub, [hub](CC::Page page) { completePage(hub, page); });
 
     AutomationArmer& armer = AutomationArmer::instance();
     QObject::connect(&armer, &AutomationArmer::armedChanged, hub, [] { refreshStartPage(); });
@@ -592,7 +661,7 @@ void finishHub()
         assembleFrame();
         ran = true;
     }
-    while (runNextPageStep(main::hubGuard))
+    while (runNextSlice(main::hubGuard))
         ran = true;
     g_preparingInIdle = false;
     if (ran)
@@ -601,9 +670,17 @@ void finishHub()
 
 void prepareNextStepInIdle();
 
+// The preparation under way: a step still queued from one that was stopped
+// (its hub deleted, a new one begun) finds a newer one and does nothing, so
+// that two never run side by side, each taking its own turns.
+int g_preparation = 0;
+
 void scheduleIdleStep(int delayMs = 0)
 {
-    QTimer::singleShot(delayMs, QCoreApplication::instance(), &prepareNextStepInIdle);
+    QTimer::singleShot(delayMs, QCoreApplication::instance(), [preparation = g_preparation] {
+        if (preparation == g_preparation)
+            prepareNextStepInIdle();
+    });
 }
 
 // The style sheets resolved, the layout sized and the native window made,
@@ -617,10 +694,9 @@ void polishFrame(ControlCenter* hub)
 }
 
 // One step per turn of the event loop, each after the events waiting for it:
-// the frame, its look, then the pages. The pages wait for the hub's first
-// opening: a page takes up to a second on a busy machine, and a tray that
-// was never asked for its hub must not keep its first capture, or the
-// opening itself, waiting behind one.
+// the frame, its look, then the pages' slices. The pages wait for the hub's
+// first opening: a tray that was never asked for its hub keeps the memory
+// and the start-up time its pages would cost.
 void prepareNextStepInIdle()
 {
     if (!g_preparingInIdle)
@@ -638,14 +714,14 @@ void prepareNextStepInIdle()
     } else if (const qint64 wait = kPagesAfterOpeningMs - g_sinceOpening.elapsed(); wait > 0) {
         scheduleIdleStep(int(wait));
         return;
-    } else if (!runNextPageStep(hub)) {
+    } else if (!runNextSlice(hub)) {
         g_preparingInIdle = false;
         qCInfo(txUi) << "hub assembled";
         return;
     } else {
-        // A moment between pages: what waited behind one (a click, the
+        // A moment between slices: what waited behind one (a click, the
         // tray, a bridge call) is answered before the next starts.
-        scheduleIdleStep(kIdlePageGapMs);
+        scheduleIdleStep(kIdleSliceGapMs);
         return;
     }
     scheduleIdleStep();
@@ -721,10 +797,11 @@ void rebuildHubForLanguage()
         return;
     g_preparingInIdle = false;
     delete old;
-    if (!shown) {
-        prepareHubInIdle();
+    // The new hub, too, shows its page at once and builds the others in
+    // idle slices.
+    prepareHubInIdle();
+    if (!shown)
         return;
-    }
     openHub();
     ControlCenter* hub = main::hubGuard;
     if (!hub)
@@ -820,6 +897,7 @@ void prepareHubInIdle()
         return;
     g_preparingInIdle = true;
     g_pagesWaitForOpening = false;
+    ++g_preparation;
     scheduleIdleStep();
 }
 
@@ -839,8 +917,8 @@ void openHub()
     // at once by the hub's own request and the rest keep their turns.
     if (!main::hubGuard)
         assembleFrame();
-    if (!g_sinceOpening.isValid())
-        g_sinceOpening.start();
+    // Every opening paints the hub whole: the next slice waits for that.
+    g_sinceOpening.start();
     if (!g_preparingInIdle) {
         finishHub();
     } else if (g_pagesWaitForOpening) {
@@ -857,7 +935,6 @@ void openHub()
                                                      audioCaptureSupported(),
                                                      !RecordingService::findGifski().isEmpty(),
                                                      config.recordingOpenTrim()));
-    hub->setRecordingHotkey(config.recordingHotkey().toString(QKeySequence::PortableText));
     hub->setHotkeySummary(hubtext::hotkeySummary(HotkeyService::instance().registeredCount(),
                                                  int(allHotkeySpecs(config).size())));
     hub->bringToFront();
@@ -865,11 +942,24 @@ void openHub()
 
 void showCheatsheet()
 {
-    // One sheet for the whole run: closing only hides it, so its hotkey rows
-    // keep the keys of the moment it was built.
+    // One sheet for the whole run: closing only hides it. A changed shortcut
+    // has it built again (shown again if it was), so it names the keys set.
     if (!main::cheatGuard) {
         CheatsheetDialog::setMp4Support([] { return mp4RecordingSupported(); });
         main::cheatGuard = new CheatsheetDialog(nullptr);
+        hotkeysettings::followAll(main::cheatGuard, [] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [] {
+                    if (!main::cheatGuard)
+                        return;
+                    const bool shown = main::cheatGuard->isVisible();
+                    delete main::cheatGuard.data();
+                    if (shown)
+                        showCheatsheet();
+                },
+                Qt::QueuedConnection);
+        });
     }
     main::cheatGuard->show();
     main::cheatGuard->raise();

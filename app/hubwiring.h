@@ -71,11 +71,11 @@ void wireHub(const HubServices& services);
 
 // Builds the hub when there is none, refreshes its texts, brings it up.
 void openHub();
-// Builds the hub in idle time, one piece per turn of the event loop: the
-// frame at once, so that its first opening only shows it; the light pages
-// from a moment after it has been opened, while the long ones are built when
-// first shown. An opening meanwhile builds the page it shows at once.
-// Start-up calls it once the tray is up.
+// Builds the hub in idle time, one slice per turn of the event loop: the
+// frame at once, so that its first opening only shows it; from a moment
+// after it has been opened, the pages, one at a time, each attached and
+// then built a part per slice. A page shown meanwhile (an opening on it, a
+// click) is finished at once. Start-up calls it once the tray is up.
 void prepareHubInIdle();
 // True while the prepared frame waits for its first opening before the pages.
 bool hubWaitsForFirstOpening();

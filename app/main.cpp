@@ -31,6 +31,18 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     const StartupOptions options = StartupOptions::parse(args);
+    // Answered here, before any display or running instance is touched: a
+    // bare second start means a capture, which neither of these asks for.
+    if (options.help) {
+        const QByteArray text = StartupOptions::usage().toLocal8Bit();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        return 0;
+    }
+    if (!options.unknownOption.isEmpty()) {
+        std::fprintf(stderr, "tessary: unknown option '%s'\nTry 'tessary --help' for the options.\n",
+                     options.unknownOption.toLocal8Bit().constData());
+        return 2;
+    }
     const bool headlessCapture =
         !options.quit && !options.screenshotMode.isEmpty() && !probes::anySelected(options);
     if (!headlessCapture)

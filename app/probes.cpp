@@ -15,6 +15,7 @@
 #include "platform/sandboxpanel.h"
 #include "workflow/workflowpanel.h"
 #include "ui/banner.h"
+#include "ui/controlid.h"
 #include "ui/palette.h"
 #include "ui/pill.h"
 
@@ -163,7 +164,7 @@ int dumpHistList(const QString& folder)
     wait(1800);
     QPushButton* listButton = nullptr;
     for (QPushButton* b : panel->findChildren<QPushButton*>()) {
-        if (b->accessibleDescription() == QLatin1String("history-view-list"))
+        if (ui::controlId(b) == QLatin1String("history-view-list"))
             listButton = b;
     }
     if (!listButton) {

@@ -7,6 +7,7 @@
 #include "app/hubwiring.h"
 #include "core/configmanager.h"
 #include "core/displayformats.h"
+#include "core/hotkeysettings.h"
 #include "core/logging.h"
 #include "history/storageservice.h"
 #include "recording/mediaplatform.h"
@@ -128,7 +129,7 @@ void wireRecordPage(ControlCenter* hub, RecordPanel* page)
     refreshRecordClips();
     // The summary itself is connected by the hub assembly with the other pages'.
     page->setOutputDir(config.saveDirFor(ConfigManager::Recording));
-    page->setHotkey(config.recordingHotkey().toString(QKeySequence::NativeText));
+    page->setHotkey(hotkeysettings::keyForm(config.recordingHotkey()).toString(QKeySequence::NativeText));
     page->setOptions(recordpage::loadOptions(config));
     g_syncRecordPanelFromConfig = [] {
         if (RecordPanel* p = main::hubRecordPanel)

@@ -42,7 +42,9 @@ QElapsedTimer& stopwatch()
 
 void mark(const char* label)
 {
-    if (!txCore().isInfoEnabled())
+    // A program that never started the clock (a test bringing the tray up
+    // in its own process) has no start to measure from.
+    if (!txCore().isInfoEnabled() || !stopwatch().isValid())
         return;
     qCInfo(txCore).noquote() << QStringLiteral("perf · %1 · %2 ms")
                                     .arg(QLatin1String(label), -22)

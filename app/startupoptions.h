@@ -29,10 +29,17 @@ struct StartupOptions {
     QString hubPage;
     bool aiChat = false;
     QString runWorkflow;
+    bool help = false;
+    // The first argument that looks like an option but is none.
+    QString unknownOption;
 
-    // Parses the arguments after the program name. Unknown options and bare
-    // arguments that are no existing image file are ignored.
+    // Parses the arguments after the program name. Bare arguments that are
+    // no existing image file are ignored; an unknown option is noted in
+    // unknownOption.
     static StartupOptions parse(const QStringList& args);
+
+    // The text "--help" prints.
+    static QString usage();
 
     // The text a tray start hands to an instance that already runs.
     QString singleInstanceMessage() const;

@@ -3,6 +3,7 @@
 #include "capture/captureoverlay.h"
 #include "capture/screenclear.h"
 #include "core/configmanager.h"
+#include "core/hotkeysettings.h"
 #include "core/imagebounds.h"
 #include "core/logging.h"
 #include "core/pathdisplay.h"
@@ -607,19 +608,23 @@ bool CaptureManager::tryPinClipboardAtOrigin()
     if (image != m_lastCaptureImage)
         return false;
     m_pins.createPinAt(QPixmap::fromImage(m_lastCaptureImage), m_lastCapturePos,
-                       QString::fromUtf8(QT_TRANSLATE_NOOP("tessary::PinManager", "剪贴板钉图 F7（原位）")), QString());
+                       hotkeysettings::fill(kPinOriginInPlace, "pasteAsPin"), QString());
     qCInfo(txCapture).noquote() << QStringLiteral("F7 pin-at-origin · clipboard matched last capture · (%1,%2)")
                                        .arg(m_lastCapturePos.x())
                                        .arg(m_lastCapturePos.y());
     return true;
 }
 
+const char* const CaptureManager::kPinOriginInPlace =
+    QT_TRANSLATE_NOOP("tessary::PinManager", "剪贴板钉图 %1（原位）");
+const char* const CaptureManager::kPinOriginLastShot = QT_TRANSLATE_NOOP("tessary::PinManager", "本会话最近截图 %1");
+
 bool CaptureManager::pinLastShot()
 {
     if (m_lastCaptureImage.isNull() || !m_pins.createPinAt)
         return false;
     m_pins.createPinAt(QPixmap::fromImage(m_lastCaptureImage), m_lastCapturePos,
-                       QString::fromUtf8(QT_TRANSLATE_NOOP("tessary::PinManager", "本会话最近截图 F7")), QString());
+                       hotkeysettings::fill(kPinOriginLastShot, "pasteAsPin"), QString());
     qCInfo(txCapture).noquote()
         << QStringLiteral("F7 pin-last-shot · 无 overlay/剪贴板 · 钉本会话最近截图 (%1,%2)")
                .arg(m_lastCapturePos.x())

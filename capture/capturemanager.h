@@ -7,8 +7,8 @@
 // to a pin, to Save As, or out through a signal to the feature that asked.
 // GUI thread only; the slow half of saving runs on the global thread pool.
 
-#include "capture/producedimage.h"
 #include "core/manager.h"
+#include "history/shotrecord.h"
 #include "platform/screencaptureservice.h"
 
 #include <QFutureWatcher>
@@ -21,6 +21,8 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace tessary {
 
@@ -30,6 +32,12 @@ class HistoryManager;
 class CaptureManager : public Manager {
     Q_OBJECT
 public:
+    // Where the pins of tryPinClipboardAtOrigin and pinLastShot say they
+    // came from, the paste-as-pin keys in place of "%1" (the pin list reads
+    // them back in the user's language).
+    static const char* const kPinOriginInPlace;
+    static const char* const kPinOriginLastShot;
+
     enum CaptureMode : int {
         Region = 0,
         Ocr = 1,
@@ -80,7 +88,6 @@ public:
     void initialize() override {}
     QString name() const override { return QStringLiteral("CaptureManager"); }
 
-    void setPinHooks(PinHooks pins) { m_pins = std::move(pins); }
     void setTrayMessage(TrayMessage message) { m_trayMessage = std::move(message); }
     void setGrabbers(Grabbers grabbers) { m_grabbers = std::move(grabbers); }
     void setSaveFileDialog(SaveFileDialog dialog) { m_saveDialog = std::move(dialog); }
@@ -181,7 +188,24 @@ private:
     void showTrayMessage(const QString& title, const QString& text);
     void emitEmptyAiAttachLater();
 
-    // Produced-image handling (producedimage.cpp).
+    // Produced-image handling (capturemanager_produced.cpp). The result of
+    // one automatic save's background half:
+    struct PostProcessResult {
+        bool saved = false;
+        QString error;
+        PreparedShot prepared;
+    };
+    // What the GUI thread needs to tell the user once that half has run.
+    struct ProducedNotice {
+        QString savePath;      // reserved file; empty when not saving or no name was free
+        bool wantSave = false;
+        QString reserveError;  // why no name could be reserved
+        bool announce = false;
+        bool copied = false;
+        QString title;
+        QSize size;
+        quint64 number = 0;    // this manager's number of this image
+    };
     void handleProducedPixmap(const QPixmap& pixmap, const char* sourceLabel, bool announce,
                               bool forceCopy = false, const QString& note = QString());
     struct PendingProduce {
@@ -190,7 +214,12 @@ private:
     };
     void finishProduced(QFutureWatcher<PostProcessResult>* watcher);
 
-    // Save As (saveas.cpp).
+    // Save As (capturemanager_saveas.cpp).
+    struct SaveImageResult {
+        bool ok = false;
+        QString path;
+        QString error;
+    };
     struct PendingSaveAs {
         QFutureWatcher<SaveImageResult>* watcher = nullptr;
         QPixmap shot;  // kept until the write has succeeded
@@ -198,6 +227,23 @@ private:
     void startSaveAs(const QPixmap& shot);
     void finishSaveAs(QFutureWatcher<SaveImageResult>* watcher);
     QString askSaveFileName(const QString& suggested);
+
+    // A finished watcher's entry, taken out of its pending list, and its
+    // result; the watcher is let go. None when finishBackgroundWork has
+    // answered it already.
+    template <class Pending, class Result>
+    std::optional<std::pair<Pending, Result>> takeFinished(QList<Pending>& pending, QFutureWatcher<Result>* watcher)
+    {
+        for (int i = 0; i < pending.size(); ++i) {
+            if (pending.at(i).watcher != watcher)
+                continue;
+            std::pair<Pending, Result> done{pending.takeAt(i), watcher->result()};
+            watcher->disconnect(this);
+            watcher->deleteLater();
+            return done;
+        }
+        return std::nullopt;
+    }
 
     void rememberLastCapture(const QPixmap& pixmap, const QPoint& desktopTopLeft);
 

@@ -1,5 +1,6 @@
 // Capture overlay: construction over the frozen screens, coordinates and
-// handles, the toolbar's place and the choice of annotation tool.
+// handles, the window elements for the hover, the toolbar's place and the
+// choice of annotation tool.
 #include "capture/captureoverlay.h"
 #include "capture/captureoverlay_p.h"
 
@@ -61,17 +62,19 @@ CaptureOverlay::CaptureOverlay(QList<ScreenSnapshot> screens, QWidget* parent)
 
     const QList<ScreenCaptureService::VisibleWindow> visible =
         windowSource() ? windowSource()() : ScreenCaptureService::instance().listVisibleWindows();
+    QList<HoverChain::Window> windows;
     for (const auto& w : visible) {
         QRect r = physicalRectToWidgetLocal(w.rect);
         if (!r.isValid())
             continue;
         if (r.right() - r.left() > 5 && r.bottom() - r.top() > 5)
             r.adjust(2, 1, -2, -2);
-        m_snapRects.append(r);
-        m_windows.append({w.handle, r});
+        windows.append({w.handle, r});
     }
+    QList<QRect> screenRects;
     for (const ScreenSnapshot& s : m_screens)
-        m_snapRects.append(s.geometry);
+        screenRects.append(s.geometry);
+    m_hover = HoverChain(std::move(windows), std::move(screenRects));
 
     UiaRegionService& uia = UiaRegionService::instance();
     uia.resetSession();
@@ -134,8 +137,8 @@ CaptureOverlay::CaptureOverlay(QList<ScreenSnapshot> screens, QWidget* parent)
         if (!command)
             return;
         // The newest snapshot to fall off is what undoing everything left returns to.
-        if (auto objects = std::dynamic_pointer_cast<ObjectsCommand>(command)) {
-            m_objectsBase = objects;
+        if (auto objects = std::dynamic_pointer_cast<OverlayObjects::Snapshot>(command)) {
+            m_objects.setBase(objects);
             return;
         }
         if (m_droppedLayer.isNull())
@@ -263,14 +266,13 @@ void CaptureOverlay::discardAnnotations(const QRect& selectionBefore)
 {
     // Typed text is work too: it goes into what is kept.
     commitInlineText();
-    const bool work = !m_commands.commands().isEmpty() || !m_textItems.isEmpty() || !m_counterItems.isEmpty() ||
-                      !m_calloutItems.isEmpty() || !m_droppedLayer.isNull();
+    const bool work = !m_commands.commands().isEmpty() || !m_objects.isEmpty() || !m_droppedLayer.isNull();
     if (work && !selectionBefore.isNull()) {
         constexpr int kKept = 20;
         if (m_discarded.size() >= kKept)
             m_discarded.removeFirst();
-        m_discarded.append({selectionBefore, m_commands.commands(), m_commands.appliedCount(), m_textItems,
-                            m_counterItems, m_calloutItems, m_objectsBase, m_droppedLayer});
+        m_discarded.append(
+            {selectionBefore, m_commands.commands(), m_commands.appliedCount(), m_objects, m_droppedLayer});
         showHudToast(tr("标注已清除 · Ctrl+Z 找回"));
     }
     m_committedLayer = QPixmap();
@@ -281,6 +283,19 @@ void CaptureOverlay::discardAnnotations(const QRect& selectionBefore)
     clearObjects();
     m_commands.clear();
     updateUndoButton();
+}
+
+void CaptureOverlay::onWindowElementsReady(quint64 hwnd, const QList<QRect>& physicalRects)
+{
+    QList<QRect> local;
+    for (const QRect& r : physicalRects)
+        local.append(physicalRectToWidgetLocal(r));
+    if (!m_hover.addElements(hwnd, local))
+        return;
+    if (m_mouseInside && m_selection.isNull() && hwnd == m_hover.hoveredWindow() && m_state == DragMode::Idle) {
+        m_hover.rebuild(m_cursorPos, true);
+        update();
+    }
 }
 
 void CaptureOverlay::hideBars()

@@ -14,7 +14,11 @@
 
 #include "annotate/commandstack.h"
 #include "capture/beautify.h"
-#include "capture/textlayer.h"
+#include "capture/beautifybar.h"
+#include "capture/hoverchain.h"
+#include "capture/magnifier.h"
+#include "capture/overlayobjects.h"
+#include "capture/selectiontext.h"
 #include "platform/screencaptureservice.h"
 
 #include <QColor>
@@ -33,7 +37,6 @@
 
 class QFontMetrics;
 class QLineEdit;
-class QPushButton;
 class QTimer;
 
 namespace tessary {
@@ -52,11 +55,8 @@ public:
         Moving = 3,
         Resizing = 4,
         PressedInside = 5,
-        MovingText = 6,
-        MovingCounter = 7,
-        MovingCallout = 8,
-        MovingCalloutTarget = 9,
-        SelectingText = 10,
+        MovingObject = 6,  // which one: OverlayObjects::drag()
+        SelectingText = 7,
     };
     Q_ENUM(DragMode)
 
@@ -85,43 +85,7 @@ public:
         QString secondaryFormat;
     };
 
-    // Editable objects of the selection (captureoverlay_objects.cpp). Their
-    // coordinates are selection-relative; numbers are list positions + 1.
-    struct TextItem {
-        QPoint pos;  // top-left; the baseline is one ascent below
-        QString text;
-        int fontPx = 18;
-        int weightStep = 3;
-        QColor color;
-    };
-    struct CounterItem {
-        QPoint center;
-        int sizeStep = 3;  // diameter 8 × max(0, sizeStep) + 22
-        QColor color;
-    };
-    struct CalloutItem {
-        QPoint box;  // top-left of the box
-        QPoint target;
-        QString text;
-        bool numbered = true;
-        int fontPx = 16;
-        int weightStep = 3;
-        QColor color;
-    };
-    // A snapshot of the three object lists on the undo stack. Like a stroke it
-    // remembers where the selection stood, so replaying it after the selection
-    // moved puts the objects back over the pixels they were placed on.
-    class ObjectsCommand : public Command {
-    public:
-        QList<TextItem> texts;
-        QList<CounterItem> counters;
-        QList<CalloutItem> callouts;
-        QPoint anchor;  // the selection's top-left when it was taken
-        QString id() const override { return QStringLiteral("objects"); }
-        void apply(QPainter&) const override {}
-    };
-
-    enum class ColorFormat : int { Hex = 0, Rgb = 1, Hsl = 2 };
+    using ColorFormat = Magnifier::ColorFormat;
     using BeautifyOptions = tessary::BeautifyOptions;
 
     static constexpr int kHandleReach = 10;
@@ -152,15 +116,19 @@ public:
     // The selected area of the frozen screens at their native resolution with
     // the annotations burnt in; null for no selection or one on no screen.
     QPixmap composeSelection();
+    // The size in device pixels of the picture a capture of `area` gives (the
+    // screens' own pixels, screens side by side, the shadow's margin added),
+    // which the size labels show; empty where `area` is on no screen.
+    QSize pictureSize(const QRect& area) const;
+    // Where the overlay-local point p lies in the desktop's device pixels (the
+    // saved picture's unit), which the position read-outs show.
+    QPoint devicePosition(const QPoint& p) const;
 
     // Read-outs for the capture manager, the status parts and tests.
     DragMode state() const { return m_state; }
     QRect selection() const { return m_selection; }
-    QRect hoverRect() const { return m_hoverRect; }
-    QList<QRect> hoverChain() const { return m_hoverChain; }
+    const HoverChain& hover() const { return m_hover; }
     const QList<ScreenSnapshot>& screens() const { return m_screens; }
-    const QList<QRect>& snapRects() const { return m_snapRects; }
-    const QList<QPair<quint64, QRect>>& windows() const { return m_windows; }
     const QList<Tool*>& tools() const { return m_tools; }
     int activeTool() const { return m_activeTool; }
     bool isToolArmed() const { return m_toolArmed; }
@@ -173,24 +141,10 @@ public:
     void setActiveTool(int index);
     void setActiveToolById(const QString& id);
 
-    // Objects and their editors (captureoverlay_objects.cpp).
-    const QList<TextItem>& textItems() const { return m_textItems; }
-    const QList<CounterItem>& counterItems() const { return m_counterItems; }
-    const QList<CalloutItem>& calloutItems() const { return m_calloutItems; }
-    int activeTextItem() const { return m_activeTextItem; }
-    int activeCounter() const { return m_activeCounter; }
-    int activeCallout() const { return m_activeCallout; }
+    // The editable objects and their editors (captureoverlay_objects.cpp).
+    const OverlayObjects& objects() const { return m_objects; }
     QLineEdit* inlineEditor() const { return m_inlineEditor; }
-    bool isEditingCallout() const { return m_editingCallout; }
-    QRect textItemRect(const TextItem& item) const;
-    QRect calloutBoxRect(const CalloutItem& item) const;
-    int hitTestTextItem(const QPoint& p) const;
-    int hitTestCounterItem(const QPoint& p) const;
-    int hitTestCalloutTarget(const QPoint& p) const;
-    int hitTestCalloutBox(const QPoint& p) const;
-    void paintTextItems(QPainter& painter, int activeIndex) const;
-    void paintCounterItems(QPainter& painter, int activeIndex) const;
-    void paintCalloutItems(QPainter& painter, int activeIndex) const;
+    bool isEditingCallout() const { return m_objects.editingCallout() >= 0; }
     void spawnInlineTextEditor(const QPoint& pos, int index);
     void spawnCalloutTextEditor(int index);
     void commitInlineText();
@@ -198,27 +152,26 @@ public:
     bool cancelActiveEdit();
     void discardInlineText();
     void pushObjectsSnapshot();
-    void restoreObjectsFromStack();
     void undo();
     void redo();
 
     // Read-outs (captureoverlay_magnifier.cpp, captureoverlay_status.cpp).
     bool magnifierActive() const;
     QColor pickColorAt(const QPoint& p) const;
-    QString formatColor(const QColor& c, ColorFormat f) const;
     // Top-left of the magnifier block for the current pointer position.
     QPoint magnifierTopLeft() const;
     // What the magnifier covers when painted now.
     QRect magnifierRect() const;
     void drawMagnifier(QPainter& painter) const;
-    // What the size label and the magnifier say, in desktop coordinates
-    // (the same on every screen).
+    // What the size label and the magnifier say, in the desktop's device
+    // pixels (the same on every screen, the unit of the saved picture).
     QString selectionLabel() const;
     QString magnifierCoordinates() const;
     // Where the size label is drawn: above the selection's top-left, inside
     // it where there is no room above or the toolbar lies there.
     QRect selectionLabelRect(const QFontMetrics& fm) const;
-    ColorFormat colorFormat() const { return ColorFormat(m_colorFormat); }
+    QFont selectionLabelFont() const;
+    ColorFormat colorFormat() const { return m_magnifier.format(); }
     void showHudToast(const QString& text);
     QString hudText() const { return m_hudText; }
     void drawStatusBar(QPainter& painter) const;
@@ -244,10 +197,7 @@ public:
     // Text inside the selection (captureoverlay_text.cpp). The OCR service
     // sits higher; the program installs its local engine here. A line's
     // rectangle is in the selection image's logical pixels.
-    struct TextLine {
-        QString text;
-        QRect rect;
-    };
+    using TextLine = textlayer::Box;
     struct TextRecognizer {
         std::function<bool()> available;
         std::function<void(const QPixmap& image, std::function<void(const QList<TextLine>&)> onLines,
@@ -257,13 +207,8 @@ public:
     static void setTextRecognizer(TextRecognizer recognizer);
     void loadSelectionTextBoxes();
     void resetSelectionText();
-    QRect mapSelTextBoxToWidget(const QRect& r) const;
-    int hitTestSelText(const QPoint& p) const;
-    QList<textlayer::Segment> selectionSelectedSegments() const;
-    QString selectionSelectedText() const;
     void copySelectionSelectedText();
-    const QList<TextLine>& selectionTextLines() const { return m_selTextBoxes; }
-    QRect selectionTextRect() const { return m_selTextRect; }
+    const SelectionText& selectionText() const { return m_selText; }
 
 Q_SIGNALS:
     void confirmed(const QPixmap& finalImage);
@@ -325,9 +270,6 @@ private:
     void discardAnnotations(const QRect& selectionBefore);
     bool restoreDiscardedWork();
     void updateUndoButton();
-    void rebuildHoverChain(const QPoint& pos, bool keepCurrent);
-    QRect detectHoveredWindow(const QPoint& pos) const;
-    qint64 hoverSizeLimit() const;
     void hideBars();
     void positionToolbar();
     QPoint handlePoint(Handle handle) const;
@@ -345,7 +287,6 @@ private:
     // where it is, and the picker's buttons that light up under the pointer.
     void updatePointerArea();
     QList<QPixmap> m_veiledScreens;
-    QRect m_shownMagnifier;
 
     // annotations
     // The device pixel ratio the annotation layers are drawn at: the
@@ -354,6 +295,19 @@ private:
     // A transparent layer of `logical` size at that ratio.
     QPixmap newLayer(const QSize& logical) const;
     void cacheVirtualBackdrop();
+    // One screen's share of an overlay-local area: where it lies and the
+    // device pixels it takes from that screen's frozen picture.
+    struct ScreenPart {
+        QRect intersection;
+        QRect sourceRect;
+        QPoint desktopDevice;  // sourceRect's top-left in the desktop's device pixels
+        double devicePixelRatio;
+        QPixmap pixmap;
+    };
+    QList<ScreenPart> screenParts(const QRect& area) const;
+    // The parts side by side, before any styling; one part keeps its ratio,
+    // several compose onto a canvas of ratio 1.
+    static QSize composedSize(const QList<ScreenPart>& parts);
     void cacheSelectionSource();
     void rebuildCommittedLayer();
     void paintStrokeStep(const std::function<void(QPainter&)>& step);
@@ -368,10 +322,8 @@ private:
     QPoint m_dragStartPos;
     QPoint m_origin;
     QRect m_bounds;
-    QList<QRect> m_snapRects;
-    QList<QPair<quint64, QRect>> m_windows;
+    HoverChain m_hover;
     QPoint m_cursorPos;
-    QPoint m_magnifierPos;
     bool m_mouseInside = false;
     QList<Tool*> m_tools;
     int m_activeTool = 0;
@@ -385,16 +337,7 @@ private:
     // where they were drawn on the frozen image.
     QPixmap m_droppedLayer;
     FloatingToolbar* m_toolbar = nullptr;
-    QRect m_hoverRect;
-    QList<QRect> m_hoverChain;
-    int m_hoverChainIndex = 0;
-    bool m_hoverChainWheeled = false;
-    QPoint m_lastHoverPos{-1, -1};
-    QHash<quint64, QList<QRect>> m_windowElements;
-    quint64 m_hoverWindow = 0;
     QPixmap m_backdrop;
-    mutable QImage m_backdropImage;  // m_backdrop for colour picks
-    mutable qint64 m_backdropImageKey = 0;
     bool m_regionPicker = false;
     RegionPickerOptions m_pickerOptions;
     bool m_grabbedMouse = false;
@@ -406,67 +349,36 @@ private:
     // Entries from the input handlers: true when the event was taken.
     bool pressObjectTool(const QString& toolId, const QPoint& rel);
     bool doubleClickObject(const QPoint& rel);
-    bool moveObjectDrag(const QPoint& rel);
-    bool releaseObjectDrag();
     bool keyObjects(QKeyEvent* event);
     void clearObjects();
-    void shiftObjects(const QPoint& delta);
-    void paintObjects(QPainter& painter, bool marks) const;
     void setToolColor(const QColor& c);
     void setToolThickness(int w);
     void setToolFontSize(int px);
     void styleEditor(const QColor& c, bool callout);
-    QList<TextItem> m_textItems;
-    QList<CounterItem> m_counterItems;
-    QList<CalloutItem> m_calloutItems;
-    int m_activeTextItem = -1;
-    int m_activeCounter = -1;
-    int m_activeCallout = -1;
+    OverlayObjects m_objects;
     QLineEdit* m_inlineEditor = nullptr;
     QPoint m_inlineTextPos;
-    int m_editingTextIndex = -1;
-    bool m_editingCallout = false;
-    int m_editingCalloutIndex = -1;
     QString m_calloutTextBefore;
-    QPoint m_objectPressPos;
-    QPoint m_textItemOrigin;
-    QPoint m_counterPressPos;
-    QPoint m_counterOrigin;
-    QPoint m_calloutPressPos;
-    QPoint m_calloutBoxOrigin;
-    QPoint m_calloutTargetOrigin;
-    // The newest snapshot that fell off the undo stack: what the objects are
-    // when every remaining snapshot is undone.
-    std::shared_ptr<ObjectsCommand> m_objectsBase;
     // Work that a new selection or a resize cleared, newest last: an undo
     // with nothing left on the stack brings the last of it back.
     struct DiscardedWork {
         QRect selection;
         QList<std::shared_ptr<Command>> commands;
         int applied = 0;
-        QList<TextItem> texts;
-        QList<CounterItem> counters;
-        QList<CalloutItem> callouts;
-        std::shared_ptr<ObjectsCommand> objectsBase;
+        OverlayObjects objects;
         QPixmap droppedLayer;
     };
     QList<DiscardedWork> m_discarded;
 
     // read-outs
-    int m_colorFormat = 0;
+    Magnifier m_magnifier;
     QString m_hudText;
     QPointer<QTimer> m_hudTimer;
 
     // export styling (captureoverlay_beautify.cpp)
-    void buildBeautifyBar();
     void positionBeautifyBar();
-    void refreshBeautifyControls();
     BeautifyOptions m_beautify;
-    QWidget* m_beautifyBar = nullptr;
-    QWidget* m_radiusRow = nullptr;
-    QWidget* m_borderRow = nullptr;
-    QWidget* m_strengthRow = nullptr;
-    QPushButton* m_borderSwatch = nullptr;
+    BeautifyBar* m_beautifyBar = nullptr;
     bool m_draggingRadius = false;
 
     // selection text (captureoverlay_text.cpp); each true when it took the event
@@ -475,14 +387,7 @@ private:
     void endSelectionText();
     bool hoverSelectionText(const QPoint& p);
     bool clearSelectionTextHighlight();
-    void paintSelectionText(QPainter& painter) const;
-    QList<TextLine> m_selTextBoxes;
-    bool m_selTextRequested = false;
-    bool m_selectingText = false;
-    QRect m_selTextRect;
-    QPoint m_selTextAnchor;
-    // Advanced by every reset: a late answer for an older selection is dropped.
-    int m_selTextGeneration = 0;
+    SelectionText m_selText;
 };
 
 }  // namespace tessary

@@ -18,6 +18,52 @@ using capture::roundAway;
 using overlay::applyAnchored;
 using overlay::StrokeCommand;
 
+QList<CaptureOverlay::ScreenPart> CaptureOverlay::screenParts(const QRect& area) const
+{
+    QList<ScreenPart> parts;
+    for (const ScreenSnapshot& s : m_screens) {
+        const QRect i = area.intersected(s.geometry);
+        if (i.isEmpty())
+            continue;
+        const double r = s.pixmap.devicePixelRatio();
+        const QRect source(roundAway((i.left() - s.geometry.left()) * r), roundAway((i.top() - s.geometry.top()) * r),
+                           roundAway(i.width() * r), roundAway(i.height() * r));
+        // A snapshot that does not tell where its pixels lie is taken to
+        // scale from the desktop's origin.
+        const QPoint screenDevice = s.physicalRect.isValid()
+                                        ? s.physicalRect.topLeft()
+                                        : QPoint(roundAway((s.geometry.left() + m_origin.x()) * r),
+                                                 roundAway((s.geometry.top() + m_origin.y()) * r));
+        parts.append({i, source, screenDevice + source.topLeft(), r, s.pixmap});
+    }
+    return parts;
+}
+
+QPoint CaptureOverlay::devicePosition(const QPoint& p) const
+{
+    const QList<ScreenPart> parts = screenParts(QRect(p, QSize(1, 1)));
+    // Between screens there are no device pixels: the desktop's own point.
+    return parts.isEmpty() ? p + m_origin : parts.first().desktopDevice;
+}
+
+QSize CaptureOverlay::composedSize(const QList<ScreenPart>& parts)
+{
+    QSize size(0, 0);
+    for (const ScreenPart& part : parts)
+        size = QSize(size.width() + part.sourceRect.width(), std::max(size.height(), part.sourceRect.height()));
+    return size;
+}
+
+QSize CaptureOverlay::pictureSize(const QRect& area) const
+{
+    const QSize size = composedSize(screenParts(area));
+    // A recording takes no styling; a capture's shadow pads every side.
+    if (size.isEmpty() || m_regionPicker)
+        return size;
+    const int g = beautify::shadowGeometry(m_beautify, size).blur;
+    return size + QSize(2 * g, 2 * g);
+}
+
 void CaptureOverlay::cacheSelectionSource()
 {
     if (m_selection.isNull())
@@ -26,16 +72,10 @@ void CaptureOverlay::cacheSelectionSource()
     m_selectionSource.fill(Qt::black);
     QPainter p(&m_selectionSource);
     p.translate(-m_selection.topLeft());
-    for (const ScreenSnapshot& s : m_screens) {
-        const QRect i = m_selection.intersected(s.geometry);
-        if (i.isEmpty())
-            continue;
-        const double r = s.pixmap.devicePixelRatio();
-        const QRect src(roundAway((i.left() - s.geometry.left()) * r), roundAway((i.top() - s.geometry.top()) * r),
-                        roundAway(i.width() * r), roundAway(i.height() * r));
-        QPixmap piece = s.pixmap.copy(src);
+    for (const ScreenPart& part : screenParts(m_selection)) {
+        QPixmap piece = part.pixmap.copy(part.sourceRect);
         piece.setDevicePixelRatio(1.0);
-        p.drawPixmap(i, piece);
+        p.drawPixmap(part.intersection, piece);
     }
 }
 
@@ -111,13 +151,6 @@ QPixmap CaptureOverlay::composeSelection()
                            .arg(m_origin.y())
                            .arg(m_screens.size()));
 
-    struct ScreenPart {
-        QRect intersection;
-        QRect sourceRect;
-        double devicePixelRatio;
-        QPixmap pixmap;
-    };
-    QList<ScreenPart> parts;
     for (const ScreenSnapshot& s : m_screens) {
         const QRect i = m_selection.intersected(s.geometry);
         const QRect& g = s.geometry;
@@ -128,21 +161,15 @@ QPixmap CaptureOverlay::composeSelection()
                                .arg(s.pixmap.devicePixelRatio(), 0, 'g')
                                .arg(s.pixmap.width()).arg(s.pixmap.height())
                                .arg(i.left()).arg(i.top()).arg(i.width()).arg(i.height()));
-        if (i.isEmpty())
-            continue;
-        const double r = s.pixmap.devicePixelRatio();
-        parts.append({i,
-                      QRect(roundAway((i.left() - g.left()) * r), roundAway((i.top() - g.top()) * r),
-                            roundAway(i.width() * r), roundAway(i.height() * r)),
-                      r, s.pixmap});
     }
+    QList<ScreenPart> parts = screenParts(m_selection);
     if (parts.isEmpty()) {
         diag.appendDiagLog(QStringLiteral("  → no intersecting screen, return empty"));
         return QPixmap();
     }
 
     const QPixmap* layers[] = {&m_committedLayer, &m_strokeLayer};
-    const bool objects = !m_textItems.isEmpty() || !m_counterItems.isEmpty() || !m_calloutItems.isEmpty();
+    const bool objects = !m_objects.isEmpty();
     auto drawLayers = [&](QPainter& p, const QRect& local, const QRectF& target) {
         // The layers are at the screens' device resolution: at a part of that
         // resolution they land pixel for pixel, with nothing stretched.
@@ -162,7 +189,7 @@ QPixmap CaptureOverlay::composeSelection()
         p.translate(target.topLeft());
         p.scale(target.width() / local.width(), target.height() / local.height());
         p.translate(-local.topLeft());
-        paintObjects(p, false);
+        m_objects.paint(p, false);
         p.restore();
     };
 
@@ -184,13 +211,7 @@ QPixmap CaptureOverlay::composeSelection()
     std::stable_sort(parts.begin(), parts.end(), [](const ScreenPart& a, const ScreenPart& b) {
         return a.intersection.left() < b.intersection.left();
     });
-    int totalWidth = 0;
-    int maxHeight = 0;
-    for (const ScreenPart& part : parts) {
-        totalWidth += part.sourceRect.width();
-        maxHeight = std::max(maxHeight, part.sourceRect.height());
-    }
-    QPixmap canvas(totalWidth, maxHeight);
+    QPixmap canvas(composedSize(parts));
     canvas.fill(Qt::black);
     {
         QPainter p(&canvas);

@@ -8,9 +8,10 @@
 #include "capture/floatingtoolbar.h"
 #include "core/configmanager.h"
 #include "core/logging.h"
+#include "platform/clipboardservice.h"
+#include "platform/keylevel.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
@@ -27,14 +28,6 @@ namespace {
 bool isObjectTool(const QString& id)
 {
     return id == QLatin1String("text") || id == QLatin1String("counter") || id == QLatin1String("callout");
-}
-
-// The rectangle with both points as corners, edges included. QRect's own
-// normalized() shifts swapped edges by one, which a drag must not do.
-QRect spanned(const QPoint& a, const QPoint& b)
-{
-    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
-                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
 
 }  // namespace
@@ -55,17 +48,17 @@ QRect CaptureOverlay::resizedSelection(Handle handle, const QPoint& p) const
     case Handle::BottomRight: r.setBottomRight(p); break;
     case Handle::NoHandle: break;
     }
-    return spanned(r.topLeft(), r.bottomRight());
+    return spannedRect(r.topLeft(), r.bottomRight());
 }
 
 QRect CaptureOverlay::applyEdgeSnap(const QRect& r) const
 {
-    if (m_snapRects.isEmpty() || r.isNull())
+    if (m_hover.snapRects().isEmpty() || r.isNull())
         return r;
     auto snap = [this](int edge, bool horizontal) {
         int best = edge;
         int bestDist = kSnapDistance + 1;
-        for (const QRect& c : m_snapRects) {
+        for (const QRect& c : m_hover.snapRects()) {
             const int candidates[2] = {horizontal ? c.left() : c.top(), horizontal ? c.right() : c.bottom()};
             for (int v : candidates) {
                 const int d = std::abs(v - edge);
@@ -124,7 +117,7 @@ void CaptureOverlay::moveSelectionTo(const QRect& moved)
     if (moved == m_selection)
         return;
     commitInlineText();
-    shiftObjects(m_selection.topLeft() - moved.topLeft());
+    m_objects.shift(m_selection.topLeft() - moved.topLeft());
     m_selection = moved;
     m_selectionSource = QPixmap();
     resetSelectionText();
@@ -144,7 +137,7 @@ void CaptureOverlay::beginDragFromExternalPress(const QPoint& screenPos)
     }
     m_state = DragMode::Selecting;
     m_mouseInside = true;
-    m_pressPos = m_cursorPos = m_magnifierPos = p;
+    m_pressPos = m_cursorPos = p;
     m_selection = QRect(p.x(), p.y(), 0, 0);
     hideBars();
     setMouseTracking(true);
@@ -249,7 +242,7 @@ void CaptureOverlay::mousePressEvent(QMouseEvent* event)
 void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    m_cursorPos = m_magnifierPos = p;
+    m_cursorPos = p;
     const bool entered = !m_mouseInside;
     m_mouseInside = true;
     cacheVirtualBackdrop();
@@ -261,8 +254,11 @@ void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
         update();
         return;
     }
-    if (!m_selection.isNull() && moveObjectDrag(p - m_selection.topLeft()))
+    if (m_state == DragMode::MovingObject && !m_selection.isNull()) {
+        m_objects.dragTo(p - m_selection.topLeft());
+        update();
         return;
+    }
 
     if (m_state == DragMode::PressedInside
         && std::abs(p.x() - m_pressPos.x()) + std::abs(p.y() - m_pressPos.y()) >= QApplication::startDragDistance()) {
@@ -272,7 +268,7 @@ void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
 
     switch (m_state) {
     case DragMode::Selecting:
-        m_selection = applyEdgeSnap(spanned(m_pressPos, heldInOverlay(p)));
+        m_selection = applyEdgeSnap(spannedRect(m_pressPos, heldInOverlay(p)));
         update();
         return;
     case DragMode::SelectingText:
@@ -306,16 +302,13 @@ void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
         break;
     }
 
-    const QRect hoverBefore = m_hoverRect;
-    const qsizetype chainBefore = m_hoverChain.size();
+    const QRect hoverBefore = m_hover.rect();
+    const qsizetype chainBefore = m_hover.chain().size();
     if (m_selection.isNull()) {
-        rebuildHoverChain(p, p == m_lastHoverPos);
+        m_hover.rebuild(p, p == m_hover.lastPos());
         setCursor(Qt::CrossCursor);
     } else {
-        if (!m_hoverRect.isNull() || !m_hoverChain.isEmpty()) {
-            m_hoverRect = QRect();
-            m_hoverChain.clear();
-        }
+        m_hover.clear();
         const Handle handle = hitTestHandle(p);
         if (m_regionPicker && hitTestRecordingAction(p) != RecordingAction::None)
             setCursor(Qt::PointingHandCursor);
@@ -330,7 +323,7 @@ void CaptureOverlay::mouseMoveEvent(QMouseEvent* event)
     }
     // The pointer moved over a scene that stayed as it was: only the
     // magnifier follows it.
-    if (entered || m_hoverRect != hoverBefore || m_hoverChain.size() != chainBefore)
+    if (entered || m_hover.rect() != hoverBefore || m_hover.chain().size() != chainBefore)
         update();
     else
         updatePointerArea();
@@ -345,8 +338,14 @@ void CaptureOverlay::mouseReleaseEvent(QMouseEvent* event)
         update();
         return;
     }
-    if (releaseObjectDrag())
+    if (m_state == DragMode::MovingObject) {
+        m_state = DragMode::Idle;
+        setCursor(Qt::ArrowCursor);
+        if (m_objects.endDrag())
+            pushObjectsSnapshot();
+        update();
         return;
+    }
     if (m_state == DragMode::Moving || m_state == DragMode::Resizing || m_state == DragMode::Selecting)
         resetSelectionText();
     switch (m_state) {
@@ -356,8 +355,8 @@ void CaptureOverlay::mouseReleaseEvent(QMouseEvent* event)
     case DragMode::Selecting:
         m_state = DragMode::Idle;
         if (m_selection.right() - m_selection.left() <= 1 || m_selection.bottom() - m_selection.top() <= 1) {
-            if (!m_hoverRect.isNull()) {
-                m_selection = m_hoverRect;
+            if (!m_hover.rect().isNull()) {
+                m_selection = m_hover.rect();
             } else {
                 m_selection = QRect();
                 hideBars();
@@ -421,13 +420,7 @@ void CaptureOverlay::mouseDoubleClickEvent(QMouseEvent* event)
 void CaptureOverlay::wheelEvent(QWheelEvent* event)
 {
     const int dy = event->angleDelta().y();
-    if (m_selection.isNull() && m_mouseInside && m_hoverChain.size() > 1 && dy != 0) {
-        if (dy > 0)
-            m_hoverChainIndex = std::min(m_hoverChainIndex + 1, int(m_hoverChain.size()) - 1);
-        else
-            m_hoverChainIndex = std::max(m_hoverChainIndex - 1, 0);
-        m_hoverChainWheeled = true;
-        m_hoverRect = m_hoverChain.at(m_hoverChainIndex);
+    if (m_selection.isNull() && m_mouseInside && m_hover.wheel(dy)) {
         update();
         event->accept();
         return;
@@ -485,9 +478,12 @@ void CaptureOverlay::keyPressEvent(QKeyEvent* event)
     if (keyObjects(event))
         return;
     // The cheat sheet's own key (F1 by default), which it lists: the sheet
-    // opens over the overlay, which stays as it is.
+    // opens over the overlay, which stays as it is. A key typed with Shift
+    // is compared as its key, however the setting writes it.
     const QKeySequence cheatKey = ConfigManager::instance().cheatsheetHotkey();
-    if (!cheatKey.isEmpty() && QKeySequence(QKeyCombination(mods, Qt::Key(key))) == cheatKey) {
+    if (!cheatKey.isEmpty() &&
+        QKeySequence(keylevel::unshifted(QKeyCombination(mods, Qt::Key(key)), event->nativeScanCode())) ==
+            keylevel::unshifted(cheatKey)) {
         showCheatsheet();
         return;
     }
@@ -513,13 +509,15 @@ void CaptureOverlay::keyPressEvent(QKeyEvent* event)
     }
     if (magnifierActive()) {
         if (key == Qt::Key_C && mods == Qt::NoModifier) {
-            const QString text = formatColor(pickColorAt(m_magnifierPos), ColorFormat(m_colorFormat));
-            QGuiApplication::clipboard()->setText(text);
-            showHudToast(QStringLiteral("✓  %1").arg(tr("已复制 %1").arg(text)));
+            const QString text = Magnifier::formatColor(pickColorAt(m_cursorPos), m_magnifier.format());
+            if (ClipboardService::instance().setTextHeld(text))
+                showHudToast(QStringLiteral("✓  %1").arg(tr("已复制 %1").arg(text)));
+            else
+                showHudToast(ClipboardService::refusedText());
             return;
         }
         if (key == Qt::Key_Shift) {
-            m_colorFormat = (m_colorFormat + 1) % 3;
+            m_magnifier.nextFormat();
             update();
             return;
         }

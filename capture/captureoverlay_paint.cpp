@@ -69,8 +69,9 @@ const QPixmap& CaptureOverlay::veiledScreen(int index)
 
 QString CaptureOverlay::selectionLabel() const
 {
-    const QPoint at = m_selection.topLeft() + m_origin;
-    return QStringLiteral("%1,%2   %3 × %4").arg(at.x()).arg(at.y()).arg(m_selection.width()).arg(m_selection.height());
+    const QPoint at = devicePosition(m_selection.topLeft());
+    const QSize size = pictureSize(m_selection);
+    return QStringLiteral("%1,%2   %3 × %4").arg(at.x()).arg(at.y()).arg(size.width()).arg(size.height());
 }
 
 QRect CaptureOverlay::selectionLabelRect(const QFontMetrics& fm) const
@@ -84,15 +85,24 @@ QRect CaptureOverlay::selectionLabelRect(const QFontMetrics& fm) const
     return box;
 }
 
+QFont CaptureOverlay::selectionLabelFont() const
+{
+    QFont f = font();
+    f.setFamily(QStringLiteral("Segoe UI"));
+    f.setPixelSize(12);
+    f.setWeight(QFont::Bold);
+    return f;
+}
+
 void CaptureOverlay::updatePointerArea()
 {
     const QRect shown = magnifierActive() ? magnifierRect() : QRect();
-    QRegion dirty = QRegion(m_shownMagnifier) + shown;
+    QRegion dirty = QRegion(m_magnifier.shown()) + shown;
     if (m_regionPicker && !m_selection.isNull()) {
         for (RecordingAction a : {RecordingAction::Primary, RecordingAction::Secondary, RecordingAction::Cancel})
             dirty += recordingActionRect(a);
     }
-    m_shownMagnifier = shown;
+    m_magnifier.setShown(shown);
     if (!dirty.isEmpty())
         update(dirty);
 }
@@ -144,14 +154,14 @@ void CaptureOverlay::paintEvent(QPaintEvent* event)
                 p.drawPixmap(QRectF(piece), *layer, QRectF(r.left() * d, r.top() * d, r.width() * d, r.height() * d));
             }
         }
-        if (!m_textItems.isEmpty() || !m_counterItems.isEmpty() || !m_calloutItems.isEmpty()) {
+        if (!m_objects.isEmpty()) {
             p.save();
             p.translate(m_selection.topLeft());
             p.setClipRect(QRect(0, 0, m_selection.width(), m_selection.height()));
-            paintObjects(p, true);
+            m_objects.paint(p, true);
             p.restore();
         }
-        paintSelectionText(p);
+        m_selText.paint(p, m_selection);
 
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(QPen(kAccentColor, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
@@ -168,27 +178,25 @@ void CaptureOverlay::paintEvent(QPaintEvent* event)
             }
         }
 
-        QFont font = p.font();
-        font.setFamily(QStringLiteral("Segoe UI"));
-        font.setPixelSize(12);
-        font.setWeight(QFont::Bold);
+        const QFont font = selectionLabelFont();
         const QFontMetrics fm(font);
         drawLabelPill(p, selectionLabelRect(fm), font, selectionLabel());
         drawBeautifyPreview(p);
-    } else if (!m_hoverRect.isNull() && m_mouseInside && m_state == DragMode::Idle) {
+    } else if (const QRect hover = m_hover.rect(); !hover.isNull() && m_mouseInside && m_state == DragMode::Idle) {
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setBrush(QColor(0xFF, 0x9F, 0x45, 32));
         p.setPen(QPen(kAccentColor, 1.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-        p.drawRect(m_hoverRect);
+        p.drawRect(hover);
         QFont font = p.font();
         font.setFamily(QStringLiteral("Segoe UI"));
         font.setPixelSize(12);
         const QFontMetrics fm(font);
-        const QString label = QStringLiteral("%1 × %2  ·  ").arg(m_hoverRect.width()).arg(m_hoverRect.height())
-                              + (m_hoverChain.size() < 2 ? tr("点击锁定窗口") : tr("点击锁定 · 滚轮换范围"));
-        QRect box(m_hoverRect.left(), m_hoverRect.top() - 24, fm.horizontalAdvance(label) + 14, 20);
-        if (m_hoverRect.top() <= 27)
-            box.moveTopLeft(QPoint(m_hoverRect.left() + 4, m_hoverRect.top() + 4));
+        const QSize size = pictureSize(hover);
+        const QString label = QStringLiteral("%1 × %2  ·  ").arg(size.width()).arg(size.height())
+                              + (m_hover.chain().size() < 2 ? tr("点击锁定窗口") : tr("点击锁定 · 滚轮换范围"));
+        QRect box(hover.left(), hover.top() - 24, fm.horizontalAdvance(label) + 14, 20);
+        if (hover.top() <= 27)
+            box.moveTopLeft(QPoint(hover.left() + 4, hover.top() + 4));
         drawLabelPill(p, box, font, label);
     }
 
@@ -196,11 +204,12 @@ void CaptureOverlay::paintEvent(QPaintEvent* event)
     const QRect magnifier = magnifierActive() ? magnifierRect() : QRect();
     if (!magnifier.isNull())
         drawMagnifier(p);
-    if (magnifier != m_shownMagnifier && !dirty.contains(m_shownMagnifier | magnifier)) {
+    const QRect shown = m_magnifier.shown();
+    if (magnifier != shown && !dirty.contains(shown | magnifier)) {
         // Moved by something that repainted only part of the overlay.
-        update(QRegion(m_shownMagnifier) + magnifier);
+        update(QRegion(shown) + magnifier);
     }
-    m_shownMagnifier = magnifier;
+    m_magnifier.setShown(magnifier);
     drawHudToast(p);
     if (m_regionPicker && !m_selection.isNull())
         drawRecordingActions(p);

@@ -114,7 +114,7 @@ void CaptureOverlay::drawRecordingActions(QPainter& painter)
     for (const Row& row : rows) {
         const QRect r = recordingActionRect(row.action);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(r.contains(m_magnifierPos) ? row.hover : row.colour);
+        painter.setBrush(r.contains(m_cursorPos) ? row.hover : row.colour);
         painter.drawRoundedRect(r, 6, 6);
         painter.setPen(Qt::white);
         painter.drawText(r, Qt::AlignCenter, row.label);

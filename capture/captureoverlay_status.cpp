@@ -93,9 +93,8 @@ void CaptureOverlay::drawStatusBar(QPainter& painter) const
         painter.drawText(QRect(x + 9 + kw + 7, top, dw, 22), Qt::AlignLeft | Qt::AlignVCenter, desc);
         x += kw + dw + 25 + 7;
     }
-    const QString badge = tr("ⓘ  已选 %1×%2 px")
-                              .arg(m_selection.right() - m_selection.left() + 1)
-                              .arg(m_selection.bottom() - m_selection.top() + 1);
+    const QSize size = pictureSize(m_selection);
+    const QString badge = tr("ⓘ  已选 %1×%2 px").arg(size.width()).arg(size.height());
     const int tw = fm.horizontalAdvance(badge);
     const QRect box(width() - tw - 36, top, tw + 20, 22);
     paintChipBox(painter, box);

@@ -4,6 +4,7 @@
 
 #include "core/configmanager.h"
 #include "platform/hotkeyservice.h"
+#include "platform/keylevel.h"
 #include "ui/iconfactory.h"
 #include "ui/kbd.h"
 #include "ui/palette.h"
@@ -42,7 +43,7 @@ void addRow(QGridLayout* grid, const QString& keys, const QString& description,
     const int row = grid->rowCount();
     auto* k = new QLabel(keys);
     k->setObjectName(QStringLiteral("CheatKbd"));
-    if (ui::keyMuted(reach)) {
+    if (ui::keyMuted(reach, keys)) {
         k->setProperty("muted", true);
         k->setToolTip(ui::mutedKeyNote(keys, QCoreApplication::translate("tessary::CheatsheetDialog",
                                                                          "用托盘菜单里的同名一行")));
@@ -64,9 +65,11 @@ QGridLayout* newGrid()
     return grid;
 }
 
+// A stored key typed with Shift shows as the key pressed ("Ctrl+Shift+1",
+// not its symbol "Ctrl+Shift+!").
 QString keyText(const QKeySequence& keys)
 {
-    return keys.toString(QKeySequence::PortableText);
+    return keylevel::unshifted(keys).toString(QKeySequence::PortableText);
 }
 
 }  // namespace
@@ -116,7 +119,12 @@ CheatsheetDialog::CheatsheetDialog(QWidget* parent) : FramelessDialog(parent)
     addRow(global, keyText(config.captureFullscreenHotkey()), tr("全屏截图（光标所在屏）"), ui::KeyReach::Global);
     addRow(global, keyText(config.toggleHistoryHotkey()), tr("打开历史面板"), ui::KeyReach::Global);
     addRow(global, keyText(config.recordingHotkey()), mp4 ? tr("录屏（GIF / MP4）") : tr("录屏（GIF）"), ui::KeyReach::Global);
-    addRow(global, keyText(config.pasteAsPinHotkey()), tr("钉图 （F6 截图后按 F7 钉到桌面原位）"), ui::KeyReach::Global);
+    const QString region = keyText(config.captureRegionHotkey());
+    const QString pin = keyText(config.pasteAsPinHotkey());
+    addRow(global, pin,
+           region.isEmpty() || pin.isEmpty() ? tr("钉图 （截图后钉到桌面原位）")
+                                             : tr("钉图 （%1 截图后按 %2 钉到桌面原位）").arg(region, pin),
+           ui::KeyReach::Global);
     addRow(global, keyText(config.hidePinsHotkey()), tr("隐藏所有钉图"), ui::KeyReach::Global);
     addRow(global, keyText(config.restorePinsHotkey()), tr("恢复所有钉图"), ui::KeyReach::Global);
     if (!config.cheatsheetHotkey().isEmpty())

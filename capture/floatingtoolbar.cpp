@@ -4,6 +4,7 @@
 #include "annotate/tooltable.h"
 
 #include "core/configmanager.h"
+#include "platform/keylevel.h"
 #include "ui/iconfactory.h"
 #include "ui/kbd.h"
 #include "ui/qsstemplate.h"
@@ -141,7 +142,9 @@ QString buttonTip(const ButtonEntry& e)
     QString tip = FloatingToolbar::tr(e.tip);
     // Its key is the global pin hotkey, not one of this bar's keys.
     if (e.emits == Emit::Pin)
-        tip = ui::keyToolTip(tip, ConfigManager::instance().pasteAsPinHotkey().toString(QKeySequence::NativeText),
+        tip = ui::keyToolTip(tip,
+                             keylevel::unshifted(ConfigManager::instance().pasteAsPinHotkey())
+                                 .toString(QKeySequence::NativeText),
                              ui::KeyReach::Global, FloatingToolbar::tr("点这个按钮"));
     return tip;
 }

@@ -347,12 +347,6 @@ ScrollCaptureService::StitchResult ScrollCaptureService::processFrame(QImage fra
     }
     const int newHeight = stitchedRows - W + h - y;
     const int from = stitchedRows - W + seam;
-    // What the merge overwrites (the last frame's footer, noise), for undo;
-    // taken before the canvas may move.
-    OverwrittenRows overwritten;
-    overwritten.top = from;
-    if (from < H)
-        overwritten.rows = accumulatedView().copy(0, from, m_canvasWidth, H - from);
     if (!ensureCanvasRows(newHeight)) {
         m_limitReached = true;
         qCWarning(txService) << "ScrollCapture · size limit reached · H =" << m_height
@@ -361,8 +355,20 @@ ScrollCaptureService::StitchResult ScrollCaptureService::processFrame(QImage fra
         return LimitReached;
     }
     const size_t bytes = size_t(std::min(frame.width(), m_canvasWidth)) * 4;
-    for (int row = y + seam, dst = from; row < h; ++row, ++dst)
+    // What the merge changes, for undo: rows of the last frame it writes
+    // differently, and those the new height leaves out.
+    OverwrittenRows overwritten;
+    const auto keep = [&](int row) {
+        overwritten.rows.append(row);
+        overwritten.bytes.append(reinterpret_cast<const char*>(canvasLine(row)), m_canvasBytesPerLine);
+    };
+    for (int row = y + seam, dst = from; row < h; ++row, ++dst) {
+        if (dst < H && std::memcmp(canvasLine(dst), frame.constScanLine(row), bytes) != 0)
+            keep(dst);
         std::memcpy(canvasLine(dst), frame.constScanLine(row), bytes);
+    }
+    for (int row = std::max(from, newHeight); row < H; ++row)
+        keep(row);
     const qint64 tMerge = clock.elapsed();
 
     if (analysis.header != m_header || analysis.footer != m_footer) {
@@ -450,8 +456,11 @@ bool ScrollCaptureService::undoLastFrame()
     m_height = m_frameHeights.last();
     if (!m_overwritten.isEmpty()) {
         const OverwrittenRows back = m_overwritten.takeLast();
-        for (int i = 0; i < back.rows.height() && back.top + i < m_canvasRows; ++i)
-            std::memcpy(canvasLine(back.top + i), back.rows.constScanLine(i), size_t(m_canvasBytesPerLine));
+        for (int i = 0; i < back.rows.size(); ++i) {
+            if (back.rows.at(i) < m_canvasRows)
+                std::memcpy(canvasLine(back.rows.at(i)), back.bytes.constData() + qsizetype(i) * m_canvasBytesPerLine,
+                            size_t(m_canvasBytesPerLine));
+        }
     }
     m_steps.clear();
     --m_frameCount;

@@ -109,6 +109,9 @@ public:
     int canvasRows() const { return m_canvasRows; }
 
     void setFrameSource(FrameSource source) { m_frameSource = std::move(source); }
+    // The session's region as the screen shows it now (never the frame
+    // source): for waiting until it holds still.
+    QImage regionOnScreen() const { return grabRegion(m_region); }
 
     static int findOverlapOffsetImpl(const QImage& previous, const QImage& next, int topMargin,
                                      int bottomMargin);
@@ -171,10 +174,14 @@ private:
     int m_height = 0;
     QList<int> m_frameHeights;
     // Per stitched frame (from the second on): the canvas rows its merge
-    // overwrote and where they began, so an undo restores them exactly.
+    // changed, with their old bytes, so an undo restores them exactly. Most
+    // rows it writes are the matched overlap written again as they were, so
+    // only the few that differ (noise, the old footer) and the rows beyond
+    // the new height are kept: a long capture holds no second copy of its
+    // seams.
     struct OverwrittenRows {
-        int top = 0;
-        QImage rows;
+        QList<int> rows;
+        QByteArray bytes;  // a whole canvas line per row, in that order
     };
     QList<OverwrittenRows> m_overwritten;
     int m_header = 0;

@@ -1,6 +1,6 @@
 # Run at build time (cmake -P): writes buildinfo_gen.h, touching it only when
 # its content changes so that an unchanged tree rebuilds nothing.
-# Inputs: SOURCE_DIR, OUTPUT, COMPILER, ZXING_VERSION, QRCODEGEN_VERSION.
+# Inputs: SOURCE_DIR, OUTPUT, COMPILER, ZXING_VERSION.
 string(TIMESTAMP date "%Y-%m-%d %H:%M +0000" UTC)
 set(commit "0000000")
 set(dirty false)
@@ -23,7 +23,6 @@ set(content "#pragma once
 #define TESSARY_BUILD_COMMIT \"${commit}\"
 #define TESSARY_BUILD_DIRTY ${dirty}
 #define TESSARY_DEP_ZXING \"${ZXING_VERSION}\"
-#define TESSARY_DEP_QRCODEGEN \"${QRCODEGEN_VERSION}\"
 ")
 # The minute-granular date alone must not force a rebuild on every build.
 set(old "")

@@ -5,6 +5,7 @@
 #include "core/darkflag.h"
 #include "core/datafolder.h"
 #include "core/identity.h"
+#include "core/interfacelanguage.h"
 #include "core/logging.h"
 
 #include <QDir>
@@ -130,9 +131,9 @@ void Application::applyLanguage()
         m_qtTranslator = nullptr;
     }
     const QString qtTranslations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (language == QLatin1String("en_US")) {
+    if (language == QLatin1String(interfacelanguage::kEnglish)) {
         m_appTranslator = new QTranslator(this);
-        if (m_appTranslator->load(QStringLiteral(":/i18n/tessary_en_US"))) {
+        if (m_appTranslator->load(QLatin1String(interfacelanguage::kEnglishTranslation))) {
             installTranslator(m_appTranslator);
             qCInfo(txCore).noquote() << "Language → en_US · loaded tessary_en_US.qm";
         } else {

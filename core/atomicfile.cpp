@@ -50,6 +50,7 @@ public:
     bool isSequential() const override { return true; }
     int fd() const { return m_fd; }
     int writeErrno() const { return m_errno; }
+    void setDropsAfterFailure(bool on) { m_drops = on; }
     void noteErrno(int err)
     {
         if (!m_errno)
@@ -73,7 +74,7 @@ protected:
     qint64 writeData(const char* data, qint64 len) override
     {
         if (m_errno || m_fd < 0)
-            return -1;
+            return m_drops ? len : -1;
         qint64 done = 0;
         while (done < len) {
             const ssize_t n = ::write(m_fd, data + done, size_t(len - done));
@@ -82,7 +83,7 @@ protected:
                     continue;
                 noteErrno(errno);
                 setErrorString(writeErrorText(m_errno));
-                return -1;
+                return m_drops ? len : -1;
             }
             done += n;
         }
@@ -92,6 +93,7 @@ protected:
 private:
     int m_fd = -1;
     int m_errno = 0;
+    bool m_drops = false;
 };
 
 QString tempPathFor(const QString& target)
@@ -193,11 +195,22 @@ bool AtomicFile::write(const QByteArray& bytes, QString* error)
 {
     if (!m_device)
         return false;
-    if (m_device->write(bytes) == bytes.size())
+    if (m_device->write(bytes) == bytes.size() && !m_device->writeErrno())
         return true;
     if (error)
         *error = writeErrorText(m_device->writeErrno() ? m_device->writeErrno() : EIO);
     return false;
+}
+
+void AtomicFile::setDropsWritesAfterFailure()
+{
+    if (m_device)
+        m_device->setDropsAfterFailure(true);
+}
+
+QString AtomicFile::writeFailure() const
+{
+    return m_device && m_device->writeErrno() ? writeErrorText(m_device->writeErrno()) : QString();
 }
 
 bool AtomicFile::commit(QString* error)
@@ -241,6 +254,29 @@ bool writeFile(const QString& target, const QByteArray& bytes, QString* error,
 {
     AtomicFile file(target, permissions);
     return file.open(error) && file.write(bytes, error) && file.commit(error);
+}
+
+bool copyFrom(QIODevice& source, const QString& target, QString* error, QFileDevice::Permissions permissions)
+{
+    constexpr qint64 kChunk = 1 << 20;
+    AtomicFile file(target, permissions);
+    if (!file.open(error))
+        return false;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    for (;;) {
+        // -1 is a failed read (a folder, an I/O error), 0 the end.
+        const qint64 n = source.read(chunk.data(), kChunk);
+        if (n < 0) {
+            if (error)
+                *error = source.errorString();
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (!file.write(QByteArray::fromRawData(chunk.constData(), n), error))
+            return false;
+    }
+    return file.commit(error);
 }
 
 }  // namespace tessary::atomicfile

@@ -48,6 +48,13 @@ public:
     // Flushes, syncs and renames over the target. On failure the target is
     // untouched and the temporary file removed.
     bool commit(QString* error = nullptr);
+    // From then on a write that fails, and every write after it, is taken
+    // as written and dropped; commit() still fails with the first error.
+    // For encoders that cannot unwind from a failed write: libpng jumps out
+    // of Qt's PNG writer and loses its row buffer.
+    void setDropsWritesAfterFailure();
+    // Why a write into device() failed ("磁盘已满"); empty when none did.
+    QString writeFailure() const;
     void cancel();
 
     const QString& target() const { return m_target; }
@@ -67,5 +74,10 @@ private:
 // The whole file in one go, as above.
 bool writeFile(const QString& target, const QByteArray& bytes, QString* error = nullptr,
                QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+// All that the file `source` (open for reading) has left, as above, a megabyte at a
+// time; a failed read leaves the target as it was, too.
+bool copyFrom(QIODevice& source, const QString& target, QString* error = nullptr,
+              QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
 }  // namespace tessary::atomicfile

@@ -10,9 +10,6 @@ QString buildDate();   // "yyyy-MM-dd HH:mm +0000", UTC
 QString compiler();    // e.g. "GNU 12.2.0"
 QString commit();      // seven lower-case hex digits
 bool commitDirty();    // uncommitted changes in the tree that was built
-QString depQrcodegen();
 QString depZxing();
-QString depTinyAes();
-QString depGifski();
 
 }  // namespace tessary::buildinfo

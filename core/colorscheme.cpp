@@ -43,7 +43,6 @@ ColorScheme ColorSchemeAdapter::systemScheme() const
 
 void ColorSchemeAdapter::setScheme(ColorScheme scheme)
 {
-    m_requested = scheme;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     if (qGuiApp) {
         Qt::ColorScheme qs = Qt::ColorScheme::Unknown;
@@ -53,6 +52,8 @@ void ColorSchemeAdapter::setScheme(ColorScheme scheme)
             qs = Qt::ColorScheme::Dark;
         QGuiApplication::styleHints()->setColorScheme(qs);
     }
+#else
+    Q_UNUSED(scheme)
 #endif
 }
 

@@ -23,6 +23,8 @@
 //             user's data); Leave is for what is no user's choice (a label
 //             sealed secrets depend on, the update checker's own record)
 
+#include "core/interfacelanguage.h"
+
 #include <QColor>
 #include <QKeySequence>
 #include <QString>
@@ -91,7 +93,7 @@ template <> struct Traits<Kind::Keys> { using Value = QKeySequence; using Param 
 #define TESSARY_CONFIG_KEYS(X) \
     /* ui */ \
     X(Text,  Public, theme,                  Theme,                  "ui/theme",                       "light",        "",       none(),                 SkipsSame, TX_SIG(themeChanged), Default) \
-    X(Text,  Public, language,               Language,               "ui/language",                    "zh_CN",        "",       none(),                 SkipsSame, TX_SIG(languageChanged), Keep) \
+    X(Text,  Public, language,               Language,               ::tessary::interfacelanguage::kKey,   "zh_CN",        "",       none(),                 SkipsSame, TX_SIG(languageChanged), Keep) \
     X(Text,  Public, uiScale,                UiScale,                "ui/scale",                       "auto",         kSame,    none(),                 SkipsSame, TX_NOSIG, Default) \
     X(Text,  Public, closeAction,            CloseAction,            "ui/closeAction",                 "tray",         kSame,    none(),                 SkipsSame, TX_NOSIG, Default) \
     X(Bool,  Public, trayRecordingIndicator, TrayRecordingIndicator, "ui/trayRecordingIndicator",      "true",         kSame,    none(),                 SkipsSame, TX_NOSIG, Default) \

@@ -83,7 +83,6 @@ public:
     // Reads the file once (later calls do nothing), runs the migrations and
     // writes what they changed plus any key the file lacks, with its default.
     void load();
-    bool isLoaded() const { return m_loaded; }
     // The settings file: always the path; configFilePath() is empty before load.
     QString filePath() const;
     QString configFilePath() const;

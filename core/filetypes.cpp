@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QStringList>
@@ -111,16 +110,22 @@ QSet<QString> toLowerSet(const QList<QByteArray>& formats)
     return set;
 }
 
+QList<ImageFormatRow> formatRowsFor(const QList<QByteArray>& formats)
+{
+    const QSet<QString> names = toLowerSet(formats);
+    QList<ImageFormatRow> rows;
+    for (const ImageFormatRow& row : formatTable()) {
+        if (names.contains(QLatin1String(row.key)) || (row.altKey && names.contains(QLatin1String(row.altKey))))
+            rows << row;
+    }
+    return rows;
+}
+
 QString imageOpenFilterFor(const QList<QByteArray>& readableFormats)
 {
-    const QSet<QString> readable = toLowerSet(readableFormats);
     QStringList patterns;
     QStringList entries;
-    for (const ImageFormatRow& row : formatTable()) {
-        const bool taken = readable.contains(QLatin1String(row.key))
-                           || (row.altKey && readable.contains(QLatin1String(row.altKey)));
-        if (!taken)
-            continue;
+    for (const ImageFormatRow& row : formatRowsFor(readableFormats)) {
         patterns << QLatin1String(row.patterns);
         entries << QStringLiteral("%1 (%2)").arg(QLatin1String(row.label), QLatin1String(row.patterns));
     }
@@ -139,6 +144,16 @@ QString imageOpenFilterFor(const QList<QByteArray>& readableFormats)
 QString imageOpenFilter()
 {
     return detail::imageOpenFilterFor(QImageReader::supportedImageFormats());
+}
+
+QString imageSaveFilter()
+{
+    QStringList entries;
+    for (const detail::ImageFormatRow& row : detail::formatRowsFor(QImageWriter::supportedImageFormats()))
+        entries << QStringLiteral("%1 (%2)").arg(QLatin1String(row.label), QLatin1String(row.patterns));
+    if (entries.isEmpty())
+        entries << QStringLiteral("PNG (*.png)");
+    return entries.join(QStringLiteral(";;"));
 }
 
 QString regularFileProblem(const QString& path)
@@ -246,21 +261,28 @@ QImage readRegularImage(const QString& path, QString* why, bool* refused)
     return image;
 }
 
-bool writeImageWhole(const QImage& image, const QString& path, int quality, QString* error)
+bool writeImageWhole(const QImage& image, const QString& path, int quality, QString* error, const char* format)
 {
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
-        writer.setQuality(quality);
-        if (!writer.write(image)) {
-            if (error)
-                *error = writer.errorString();
-            return false;
-        }
+    // Encoded straight into the temporary file: the encoded bytes of a long
+    // capture (tens of MB) are never held whole beside its pixels.
+    atomicfile::AtomicFile file(path);
+    if (!file.open(error))
+        return false;
+    file.setDropsWritesAfterFailure();
+    QImageWriter writer(file.device(), format ? QByteArray(format) : QFileInfo(path).suffix().toLower().toLatin1());
+    writer.setQuality(quality);
+    const bool written = writer.write(image);
+    if (const QString disk = file.writeFailure(); !disk.isEmpty()) {
+        if (error)
+            *error = disk;
+        return false;
     }
-    return atomicfile::writeFile(path, bytes, error);
+    if (!written) {
+        if (error)
+            *error = writer.errorString();
+        return false;
+    }
+    return file.commit(error);
 }
 
 bool isVideoFile(const QString& path)

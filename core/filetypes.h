@@ -49,12 +49,19 @@ QImage readRegularImage(const QString& path, QString* why = nullptr, bool* refus
 // written beside the target and renamed over it (atomicfile.h), so a full
 // disk keeps an older file as it was and says "磁盘已满" rather than Qt's
 // "Unknown error". Owner-only, whatever the umask.
-bool writeImageWhole(const QImage& image, const QString& path, int quality = -1, QString* error = nullptr);
+// `format` names the writer where the name's suffix does not.
+bool writeImageWhole(const QImage& image, const QString& path, int quality = -1, QString* error = nullptr,
+                     const char* format = nullptr);
 
 // The filter of a file dialog that opens images: the formats of the table
 // that this installation can read, with "all supported" first and "all
 // files" last, entries separated by ";;".
 QString imageOpenFilter();
+
+// The filter of a file dialog that saves an image: the formats of the table
+// that this installation can write, entries separated by ";;" (PNG alone
+// when it lists none).
+QString imageSaveFilter();
 
 // Whether the path's suffix is a video suffix (mp4, mov, mkv, webm, avi; any case).
 bool isVideoFile(const QString& path);
@@ -73,6 +80,10 @@ const QList<ImageFormatRow>& formatTable();
 
 // Format names decoded as Latin-1 and lower-cased, duplicates merged.
 QSet<QString> toLowerSet(const QList<QByteArray>& formats);
+
+// The rows of the table that a list of Qt's format names covers, in table
+// order.
+QList<ImageFormatRow> formatRowsFor(const QList<QByteArray>& formats);
 
 // imageOpenFilter for a given list of readable formats.
 QString imageOpenFilterFor(const QList<QByteArray>& readableFormats);

@@ -15,6 +15,7 @@
 #include <QSemaphore>
 #include <QStringList>
 #include <QThreadPool>
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -100,6 +101,8 @@ QImage scaleIndexed(const QImage& source, const QSize& target)
 // folder of huge pictures is read one at a time while small ones go on: at
 // most this much is held by such reads together.
 constexpr int kWholeReadBudget = 256 * 1024 * 1024;
+// How long the application's exit waits for the previews being decoded.
+constexpr int kPreviewDrainMs = 5000;
 
 QSemaphore& wholeReadBudget()
 {
@@ -183,8 +186,46 @@ QSize gifCanvas(QImageReader& reader)
     return QSize(le16(6), le16(8));
 }
 
+// Whether a PNG ends inside one of its chunks: the decoder sets aside what
+// a chunk declares before it reads it, so a few hundred bytes declaring a
+// text of 2 GB have it reserve 2 GB. Such a file is cut short, and the
+// decode would fail on it anyway.
+static bool pngEndsInsideAChunk(QImageReader& reader)
+{
+    QIODevice* device = reader.device();
+    if (!device || device->isSequential())
+        return false;
+    const qint64 at = device->pos();
+    const qint64 size = device->size();
+    bool inside = false;
+    if (device->seek(0) && device->read(8) == QByteArray("\x89PNG\r\n\x1a\n", 8)) {
+        for (qint64 p = 8; p + 8 <= size && device->seek(p);) {
+            const QByteArray head = device->read(8);
+            if (head.size() < 8)
+                break;
+            const qint64 length = qFromBigEndian<quint32>(head.constData());
+            if (p + 12 + length > size) {
+                inside = true;
+                break;
+            }
+            if (head.mid(4) == "IEND")
+                break;
+            p += 12 + length;
+        }
+    }
+    device->seek(at);
+    return inside;
+}
+
 QString problem(QImageReader& reader, qint64 sourceBytes)
 {
+    // Before the size is asked for: the PNG reader gets it by reading every
+    // chunk ahead of the pixels, and sets aside what each declares. By the
+    // content, not by the format: a PNG named ".svg" gives that name's
+    // format here and is still decoded by the PNG reader.
+    if (pngEndsInsideAChunk(reader))
+        return trText(QT_TRANSLATE_NOOP("tessary::ImageBounds", "图片数据不完整：%1 的文件在它声明的数据结束之前就断了"))
+            .arg(bytesize::forDisplay(sourceBytes));
     QSize size = reader.size();
     if (reader.format() == "gif") {
         const QSize canvas = gifCanvas(reader);
@@ -254,6 +295,15 @@ QThreadPool* previewPool()
         pool->setObjectName(QStringLiteral("Previews"));
         pool->setMaxThreadCount(4);
         pool->setExpiryTimeout(5000);
+        // Decodes still running when the application goes would scale
+        // their pictures through the GUI's own threads while those are torn
+        // down (a crash at exit): the queued ones are dropped and the
+        // running ones, a few milliseconds each, are waited for, within a
+        // bound, before the GUI goes.
+        qAddPostRoutine([] {
+            sPool->clear();
+            sPool->waitForDone(kPreviewDrainMs);
+        });
         return pool;
     }();
     return sPool;

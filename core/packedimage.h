@@ -3,7 +3,9 @@
 // An image kept small while nobody looks at it: its rows deflated at a fast
 // level, in bands that pack and unpack on several threads at once. Screen
 // pictures (panels, text, flat colour) shrink many-fold, and an 800×600
-// one comes back in a few milliseconds. Lossless in every respect a reader
+// one comes back in a few milliseconds; bands like photographs are stored
+// as the residuals of PNG's row predictors, which shrinks them by a third
+// more than their bytes deflated. Lossless in every respect a reader
 // can see: unpacking gives the same format, pixels, colour table, device
 // pixel ratio, colour space, resolution, offset and text as were packed,
 // premultiplied alpha included (no round trip through straight alpha).
@@ -37,10 +39,13 @@ public:
     QImage unpack() const;
 
 private:
+    // The rows as they are, or (photo-like rows) the residuals of their
+    // predictors, row by row or in byte planes.
+    enum class Coding : uchar { Plain, ResidualRows, ResidualPlanes };
     struct Band {
         int firstRow = 0;
         int rows = 0;
-        bool leftDelta = false;  // bytes stored as differences to the pixel on their left
+        Coding coding = Coding::Plain;
         QByteArray data;
     };
 

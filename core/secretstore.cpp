@@ -17,7 +17,6 @@
 #include <QHostInfo>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator64>
-#include <QSaveFile>
 #include <QSysInfo>
 
 #include <sys/stat.h>

@@ -61,8 +61,9 @@ void checkRoundTrip(const mcprpc::BridgeRequest& request)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    fuzz::setMaxLen(argc, argv, fuzz::kLargeInputBytes);
     fuzz::quietQt();
     return 0;
 }

@@ -11,43 +11,28 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 using namespace tessary;
 using namespace tessary::mcpsetup;
 
 namespace {
 
-QTemporaryDir* g_dir = nullptr;
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        fuzz::fail("cannot write the input file");
-    f.write(bytes);
-}
+QString g_dir;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    fuzz::setMaxLen(argc, argv, fuzz::kLargeInputBytes);
     fuzz::quietQt();
     fuzz::makeApplication();
-    // A private folder in memory where there is one; the program and its
-    // sidecar stand in it, so the entry we write points at a real file.
-    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    g_dir = new QTemporaryDir(base + QStringLiteral("/tessary-fuzz-XXXXXX"));
-    QDir().mkpath(g_dir->path() + QStringLiteral("/bin"));
-    writeAll(g_dir->path() + QStringLiteral("/bin/tessary"), "#!/bin/sh\n");
-    writeAll(g_dir->path() + QStringLiteral("/bin/tessary-mcp"), "#!/bin/sh\n");
-    detail::setProgramPathOverride(g_dir->path() + QStringLiteral("/bin/tessary"));
+    // The program and its sidecar stand in the private home, so the entry
+    // we write points at a real file.
+    g_dir = fuzz::privateHome();
+    QDir().mkpath(g_dir + QStringLiteral("/bin"));
+    fuzz::writeFile(g_dir + QStringLiteral("/bin/tessary"), "#!/bin/sh\n");
+    fuzz::writeFile(g_dir + QStringLiteral("/bin/tessary-mcp"), "#!/bin/sh\n");
+    detail::setProgramPathOverride(g_dir + QStringLiteral("/bin/tessary"));
     return 0;
 }
 
@@ -68,28 +53,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ClientFormat format = ClientFormat(data[0] % 3);
     const QByteArray original = fuzz::bytes(data + 1, size - 1);
 #endif
-    const QString folder = g_dir->path() + QStringLiteral("/home");
+    const QString folder = g_dir + QStringLiteral("/clienthome");
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/config");
-    writeAll(path, original);
+    fuzz::writeFile(path, original);
 
     const IntegrationCheck before = checkIntegration(path, format);
     const InstallResult installed = installToFile(path, format);
     if (!installed.ok) {
         TESSARY_FUZZ_CHECK(!installed.error.isEmpty());
-        TESSARY_FUZZ_CHECK(readAll(path) == original);
+        TESSARY_FUZZ_CHECK(fuzz::readFile(path) == original);
         return 0;
     }
-    const QByteArray written = readAll(path);
+    const QByteArray written = fuzz::readFile(path);
     TESSARY_FUZZ_CHECK(checkIntegration(path, format).status == IntegrationStatus::Installed);
     if (!installed.backupPath.isEmpty())
-        TESSARY_FUZZ_CHECK(readAll(installed.backupPath) == original);
+        TESSARY_FUZZ_CHECK(fuzz::readFile(installed.backupPath) == original);
 
     // Writing it again finds it in place and leaves the file as it is.
     const InstallResult again = installToFile(path, format);
     TESSARY_FUZZ_CHECK(again.ok);
-    TESSARY_FUZZ_CHECK(readAll(path) == written);
+    TESSARY_FUZZ_CHECK(fuzz::readFile(path) == written);
 
     const InstallResult removed = removeFromFile(path, format);
     TESSARY_FUZZ_CHECK(removed.ok);

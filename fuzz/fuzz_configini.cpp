@@ -9,13 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 using namespace tessary;
 
 namespace {
-
-QTemporaryDir* g_home = nullptr;
 
 struct Snapshot {
     QList<QVariant> values;
@@ -37,13 +34,10 @@ Snapshot loadOnce()
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    fuzz::setMaxLen(argc, argv, fuzz::kLargeInputBytes);
     fuzz::quietQt();
-    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    g_home = new QTemporaryDir(base + QStringLiteral("/tessary-fuzz-XXXXXX"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(g_home->path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(g_home->path()));
     fuzz::makeApplication();
     QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     return 0;
@@ -54,12 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
         QFile::remove(folder + QLatin1Char('/') + name);
-    {
-        QFile file(folder + QStringLiteral("/config.ini"));
-        if (!file.open(QIODevice::WriteOnly))
-            fuzz::fail("cannot write config.ini");
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
+    fuzz::writeFile(folder + QStringLiteral("/config.ini"), fuzz::bytes(data, size));
     const Snapshot first = loadOnce();
     const Snapshot second = loadOnce();
     for (int i = 0; i < first.values.size(); ++i) {

@@ -8,8 +8,9 @@
 
 using namespace tessary;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    fuzz::setMaxLen(argc, argv, aiprofile::kMaxProfileTextChars + 1);
     fuzz::quietQt();
     return 0;
 }

@@ -3,16 +3,34 @@
 // end of the connection at the server's limit, then acted on. A message is
 // acted on at most once, and only as the texts it may be.
 
+#include "app/editoropeners.h"
 #include "app/messagedispatch.h"
 #include "core/boundedlines.h"
+#include "core/filetypes.h"
 #include "core/navigation.h"
 #include "core/singleinstance.h"
 #include "fuzz/fuzzsupport.h"
 
+#include <QFileInfo>
+
 using namespace tessary;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+// The editor's openers are not linked here: the hand-off's check of a file
+// to open, as they make it, without their toast.
+bool tessary::refusedAsNoFile(const QString& path, QString* why)
 {
+    QString problem;
+    if (!QFileInfo::exists(path) || isRegularFile(path, &problem))
+        return false;
+    if (why)
+        *why = problem;
+    return true;
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    // The byte that picks the pieces, then one past the server's limit.
+    fuzz::setMaxLen(argc, argv, 1 + SingleInstance::kMaxMessageBytes + 1);
     fuzz::quietQt();
     fuzz::makeApplication();
     return 0;

@@ -22,8 +22,9 @@ Seen seen(const SseCutter::Event& e) { return {own(e.event), own(e.data), own(e.
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    fuzz::setMaxLen(argc, argv, fuzz::kLargeInputBytes);
     fuzz::quietQt();
     return 0;
 }

@@ -11,8 +11,9 @@
 
 using namespace tessary;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    fuzz::setMaxLen(argc, argv, fuzz::kLargeInputBytes);
     fuzz::quietQt();
     fuzz::makeApplication();
     QCoreApplication::setApplicationVersion(QStringLiteral("3.1.0"));

@@ -24,8 +24,10 @@ bool known(const QString& tool)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    // One byte past the largest file the import reads.
+    fuzz::setMaxLen(argc, argv, workflowpage::kMaxImportBytes + 1);
     fuzz::quietQt();
     return 0;
 }

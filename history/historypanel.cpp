@@ -5,12 +5,15 @@
 
 #include "core/configmanager.h"
 #include "core/displayformats.h"
+#include "core/filetypes.h"
 #include "core/logging.h"
 #include "core/pathdisplay.h"
 #include "history/storageservice.h"
 #include "ui/banner.h"
 #include "ui/button.h"
+#include "ui/controlid.h"
 #include "ui/empty.h"
+#include "ui/halvesrow.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
 #include "ui/plaintext.h"
@@ -18,6 +21,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHash>
@@ -62,7 +66,7 @@ int HistoryPanel::liveInstanceCount()
     return g_liveCount.load();
 }
 
-HistoryPanel::HistoryPanel(QWidget* parent)
+HistoryPanel::HistoryPanel(QWidget* parent, Build build)
     : ui::HubPage(ui::HubPage::Options::selfScrolling(QStringLiteral("HistoryPanel")), parent)
 {
     const int live = ++g_liveCount;
@@ -75,9 +79,14 @@ HistoryPanel::HistoryPanel(QWidget* parent)
 
     setAttribute(Qt::WA_DeleteOnClose, false);
     QPixmapCache::setCacheLimit(kPixmapCacheKb);
-    setMinimumSize(kMinWidth, kMinHeight);
+    // The window's own minimum comes with its opening as a window (toggle,
+    // setEmbedded(false)): a page attached to the hub before it is told so
+    // would otherwise widen the hub past a small screen.
     setFocusPolicy(Qt::StrongFocus);
 
+    // The page's sheet before its panes: they are styled once, as they are
+    // made, not again when a sheet comes after them.
+    setStyleSheet(panelStyleSheet());
     // The list and the table scroll themselves; the panes around them stay put.
     QVBoxLayout* root = pageLayout();
     root->addWidget(buildTitleBar());
@@ -90,7 +99,35 @@ HistoryPanel::HistoryPanel(QWidget* parent)
     auto* left = new QVBoxLayout;
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
+    body->addLayout(left, 1);
+    root->addLayout(body, 1);
+    // Built in parts: the grid, the table, the details, then the status bar
+    // with the first listing.
+    addBuildPart([this, left] {
+        buildGroupHeader(left);
+        left->addWidget(buildLeftGrid(), 1);
+    });
+    addBuildPart([this, left] {
+        left->addWidget(buildLeftTable(), 1);
+        m_table->hide();
+        buildStates(left);
+    });
+    addBuildPart([body, this] { body->addWidget(buildRightDetail(), 0); });
+    addBuildPart([this, root] {
+        root->addWidget(buildStatusBar());
+        setRestyle([this] { applyTheme(); });
+        connect(&StorageService::instance(), &StorageService::shotAdded, this, [this] { m_addSeen = true; });
+        connect(&StorageService::instance(), &StorageService::historyChanged, this,
+                &HistoryPanel::onHistoryChanged);
+        // After a reset or wipe the banner's setting and count changed too.
+        connect(&ConfigManager::instance(), &ConfigManager::localDataReset, this, &HistoryPanel::onHistoryChanged);
+        reload();
+    });
+    completeUnlessInParts(build);
+}
 
+void HistoryPanel::buildGroupHeader(QVBoxLayout* left)
+{
     m_groupHeader = new QWidget(this);
     auto* header = new QHBoxLayout(m_groupHeader);
     header->setContentsMargins(16, 0, 16, 8);
@@ -104,10 +141,10 @@ HistoryPanel::HistoryPanel(QWidget* parent)
     header->addWidget(hint);
     header->addStretch();
     left->addWidget(m_groupHeader);
-    left->addWidget(buildLeftGrid(), 1);
-    left->addWidget(buildLeftTable(), 1);
-    m_table->hide();
+}
 
+void HistoryPanel::buildStates(QVBoxLayout* left)
+{
     m_empty = new ui::Empty(this);
     m_empty->setIcon(IconFactory::Kind::Search);
     m_empty->hide();
@@ -128,18 +165,6 @@ HistoryPanel::HistoryPanel(QWidget* parent)
     m_failBanner->hide();
     left->addWidget(m_failBanner);
     refreshGroupHeader();
-
-    body->addLayout(left, 1);
-    body->addWidget(buildRightDetail(), 0);
-    root->addLayout(body, 1);
-    root->addWidget(buildStatusBar());
-
-    setRestyle([this] { applyTheme(); });
-    connect(&StorageService::instance(), &StorageService::shotAdded, this, [this] { m_addSeen = true; });
-    connect(&StorageService::instance(), &StorageService::historyChanged, this, &HistoryPanel::onHistoryChanged);
-    // After a reset or wipe the banner's setting and count changed too.
-    connect(&ConfigManager::instance(), &ConfigManager::localDataReset, this, &HistoryPanel::onHistoryChanged);
-    reload();
 }
 
 HistoryPanel::~HistoryPanel()
@@ -228,6 +253,8 @@ void HistoryPanel::toggle()
         hide();
         return;
     }
+    if (!m_embedded)
+        setMinimumSize(kMinWidth, kMinHeight);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         resize(qMax(width(), kMinWidth), qMax(height(), kMinHeight));
         QRect frame = frameGeometry();
@@ -283,14 +310,17 @@ QWidget* HistoryPanel::buildToolbar()
 {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("HistoryToolbar"));
-    bar->setFixedHeight(54);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(12);
+    // Search and chips, then the view, type, order and refresh controls: on
+    // one line while they fit, else the second group under the first (in
+    // English the one line needs more than the hub's narrowest page has).
+    bar->setMinimumHeight(54);
+    const ui::HalvesRow halves = ui::splitInHalves(bar, 12, Qt::AlignLeft);
+    bar->layout()->setContentsMargins(16, 10, 16, 10);
+    QHBoxLayout* row = halves.firstRow;
 
     m_search = new QLineEdit(bar);
     m_search->setObjectName(QStringLiteral("SearchEdit"));
-    m_search->setPlaceholderText(tr("搜索文件名 / OCR 文本..."));
+    m_search->setPlaceholderText(tr("搜索文件名 / OCR 文本…"));
     m_search->setClearButtonEnabled(true);
     m_searchIcon = m_search->addAction(IconFactory::make(IconFactory::Kind::Search, ui::c(ui::Role::TextSecondary), 14),
                                        QLineEdit::LeadingPosition);
@@ -326,7 +356,7 @@ QWidget* HistoryPanel::buildToolbar()
         m_chips << chip;
         row->addWidget(chip);
     }
-    row->addStretch();
+    row = halves.secondRow;
 
     auto* toggle = new QFrame(bar);
     toggle->setObjectName(QStringLiteral("ViewToggle"));
@@ -340,7 +370,7 @@ QWidget* HistoryPanel::buildToolbar()
         b->setCursor(Qt::PointingHandCursor);
         b->setToolTip(tip);
         b->setAccessibleName(tip);
-        b->setAccessibleDescription(QLatin1String(description));
+        ui::setControlId(b, QLatin1String(description));
         toggleRow->addWidget(b);
         return b;
     };
@@ -385,7 +415,7 @@ QWidget* HistoryPanel::buildToolbar()
     m_refreshBtn->setIconSize(QSize(14, 14));
     m_refreshBtn->setCursor(Qt::PointingHandCursor);
     m_refreshBtn->setAccessibleName(tr("刷新历史列表"));
-    m_refreshBtn->setAccessibleDescription(QStringLiteral("history-refresh"));
+    ui::setControlId(m_refreshBtn, QStringLiteral("history-refresh"));
     m_refreshBtn->setToolTip(tr("重新读一遍库并重试打不开的缩略图 —— 外部程序改过库、或你把被移走的源文件放回来之后用它"));
     connect(m_refreshBtn, &QPushButton::clicked, this, &HistoryPanel::reload);
     row->addWidget(m_refreshBtn);
@@ -702,11 +732,22 @@ void HistoryPanel::refreshStates()
     if (failed > 0) {
         // The banner takes rich text; the path is the user's and shown as it is.
         const QString shown = pathdisplay::forDisplay(firstPath).toHtmlEscaped();
+        // Something that is there but no regular file (a FIFO, a device) was
+        // not moved: it is refused, and the banner says why in the words
+        // every refusal of such a file uses.
+        QString why;
+        const bool notRegular = QFileInfo::exists(firstPath) && !isRegularFile(firstPath, &why);
+        why = why.toHtmlEscaped();
         m_failBanner->setTitle(tr("%n 张缩略图打不开", nullptr, failed));
-        m_failBanner->setText(
-            failed == 1 ? tr("%1 读不出来 —— 源文件可能被移走或删掉了。记录还在库里，右键「定位原文件」可以确认。").arg(shown)
-                        : tr("其中一张是 %1。源文件被移走 / 删掉 / 写盘中断都会这样；记录还在库里，右键「定位原文件」可以逐个确认。")
-                              .arg(shown));
+        if (failed == 1)
+            m_failBanner->setText(
+                notRegular ? tr("%1。记录还在库里，右键「定位原文件」可以确认。").arg(why)
+                           : tr("%1 读不出来 —— 源文件可能被移走或删掉了。记录还在库里，右键「定位原文件」可以确认。").arg(shown));
+        else
+            m_failBanner->setText(
+                notRegular ? tr("其中一张：%1。记录还在库里，右键「定位原文件」可以逐个确认。").arg(why)
+                           : tr("其中一张是 %1。源文件被移走 / 删掉 / 写盘中断都会这样；记录还在库里，右键「定位原文件」可以逐个确认。")
+                                 .arg(shown));
     }
 }
 
@@ -789,7 +830,11 @@ void HistoryPanel::refreshCapacityBanner()
         m_capacityBanner->hide();
         return;
     }
-    m_capacityBanner->setTitle(tr("历史容量上限 %1 张 —— 超出会自动删掉最旧的一张").arg(config.historyCapacity()));
+    // As the store trims: pictures an AI client saved go first, then the
+    // user's own, oldest first within each.
+    m_capacityBanner->setTitle(
+        tr("历史容量上限 %1 张 —— 超出时先自动删掉最旧的 AI 截图，没有了才删你自己截的最旧的一张")
+            .arg(config.historyCapacity()));
     m_capacityBanner->setText(tr("收藏过的不参与这个滚动删除 —— 想长期留着的图先点一下收藏。当前库里共 %n 张。", nullptr,
                                  int(StorageService::instance().totalCount())));
     m_capacityBanner->show();
@@ -799,8 +844,11 @@ void HistoryPanel::refreshCapacityBanner()
 
 void HistoryPanel::applyTheme()
 {
-    setStyleSheet(panelStyleSheet());
-    repolish(this);
+    // The same sheet again would only style every widget once more.
+    if (const QString sheet = panelStyleSheet(); styleSheet() != sheet) {
+        setStyleSheet(sheet);
+        repolish(this);
+    }
     refreshViewToggleIcons();
     refreshVectorIcons();
     refreshChipIcons();

@@ -39,6 +39,7 @@ class QToolButton;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QVBoxLayout;
 class QAction;
 
 namespace tessary {
@@ -66,7 +67,7 @@ public:
     static constexpr int kIdRole = Qt::UserRole;
     static constexpr int kSortRole = Qt::UserRole + 2;
 
-    explicit HistoryPanel(QWidget* parent = nullptr);
+    explicit HistoryPanel(QWidget* parent = nullptr, Build build = Build::Whole);
     ~HistoryPanel() override;
 
     void setEmbedded(bool embedded);
@@ -155,6 +156,10 @@ private:
     QWidget* buildCapacityBanner();
     void refreshCapacityBanner();
     QWidget* buildToolbar();
+    // Above the grid: the group's title and the hint.
+    void buildGroupHeader(QVBoxLayout* left);
+    // The empty, loading and failure states under the views.
+    void buildStates(QVBoxLayout* left);
     QWidget* buildStatusBar();
     void refreshGroupHeader();
     // The fast path of reload(): true when `fresh` is the listed rows with

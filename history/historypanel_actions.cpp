@@ -4,6 +4,7 @@
 #include "history/historypanel.h"
 
 #include "capture/capturemanager.h"
+#include "core/atomicfile.h"
 #include "core/desktopintegration.h"
 #include "core/filetypes.h"
 #include "history/storagedb.h"
@@ -16,8 +17,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageWriter>
-#include <QSaveFile>
 
 namespace tessary {
 
@@ -33,49 +32,19 @@ void toast(const QString& title, const QString& text)
     ToastNotification::notify(title, text, kToastMs);
 }
 
-// Both writers go through a temporary file beside the target that replaces
-// it only once complete, so a failed export leaves an existing file as it was.
+// Both writers write the target whole: a failed export (a full disk) leaves
+// an existing file as it was.
 bool copyThrough(const QString& source, const QString& target)
 {
     // A stored file that became a FIFO or a device is not read.
     QFile in;
-    if (!openRegularFile(in, source))
-        return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray chunk;
-    while (!in.atEnd()) {
-        chunk = in.read(1 << 20);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            break;
-        if (out.write(chunk) != chunk.size())
-            break;
-    }
-    if (in.error() != QFileDevice::NoError || !in.atEnd()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return openRegularFile(in, source) && atomicfile::copyFrom(in, target);
 }
 
 bool encodeThrough(const QString& source, const QString& target)
 {
     const QPixmap pixmap = QPixmap::fromImage(readRegularImage(source));
-    if (pixmap.isNull())
-        return false;
-    const QByteArray format = QFileInfo(target).suffix().toLower().toLatin1();
-    if (format.isEmpty())
-        return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&out, format);
-    if (!writer.write(pixmap.toImage())) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return !pixmap.isNull() && !QFileInfo(target).suffix().isEmpty() && writeImageWhole(pixmap.toImage(), target);
 }
 
 }  // namespace
@@ -136,8 +105,9 @@ void HistoryPanel::onCopyCurrent()
     const ShotRecord shot = StorageService::instance().findShot(m_currentId);
     const QString name = QFileInfo(shot.path).fileName();
     if (isVideoFile(shot.path)) {
-        if (!ClipboardService::instance().setImageFile(shot.path)) {
-            toast(tr("Tessary · 复制失败"), tr("源文件读不出来：%1").arg(name));
+        QString why;
+        if (!ClipboardService::instance().setImageFile(shot.path, &why)) {
+            toast(tr("Tessary · 复制失败"), why.isEmpty() ? tr("源文件读不出来：%1").arg(name) : why);
             return;
         }
         toast(tr("Tessary · 已复制"), tr("录屏文件已复制到剪贴板，可直接粘贴发送"));

@@ -7,11 +7,13 @@
 #include "core/imagebounds.h"
 #include "history/storageservice.h"
 #include "ui/button.h"
+#include "ui/controlid.h"
 #include "ui/hubpage.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
 #include "ui/plaintext.h"
 #include "ui/qsstemplate.h"
+#include "ui/sidepane.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -69,9 +71,8 @@ QStringList HistoryPanel::parseTags(const QString& text)
 
 QWidget* HistoryPanel::buildRightDetail()
 {
-    m_detail = new QFrame(this);
+    m_detail = new ui::SidePane(320, 240, this);
     m_detail->setObjectName(QStringLiteral("DetailPanel"));
-    m_detail->setFixedWidth(320);
     auto* column = new QVBoxLayout(m_detail);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -350,7 +351,7 @@ QWidget* HistoryPanel::makeRowActions(long long id)
         b->setFixedSize(24, 24);
         b->setToolTip(tr(r.tip));
         b->setAccessibleName(tr(r.tip));
-        b->setAccessibleDescription(QLatin1String(r.description));
+        ui::setControlId(b, QLatin1String(r.description));
         b->setProperty("iconKind", int(r.kind));
         b->setIconSize(QSize(13, 13));
         b->setIcon(IconFactory::make(r.kind, b->foregroundColor(), 13));
@@ -395,9 +396,9 @@ void HistoryPanel::showItemMenu(const QPoint& globalPos)
     menu.addAction(tr("复制到剪贴板"), this, &HistoryPanel::onCopyCurrent);
     menu.addAction(tr("收藏 / 取消收藏"), this, &HistoryPanel::onTogglePinned);
     menu.addSeparator();
-    menu.addAction(tr("导出..."), this, &HistoryPanel::onExportCurrent);
+    menu.addAction(tr("导出…"), this, &HistoryPanel::onExportCurrent);
     menu.addAction(tr("定位原文件"), this, &HistoryPanel::onLocateCurrent);
-    menu.addAction(tr("修改标签..."), this, [this] {
+    menu.addAction(tr("修改标签…"), this, [this] {
         if (m_currentId <= 0)
             return;
         m_tagsEdit->setFocus(Qt::OtherFocusReason);

@@ -316,9 +316,12 @@ void HistoryPanel::fillTableRow(QTreeWidgetItem* row, const ShotRecord& record)
     if (failed) {
         row->setText(ColThumb, tr("打不开"));
         row->setForeground(ColThumb, ui::c(ui::Role::Danger));
+        QString why;
+        const bool notRegular = QFileInfo::exists(record.path) && !isRegularFile(record.path, &why);
         row->setToolTip(ColThumb,
-                        ui::plainToolTip(tr("缩略图解码失败 —— 源文件可能被移走、删掉，或者写盘时被中断。\n%1")
-                                             .arg(record.path)));
+                        ui::plainToolTip(notRegular ? why
+                                                    : tr("缩略图解码失败 —— 源文件可能被移走、删掉，或者写盘时被中断。\n%1")
+                                                          .arg(record.path)));
         row->setIcon(ColThumb, QIcon());
     } else {
         row->setText(ColThumb, QString());

@@ -3,6 +3,8 @@
 // Helpers shared by the history store's source files: the one connection,
 // statements whose failure is only logged, and the internal-copy folder.
 
+#include "history/shotrecord.h"
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -48,6 +50,11 @@ bool isInsideThumbDir(const QString& path);
 // A stored time column as a local date-time. The driver hands the text back;
 // parsing it directly costs half of what the variant conversion does.
 QDateTime readTime(const QVariant& value);
+
+// The columns of a shot record, in readShot's order, up to the table they
+// come from ("… FROM "), and the record of a row that selected them.
+extern const char kShotSelect[];
+ShotRecord readShot(const QSqlQuery& query);
 
 // The driver's error text of a query, for warnings.
 QString errorText(const QSqlQuery& query);

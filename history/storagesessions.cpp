@@ -40,12 +40,17 @@ const char kPinColumns[] =
     "SELECT id,image_bytes,x,y,w,h,zoom,opacity,on_top,border FROM pinned_sessions "
     "ORDER BY created_at ASC, id ASC";
 
-template <typename Session>
-void readPinGeometry(const QSqlQuery& q, Session* s)
+// A row another program or a damaged file left may hold any number: the
+// rectangle is held to what a window can be (Qt's largest widget size), so
+// that its edges are whole numbers too.
+constexpr int kMaxPinExtent = (1 << 24) - 1;
+
+void readPinGeometry(const QSqlQuery& q, StorageService::PinSessionRaw* s)
 {
     s->id = q.value(0).toLongLong();
-    s->geometry = QRect(q.value(2).toInt(), q.value(3).toInt(), q.value(4).toInt(),
-                        q.value(5).toInt());
+    const auto position = [&q](int i) { return std::clamp(q.value(i).toInt(), -kMaxPinExtent, kMaxPinExtent); };
+    const auto extent = [&q](int i) { return std::clamp(q.value(i).toInt(), 0, kMaxPinExtent); };
+    s->geometry = QRect(position(2), position(3), extent(4), extent(5));
     s->zoom = q.value(6).toDouble();
     s->opacity = q.value(7).toDouble();
     s->onTop = q.value(8).toLongLong() != 0;
@@ -320,23 +325,10 @@ QList<StorageService::PinSessionRaw> StorageService::listPinSessionsRaw() const
 QList<StorageService::PinSession> StorageService::listPinSessions() const
 {
     QList<PinSession> rows;
-    if (!m_ready)
-        return rows;
-    QSqlQuery q(db());
-    q.setForwardOnly(true);
-    if (!q.exec(QLatin1String(kPinColumns))) {
-        qCWarning(txService).noquote() << "listPinSessions failed:" << errorText(q);
-        return rows;
-    }
-    while (q.next()) {
-        const QByteArray bytes = q.value(1).toByteArray();
-        if (bytes.isEmpty())
-            continue;
-        PinSession s;
-        if (!s.pixmap.loadFromData(bytes, "PNG"))
-            continue;
-        readPinGeometry(q, &s);
-        rows.append(s);
+    for (const PinSessionRaw& raw : listPinSessionsRaw()) {
+        PinSession s{raw.id, QPixmap(), raw.geometry, raw.zoom, raw.opacity, raw.onTop, raw.border};
+        if (s.pixmap.loadFromData(raw.pngBytes, "PNG"))
+            rows.append(s);
     }
     return rows;
 }

@@ -3,6 +3,7 @@
 
 #include "history/storageservice.h"
 
+#include "core/atomicfile.h"
 #include "core/filetypes.h"
 #include "core/logging.h"
 #include "history/historysettings.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtEndian>
@@ -35,10 +35,15 @@ using storagedb::errorText;
 const char* const kCategoryTokens[] = {"screenshot", "annotated", "recording", "ai",
                                        "recognition"};
 
-// The columns of a record, in readShot's order, up to the table they come from.
-const char kShotSelect[] =
+}  // namespace
+
+const char storagedb::kShotSelect[] =
     "SELECT id, filename, path, width, height, size_bytes, format, sha256, ocr_text, "
     "created_at, pinned, category, duration_ms, fps FROM ";
+
+namespace {
+
+using storagedb::kShotSelect;
 
 // Tags are read for many entries at once; this many ids per statement keeps
 // the text far below SQLite's statement limits.
@@ -71,29 +76,14 @@ QString reserveCopyName(const QString& stem, const QString& suffix, QString* err
     return QString();
 }
 
-// Written to a temporary name and renamed, so a reader never sees half a
-// copy and a failed write leaves nothing behind under the real name. PNG
-// bytes given are written as they are.
+// Written whole: a reader never sees half a copy, and a failed write (a
+// full disk) leaves the file under the real name as it was. PNG bytes given
+// are written as they are.
 bool writeCopy(const QImage& image, const QString& path, QString* error = nullptr, const QByteArray& png = {})
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (png.isEmpty() ? !image.save(&file, "PNG") : file.write(png) != png.size()) {
-        if (error)
-            *error = file.error() != QFileDevice::NoError ? file.errorString()
-                                                          : QStringLiteral("PNG encoding failed");
-        file.cancelWriting();
-        return false;
-    }
-    if (file.commit())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    if (!png.isEmpty())
+        return atomicfile::writeFile(path, png, error);
+    return writeImageWhole(image, path, -1, error, "png");
 }
 
 // SHA-256 over the pixels as 32-bit ARGB, not premultiplied, each pixel
@@ -288,7 +278,9 @@ bool storedTimesDescend(const QVariantList& times)
     return true;
 }
 
-ShotRecord readShot(const QSqlQuery& q)
+}  // namespace
+
+ShotRecord storagedb::readShot(const QSqlQuery& q)
 {
     ShotRecord r;
     r.id = q.value(0).toLongLong();
@@ -307,6 +299,10 @@ ShotRecord readShot(const QSqlQuery& q)
     r.fps = q.value(13).toInt();
     return r;
 }
+
+namespace {
+
+using storagedb::readShot;
 
 // Removes the entry's copy in the internal-copy folder; the user's own file
 // outside it is never touched here.

@@ -77,13 +77,7 @@ void AiActionOverlay::showAction(const QRect& rect, const QString& title, const 
 void AiActionOverlay::showActionAt(const QPoint& point, const QString& title, const QString& detail)
 {
     const QPoint p = point == QPoint(0, 0) ? QCursor::pos() : point;
-    m_target = QRect(p, QSize(0, 0));
-    m_title = title;
-    m_detail = detail.left(kDetailMax);
-    m_note.clear();
-    m_state = Running;
-    m_hideTimer->stop();
-    relayoutAndShow();
+    showAction(QRect(p, QSize(0, 0)), title, detail);
 }
 
 void AiActionOverlay::markResult(bool ok, const QString& note)

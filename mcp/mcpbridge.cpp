@@ -1,7 +1,9 @@
 #include "mcp/mcpbridge.h"
 
 #include "core/application.h"
+#include "core/atomicfile.h"
 #include "core/logging.h"
+#include "core/ownfiles.h"
 #include "core/usersocket.h"
 #include "mcp/aishot.h"
 #include "mcp/mcpbridgelines.h"
@@ -19,7 +21,6 @@
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -48,15 +49,13 @@ struct McpBridge::Connection {
     QTimer* idle = nullptr;
 };
 
-namespace {
-
-QString busyText()
+QString McpBridge::busyText()
 {
-    return QStringLiteral("[busy] Tessary 同时打开的 MCP 连接已达上限(%1 个),这次请求没有被读取 —— 请稍后重试。")
-        .arg(McpBridge::kMaxConnections);
+    // The marker stays as it is for clients that look for it; the words
+    // follow the interface language, as the tools' refusals do.
+    return QStringLiteral("[busy] ") +
+           tr("Tessary 同时打开的 MCP 连接已达上限(%1 个),这次请求没有被读取 —— 请稍后重试。").arg(kMaxConnections);
 }
-
-}  // namespace
 
 McpBridge::McpBridge() : m_savePool(new QThreadPool(this)) {}
 
@@ -148,19 +147,18 @@ void McpBridge::stop()
 bool McpBridge::writeToolCatalog()
 {
     const QString path = catalogPath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray json =
         QJsonDocument(QJsonObject{{QStringLiteral("tools"), McpToolDispatcher::instance().toolsList()}})
             .toJson(QJsonDocument::Compact);
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        ok = file.write(json) == json.size() && file.commit();
-    }
-    if (!ok) {
-        qCWarning(txService).noquote() << QStringLiteral("McpBridge · 写工具目录快照失败 · %1").arg(path)
-                                       << file.errorString();
+    // A data file like the others: only in a folder of this user's, never
+    // through a link (one in its place is set aside and told at start), and
+    // written whole, owner only.
+    QString why = ownfiles::ensurePrivateFolder(QFileInfo(path).absolutePath());
+    if (why.isEmpty() && !ownfiles::refuseUnlessOwn(path))
+        why = ownfiles::fileProblem(path);
+    const bool written = why.isEmpty() && atomicfile::writeFile(path, json, &why);
+    if (!written) {
+        qCWarning(txService).noquote() << QStringLiteral("McpBridge · 写工具目录快照失败 · %1 · %2").arg(path, why);
         return false;
     }
     qCInfo(txService).noquote() << QStringLiteral("McpBridge · 工具目录快照已写 · %1").arg(path);

@@ -66,6 +66,9 @@ public:
     qint64 inputBytes() const;
     qint64 outputBytes() const;
 
+    // The line a client gets when every connection is taken: "[busy] " and
+    // why, in the interface language.
+    static QString busyText();
     // The bridge socket's full path (mcpproto::socketName).
     static QString socketName();
     // Where it also listens for clients started without XDG_RUNTIME_DIR

@@ -3,6 +3,7 @@
 #include "core/usersocket.h"
 #include "mcp/setup/mcpsetup.h"
 
+#include <QCoreApplication>
 #include <QJsonValue>
 
 #include <algorithm>
@@ -155,11 +156,16 @@ const PromptDef kPromptDefs[] = {
      buildArchive},
 };
 
-const char kDevNote[] =
+// Both texts are translated with the interface: the client reads them to the
+// user's model, whose answers name the labels the user sees. %1 is the MCP
+// page's name, %2 and %3 its arming button and its always-allow switch.
+const char kDevNote[] = QT_TRANSLATE_NOOP(
+    "tessary::mcpproto",
     "**注意:你正连接的是 Tessary 开发实例**(TESSARY_DEV 世界)— 行为可能与生产版有差异;"
-    "若用户报怪现象,先请他们尝试切到正式安装版。";
+    "若用户报怪现象,先请他们尝试切到正式安装版。");
 
-const char kUsage[] =
+const char kUsage[] = QT_TRANSLATE_NOOP(
+    "tessary::mcpproto",
     "# Tessary MCP — 用户本机的截屏 + 标注 + 历史助手\n"
     "\n"
     "Tessary 是用户本机的桌面截屏程序。通过这些工具,你可以替用户截屏、浏览截图历史、标注、"
@@ -192,7 +198,7 @@ const char kUsage[] =
     "1. 不确定该截什么时,先用 `list_visible_windows` 列出窗口,问用户。\n"
     "2. 有多块屏幕时,先调用 `get_screen_info` 看每块屏的位置:`screenshot_fullscreen` 不带参数,截鼠标所在的"
     "那块屏;要截别的屏,用 `screenshot_region` 传那块屏的 x、y、w、h。\n"
-    "3. 你截的图会带紫色 AI 角标进入用户的截图历史(除非用户在 MCP 接入页关掉了这个开关)。"
+    "3. 你截的图会带紫色 AI 角标进入用户的截图历史(除非用户在%1页关掉了这个开关)。"
     "每个 `screenshot_*` 或 `annotate_image` 的结果最后都有一段文字,写着新图的 shot id,"
     "后面的步骤直接用这个 id;开关关着时,这段文字会说明图片没有进入历史,基于 id 的工具就用不了它。\n"
     "4. 标注直接用这个 id;只有想先看一眼时才用 `get_shot` 取图。\n"
@@ -206,9 +212,9 @@ const char kUsage[] =
     "\n"
     "## 失败文字的含义和对策\n"
     "\n"
-    "- 含 \"via AI is disabled\":MCP 接入页上的某个开关关着。把文字里写的开关名告诉用户,不要重试。\n"
+    "- 含 \"via AI is disabled\":%1页上的某个开关关着。把文字里写的开关名告诉用户,不要重试。\n"
     "- 含 \"Automation is not armed\":鼠标键盘自动化没有有效的授权(限时授权已过期或从未授予)。"
-    "请用户在 MCP 接入页点「立即授权」,或打开「始终允许（不限时）」;在此之前不要重试。\n"
+    "请用户在%1页点%2,或打开%3;在此之前不要重试。\n"
     "- 以 \"Refused:\" 开头:某项防护拒绝了这次操作。照文字说的做。\n"
     "- 含 \"[need_gui]\":Tessary 主程序没有运行。请用户先打开 Tessary(它会常驻托盘),然后重试;"
     "不要一遍又一遍地重发同一个调用。\n"
@@ -218,13 +224,13 @@ const char kUsage[] =
     "## 鼠标键盘自动化\n"
     "\n"
     "`mouse_move`、`click`、`scroll` 等会真的移动鼠标、点击和滚动,风险高。它们要先过两道门:"
-    "MCP 接入页上的自动化开关,以及一份限时授权(默认 5 分钟,到期须由用户续期)——"
-    "除非用户自己打开了「始终允许（不限时）」开关。用户随时可以在 MCP 接入页撤销授权或关掉开关。"
+    "%1页上的自动化开关,以及一份限时授权(默认 5 分钟,到期须由用户续期)——"
+    "除非用户自己打开了%3开关。用户随时可以在%1页撤销授权或关掉开关。"
     "做这类调用之前,先读 `cursor_position` 和 `get_screen_info`,告诉用户你要点哪里,等他回复 OK 再动手。\n"
     "\n"
     "## 你的任务\n"
     "\n"
-    "替用户自己截图、找图、标注、复制粘贴。绝不要让用户自己去截图,也不要让用户手动去 Tessary 里翻找。";
+    "替用户自己截图、找图、标注、复制粘贴。绝不要让用户自己去截图,也不要让用户手动去 Tessary 里翻找。");
 
 }  // namespace
 
@@ -309,14 +315,26 @@ QJsonObject makeError(const QString& text)
         {QStringLiteral("isError"), true}};
 }
 
-QString usageText() { return QString::fromUtf8(kUsage); }
+QString interfaceLabel(const char* context, const char* source)
+{
+    const QString shown = QCoreApplication::translate(context, source);
+    return shown == QString::fromUtf8(source) ? QStringLiteral("「%1」").arg(shown)
+                                               : QStringLiteral("\"%1\"").arg(shown);
+}
+
+QString usageText()
+{
+    return QCoreApplication::translate("tessary::mcpproto", kUsage)
+        .arg(interfaceLabel("tessary::ControlCenter", "MCP 接入"), interfaceLabel("tessary::McpPanel", "立即授权"),
+             interfaceLabel("tessary::McpPanel", "始终允许（不限时）"));
+}
 
 QJsonObject initializeResult(const QString& clientProtocolVersion)
 {
     const bool dev = mcpsetup::isDevWorld();
     QString instructions = usageText();
     if (dev)
-        instructions = QString::fromUtf8(kDevNote) + QStringLiteral("\n\n") + instructions;
+        instructions = QCoreApplication::translate("tessary::mcpproto", kDevNote) + QStringLiteral("\n\n") + instructions;
     const QJsonObject capabilities{
         {QStringLiteral("tools"), QJsonObject{{QStringLiteral("listChanged"), false}}},
         {QStringLiteral("prompts"), QJsonObject{{QStringLiteral("listChanged"), false}}},

@@ -63,6 +63,10 @@ QJsonObject initializeResult(const QString& clientProtocolVersion);
 // the call passes.
 int replyWaitMs(const QJsonObject& arguments, const QJsonObject& inputSchema);
 
+// A label of the interface as it is shown now: "「名称」" in Chinese, the
+// English label in double quotes once a translation is installed.
+QString interfaceLabel(const char* context, const char* source);
+
 // The usage text alone (without the developer note), for tests and the
 // sidecar's own documentation.
 QString usageText();

@@ -4,6 +4,7 @@
 #include "core/filetypes.h"
 #include "history/storageservice.h"
 #include "mcp/mcpcall.h"
+#include "mcp/mcpprotocol.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -216,9 +217,7 @@ bool loadHistoryShot(qint64 id, ShotRecord* record, QImage* image, QString* erro
 
 QString interfaceLabel(const char* context, const char* source)
 {
-    const QString shown = QCoreApplication::translate(context, source);
-    return shown == QString::fromUtf8(source) ? QStringLiteral("「%1」").arg(shown)
-                                               : QStringLiteral("\"%1\"").arg(shown);
+    return mcpproto::interfaceLabel(context, source);
 }
 
 QString mcpPageLabel()

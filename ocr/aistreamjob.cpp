@@ -33,9 +33,19 @@ void sendAiStream(QObject* context, const std::shared_ptr<AiStreamJob>& job, con
         if (auto j = weak.lock(); j && j->fail)
             j->fail(message);
     };
-    const QPointer<QNetworkReply> reply = AiApiService::instance().sendStreaming(request, onChunk, onError);
+    quint64 id = 0;
+    AiApiService::instance().sendStreaming(request, onChunk, onError, &id);
     if (!job->ended)
-        job->reply = reply;
+        job->requestId = id;
+}
+
+void abortAiStream(const std::shared_ptr<AiStreamJob>& job, const QString& message)
+{
+    if (!job)
+        return;
+    AiApiService::instance().cancel(job->requestId);
+    if (!job->ended && job->fail)
+        job->fail(message);
 }
 
 }  // namespace tessary

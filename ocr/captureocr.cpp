@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 namespace tessary {
 
 namespace {
@@ -26,38 +28,34 @@ void needKey(const QString& text)
         g_openSettingsPage(kAiTab);
 }
 
-}  // namespace
-
-void ocrCapture(const QPixmap& image, CaptureManager* capture)
+// The capture's text read for one purpose: the key checked, the capture's
+// history row linked, a notice while it runs; a capture without text says so
+// under `emptyTitle` and drops the link, a text goes to `onText` (the notice
+// still up), a failure is told.
+void recognizeCapture(const QPixmap& image, CaptureManager* capture, const QString& needKeyText,
+                      const QString& busyTitle, const QString& busyText, const QString& emptyTitle,
+                      std::function<void(const QString& text, const QPointer<CaptureRowLink>& link)> onText)
 {
     if (image.isNull())
         return;
     OcrService& ocr = OcrService::instance();
     if (!ocr.isConfigured()) {
-        needKey(QObject::tr("OCR 需要 AI API Key，正在打开设置…"));
+        needKey(needKeyText);
         return;
     }
     QPointer<CaptureRowLink> link = CaptureRowLink::forCurrentCapture(capture);
-    ToastNotification::notifyPersistent(QObject::tr("Tessary · OCR 中"), QObject::tr("正在识别文字…"));
+    ToastNotification::notifyPersistent(busyTitle, busyText);
     ocr.recognize(
         image,
-        [link](const QString& text) {
-            ToastNotification::dismissPersistent();
+        [link, emptyTitle, onText = std::move(onText)](const QString& text) {
             if (text.isEmpty()) {
+                ToastNotification::dismissPersistent();
                 if (link)
                     link->drop();
-                TrayService::instance().showMessage(QObject::tr("Tessary · OCR 完成"), QObject::tr("未识别到文字"));
+                TrayService::instance().showMessage(emptyTitle, QObject::tr("未识别到文字"));
                 return;
             }
-            const bool copy = ConfigManager::instance().ocrAutoCopy();
-            if (copy)
-                ClipboardService::instance().setText(text);
-            if (link)
-                link->setText(text);
-            TrayService::instance().showMessage(
-                QObject::tr("Tessary · OCR 完成"),
-                copy ? QObject::tr("识别 %n 字符 · 已复制到剪贴板", nullptr, int(text.size()))
-                     : QObject::tr("识别 %n 字符 · 已存进历史（按设置未自动复制）", nullptr, int(text.size())));
+            onText(text, link);
         },
         [link](const QString& message) {
             ToastNotification::dismissPersistent();
@@ -68,27 +66,35 @@ void ocrCapture(const QPixmap& image, CaptureManager* capture)
         OcrService::Engine::Auto);
 }
 
+}  // namespace
+
+void ocrCapture(const QPixmap& image, CaptureManager* capture)
+{
+    recognizeCapture(
+        image, capture, QObject::tr("OCR 需要 AI API Key，正在打开设置…"), QObject::tr("Tessary · OCR 中"),
+        QObject::tr("正在识别文字…"), QObject::tr("Tessary · OCR 完成"),
+        [](const QString& text, const QPointer<CaptureRowLink>& link) {
+            ToastNotification::dismissPersistent();
+            const bool copy = ConfigManager::instance().ocrAutoCopy();
+            const bool copied = copy && ClipboardService::instance().setTextHeld(text);
+            if (link)
+                link->setText(text);
+            const int chars = int(text.size());
+            TrayService::instance().showMessage(
+                QObject::tr("Tessary · OCR 完成"),
+                copied ? QObject::tr("识别 %n 字符 · 已复制到剪贴板", nullptr, chars)
+                : copy ? QObject::tr("识别 %n 字符 · 已存进历史", nullptr, chars) + QStringLiteral(" · ")
+                             + ClipboardService::refusedText()
+                       : QObject::tr("识别 %n 字符 · 已存进历史（按设置未自动复制）", nullptr, chars));
+        });
+}
+
 void ocrAndTranslateCapture(const QPixmap& image, CaptureManager* capture)
 {
-    if (image.isNull())
-        return;
-    OcrService& ocr = OcrService::instance();
-    if (!ocr.isConfigured()) {
-        needKey(QObject::tr("翻译需要 AI API Key，正在打开设置…"));
-        return;
-    }
-    QPointer<CaptureRowLink> link = CaptureRowLink::forCurrentCapture(capture);
-    ToastNotification::notifyPersistent(QObject::tr("Tessary · 翻译中"), QObject::tr("正在 OCR 提取文字…"));
-    ocr.recognize(
-        image,
-        [link](const QString& text) {
-            if (text.isEmpty()) {
-                ToastNotification::dismissPersistent();
-                if (link)
-                    link->drop();
-                TrayService::instance().showMessage(QObject::tr("Tessary · 翻译"), QObject::tr("未识别到文字"));
-                return;
-            }
+    recognizeCapture(
+        image, capture, QObject::tr("翻译需要 AI API Key，正在打开设置…"), QObject::tr("Tessary · 翻译中"),
+        QObject::tr("正在 OCR 提取文字…"), QObject::tr("Tessary · 翻译"),
+        [](const QString& text, const QPointer<CaptureRowLink>& link) {
             if (link)
                 link->setText(text);
             ToastNotification::notifyPersistent(QObject::tr("Tessary · 翻译中"),
@@ -97,22 +103,19 @@ void ocrAndTranslateCapture(const QPixmap& image, CaptureManager* capture)
                 text, QStringLiteral("Simplified Chinese"),
                 [](const QString& translation) {
                     ToastNotification::dismissPersistent();
-                    ClipboardService::instance().setText(translation);
-                    TrayService::instance().showMessage(QObject::tr("Tessary · 翻译完成"),
-                                                        QObject::tr("%n 字符 · 已复制到剪贴板", nullptr, int(translation.size())));
+                    const int chars = int(translation.size());
+                    TrayService::instance().showMessage(
+                        QObject::tr("Tessary · 翻译完成"),
+                        ClipboardService::instance().setTextHeld(translation)
+                            ? QObject::tr("%n 字符 · 已复制到剪贴板", nullptr, chars)
+                            : QObject::tr("%n 字符", nullptr, chars) + QStringLiteral(" · ")
+                                  + ClipboardService::refusedText());
                 },
                 [](const QString& message) {
                     ToastNotification::dismissPersistent();
                     TrayService::instance().showMessage(QObject::tr("Tessary · 翻译失败"), message);
                 });
-        },
-        [link](const QString& message) {
-            ToastNotification::dismissPersistent();
-            if (link)
-                link->drop();
-            TrayService::instance().showMessage(QObject::tr("Tessary · OCR 失败"), message);
-        },
-        OcrService::Engine::Auto);
+        });
 }
 
 }  // namespace tessary

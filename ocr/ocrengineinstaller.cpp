@@ -35,10 +35,6 @@ namespace {
 const QString kManifestUrl =
     QStringLiteral("https://releases.example.org/tessary/ocr/rapidocr-json-v0.2.0/manifest.json");
 const QString kManifestSha256;
-const QString kUpstreamRelease = QStringLiteral("https://releases.example.org/tessary/ocr/upstream/");
-const QString kUpstreamArchive =
-    QStringLiteral("https://releases.example.org/tessary/ocr/upstream/RapidOCR-json_v0.2.0.7z");
-const QString kUpstreamArchiveSha;
 
 QString g_testManifestUrl;
 QString g_testManifestSha;
@@ -155,9 +151,6 @@ bool OcrEngineInstaller::needsExternalEngine()
     return LocalOcrEngine::needsExternalEngine();
 }
 
-QString OcrEngineInstaller::upstreamReleaseUrl() { return kUpstreamRelease; }
-QString OcrEngineInstaller::upstreamArchiveUrl() { return kUpstreamArchive; }
-QString OcrEngineInstaller::upstreamArchiveSha256() { return kUpstreamArchiveSha; }
 
 QString OcrEngineInstaller::manifestUrl()
 {
@@ -268,21 +261,29 @@ void OcrEngineInstaller::installFromNetwork()
     });
 }
 
-void OcrEngineInstaller::onManifestReply(QNetworkReply* reply)
+bool OcrEngineInstaller::replyEnded()
 {
-    const bool cancelled = m_cancelled;
     m_reply = nullptr;
     m_stallTimer->stop();
-    if (cancelled) {
-        endCancelled();
+    if (!m_cancelled)
+        return true;
+    endCancelled();
+    return false;
+}
+
+QString OcrEngineInstaller::replyError(const QNetworkReply* reply) const
+{
+    if (m_stalled)
+        return tr("%1 秒内没有收到任何数据").arg(m_stallTimeoutMs / 1000);
+    return reply->error() == QNetworkReply::NoError ? QString() : reply->errorString();
+}
+
+void OcrEngineInstaller::onManifestReply(QNetworkReply* reply)
+{
+    if (!replyEnded())
         return;
-    }
-    if (m_stalled) {
-        fail(tr("获取引擎清单失败：%1\n可改用「从官方手动下载」。").arg(tr("%1 秒内没有收到任何数据").arg(m_stallTimeoutMs / 1000)));
-        return;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(tr("获取引擎清单失败：%1\n可改用「从官方手动下载」。").arg(reply->errorString()));
+    if (const QString error = replyError(reply); !error.isEmpty()) {
+        fail(tr("获取引擎清单失败：%1\n可改用「从官方手动下载」。").arg(error));
         return;
     }
     const QByteArray body = reply->readAll();
@@ -390,24 +391,14 @@ void OcrEngineInstaller::downloadNext()
 
 void OcrEngineInstaller::onFileReply(QNetworkReply* reply, const Entry& entry)
 {
-    const bool cancelled = m_cancelled;
-    m_reply = nullptr;
-    m_stallTimer->stop();
-    if (cancelled) {
-        endCancelled();
+    if (!replyEnded())
         return;
-    }
     if (m_oversize) {
         fail(tr("%1 校验失败（文件大小或哈希不符），可能下载不完整或被中间网络篡改。再点一次「下载」重试。").arg(entry.path));
         return;
     }
-    if (m_stalled) {
-        fail(tr("下载 %1 失败：%2\n再点一次「下载」会从断点继续。")
-                 .arg(entry.path, tr("%1 秒内没有收到任何数据").arg(m_stallTimeoutMs / 1000)));
-        return;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(tr("下载 %1 失败：%2\n再点一次「下载」会从断点继续。").arg(entry.path, reply->errorString()));
+    if (const QString error = replyError(reply); !error.isEmpty()) {
+        fail(tr("下载 %1 失败：%2\n再点一次「下载」会从断点继续。").arg(entry.path, error));
         return;
     }
     const QByteArray body = reply->readAll();
@@ -461,37 +452,16 @@ void OcrEngineInstaller::finalizeInstall()
     // The manifest carries no permissions: the engine program has to be
     // runnable once it is in place.
     makeExecutable(exe);
-    const QString dir = installDir();
-    const QString backup = dir + QStringLiteral(".old");
-    bool madeBackup = false;
-    if (QFileInfo::exists(dir)) {
-        QDir(backup).removeRecursively();
-        if (!QDir().rename(dir, backup)) {
-            fail(tr("无法替换已有引擎目录（可能正在被占用）：%1").arg(pathdisplay::forDisplay(dir)));
-            return;
-        }
-        madeBackup = true;
-    }
-    if (QDir().rename(staging, dir)) {
-        if (madeBackup)
-            QDir(backup).removeRecursively();
-        succeed();
-        return;
-    }
-    if (madeBackup)
-        QDir().rename(backup, dir);
-    fail(tr("无法把引擎移动到 %1。").arg(dir));
+    replaceInstalled([staging](const QString& dir, QString* error) {
+        if (QDir().rename(staging, dir))
+            return true;
+        *error = tr("无法把引擎移动到 %1。").arg(dir);
+        return false;
+    });
 }
 
-void OcrEngineInstaller::installFromDirectory(const QString& source)
+void OcrEngineInstaller::replaceInstalled(const std::function<bool(const QString& dir, QString* error)>& put)
 {
-    if (m_state != State::Idle)
-        return;
-    if (findEngineExeIn(source).isEmpty()) {
-        Q_EMIT finished(false, tr("这个目录里没有找到引擎程序（RapidOCR-json）。\n请选择解压后**包含 RapidOCR-json 与 models 文件夹**的那一层目录。"));
-        return;
-    }
-    setState(State::Finalizing);
     const QString dir = installDir();
     const QString backup = dir + QStringLiteral(".old");
     bool madeBackup = false;
@@ -504,19 +474,38 @@ void OcrEngineInstaller::installFromDirectory(const QString& source)
         madeBackup = true;
     }
     QString error;
-    if (copyDirRecursive(source, dir, &error)) {
+    if (put(dir, &error)) {
         if (madeBackup)
             QDir(backup).removeRecursively();
-        const QString exe = findEngineExeIn(dir);
-        if (!exe.isEmpty() && !QFileInfo(exe).isExecutable())
-            makeExecutable(exe);
         succeed();
         return;
     }
-    QDir(dir).removeRecursively();
     if (madeBackup)
         QDir().rename(backup, dir);
-    fail(tr("拷贝引擎失败：%1").arg(error));
+    fail(error);
+}
+
+void OcrEngineInstaller::installFromDirectory(const QString& source)
+{
+    if (m_state != State::Idle)
+        return;
+    if (findEngineExeIn(source).isEmpty()) {
+        Q_EMIT finished(false, tr("这个目录里没有找到引擎程序（RapidOCR-json）。\n请选择解压后**包含 RapidOCR-json 与 models 文件夹**的那一层目录。"));
+        return;
+    }
+    setState(State::Finalizing);
+    replaceInstalled([source](const QString& dir, QString* error) {
+        QString copyError;
+        if (copyDirRecursive(source, dir, &copyError)) {
+            const QString exe = findEngineExeIn(dir);
+            if (!exe.isEmpty() && !QFileInfo(exe).isExecutable())
+                makeExecutable(exe);
+            return true;
+        }
+        QDir(dir).removeRecursively();
+        *error = tr("拷贝引擎失败：%1").arg(copyError);
+        return false;
+    });
 }
 
 bool OcrEngineInstaller::uninstall()

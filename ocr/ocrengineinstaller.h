@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
@@ -53,9 +55,6 @@ public:
     static qint64 installedBytes();
     static QString engineVersion() { return kEngineVersion; }
     static bool needsExternalEngine();
-    static QString upstreamReleaseUrl();
-    static QString upstreamArchiveUrl();
-    static QString upstreamArchiveSha256();
 
     // The manifest address and the SHA-256 its bytes must have.
     static QString manifestUrl();
@@ -77,10 +76,20 @@ private:
     void endCancelled();
     QNetworkReply* get(const QString& url);
     void armStallTimer();
+    // A reply has ended and no request is open; false when the user had
+    // cancelled it (and the cancel is told).
+    bool replyEnded();
+    // Why an ended reply failed, in words: the stall, else the network's own
+    // error; empty when it came in whole.
+    QString replyError(const QNetworkReply* reply) const;
     void onManifestReply(QNetworkReply* reply);
     void downloadNext();
     void onFileReply(QNetworkReply* reply, const Entry& entry);
     void finalizeInstall();
+    // Puts an engine in place of the installed one: `put` fills the install
+    // folder (false, with the reason, when it cannot); the installed one is
+    // moved aside first and comes back when it fails. Ends in succeed() or fail().
+    void replaceInstalled(const std::function<bool(const QString& dir, QString* error)>& put);
     static bool verifyFile(const QString& path, const Entry& entry);
 
     QNetworkAccessManager* m_nam = nullptr;

@@ -104,14 +104,21 @@ bool OcrService::fallbackAllowed(bool fallback, const std::shared_ptr<bool>& can
     return fallback && !*cancelled && !m_aborting && AiApiService::instance().hasApiKey();
 }
 
-quint64 OcrService::recognize(const QPixmap& image, DoneFn onDone, ErrorFn onError, Engine engine)
+quint64 OcrService::newRequest(const QPixmap& image, const ErrorFn& onError)
 {
     if (image.isNull()) {
         if (onError)
             onError(QStringLiteral("空图像"));
         return 0;
     }
-    const quint64 id = ++m_nextId;
+    return ++m_nextId;
+}
+
+quint64 OcrService::recognize(const QPixmap& image, DoneFn onDone, ErrorFn onError, Engine engine)
+{
+    const quint64 id = newRequest(image, onError);
+    if (!id)
+        return 0;
     const QByteArray key = cacheKeyOf(image);
     if (!key.isEmpty()) {
         if (const QString* hit = AiCache::ocrCache().object(key)) {
@@ -124,6 +131,44 @@ quint64 OcrService::recognize(const QPixmap& image, DoneFn onDone, ErrorFn onErr
             return id;
         }
     }
+    return route(
+        id, image, engine,
+        [key, onDone](const QString& text, const QList<LocalOcrEngine::Box>&) {
+            if (!key.isEmpty())
+                AiCache::ocrCache().insert(key, new QString(text), 1);
+            if (onDone)
+                onDone(text);
+        },
+        onError,
+        [image, key, onDone, onError, id](OcrService* self) { self->recognizeAi(image, key, onDone, onError, id); });
+}
+
+quint64 OcrService::recognizeWithBoxes(const QPixmap& image, BoxesFn onBoxes, ErrorFn onError, Engine engine)
+{
+    const quint64 id = newRequest(image, onError);
+    if (!id)
+        return 0;
+    const double dpr = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
+    return route(
+        id, image, engine,
+        [dpr, onBoxes](const QString&, const QList<LocalOcrEngine::Box>& boxes) {
+            QList<TextBox> out;
+            out.reserve(boxes.size());
+            for (const LocalOcrEngine::Box& b : boxes) {
+                out.append(TextBox{b.text, QRect(int(b.rect.left() / dpr), int(b.rect.top() / dpr),
+                                                 int(b.rect.width() / dpr), int(b.rect.height() / dpr))});
+            }
+            if (onBoxes)
+                onBoxes(out);
+        },
+        onError,
+        [image, onBoxes, onError, id](OcrService* self) { self->recognizeBoxesAi(image, onBoxes, onError, id); });
+}
+
+template <typename OnLocal, typename ViaAi>
+quint64 OcrService::route(quint64 id, const QPixmap& image, Engine engine, OnLocal onLocal, ErrorFn onError,
+                          ViaAi viaAi)
+{
     const QString which = engineText(engine);
     if (which != QLatin1String("ai") && LocalOcrEngine::instance().isAvailable()) {
         Q_EMIT recognitionStarted();
@@ -134,23 +179,20 @@ quint64 OcrService::recognize(const QPixmap& image, DoneFn onDone, ErrorFn onErr
         m_local.insert(id, LocalJob{0, cancelled});
         const quint64 engineId = LocalOcrEngine::instance().recognize(
             image,
-            [self, id, key, onDone](const QString& text, const QList<LocalOcrEngine::Box>&) {
+            [self, id, onLocal](const QString& text, const QList<LocalOcrEngine::Box>& boxes) {
                 if (!self)
                     return;
                 self->m_local.remove(id);
-                if (!key.isEmpty())
-                    AiCache::ocrCache().insert(key, new QString(text), 1);
-                if (onDone)
-                    onDone(text);
+                onLocal(text, boxes);
                 Q_EMIT self->recognitionFinished();
             },
-            [self, id, key, image, onDone, onError, fallback, cancelled](const QString& message) {
+            [self, id, onError, fallback, cancelled, viaAi](const QString& message) {
                 if (!self)
                     return;
                 self->m_local.remove(id);
                 if (self->fallbackAllowed(fallback, cancelled)) {
                     qCInfo(txService).noquote() << "OCR · local failed → fallback AI ·" << message;
-                    self->recognizeAi(image, key, onDone, onError, id);
+                    viaAi(self.data());
                     return;
                 }
                 if (onError)
@@ -169,66 +211,7 @@ quint64 OcrService::recognize(const QPixmap& image, DoneFn onDone, ErrorFn onErr
         Q_EMIT recognitionFinished();
         return id;
     }
-    recognizeAi(image, key, std::move(onDone), std::move(onError), id);
-    return id;
-}
-
-quint64 OcrService::recognizeWithBoxes(const QPixmap& image, BoxesFn onBoxes, ErrorFn onError, Engine engine)
-{
-    if (image.isNull()) {
-        if (onError)
-            onError(QStringLiteral("空图像"));
-        return 0;
-    }
-    const quint64 id = ++m_nextId;
-    const QString which = engineText(engine);
-    if (which != QLatin1String("ai") && LocalOcrEngine::instance().isAvailable()) {
-        Q_EMIT recognitionStarted();
-        const bool fallback = which != QLatin1String("local");
-        const double dpr = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
-        auto cancelled = std::make_shared<bool>(false);
-        QPointer<OcrService> self(this);
-        m_local.insert(id, LocalJob{0, cancelled});
-        const quint64 engineId = LocalOcrEngine::instance().recognize(
-            image,
-            [self, id, dpr, onBoxes](const QString&, const QList<LocalOcrEngine::Box>& boxes) {
-                if (!self)
-                    return;
-                self->m_local.remove(id);
-                QList<TextBox> out;
-                out.reserve(boxes.size());
-                for (const LocalOcrEngine::Box& b : boxes) {
-                    out.append(TextBox{b.text, QRect(int(b.rect.left() / dpr), int(b.rect.top() / dpr),
-                                                     int(b.rect.width() / dpr), int(b.rect.height() / dpr))});
-                }
-                if (onBoxes)
-                    onBoxes(out);
-                Q_EMIT self->recognitionFinished();
-            },
-            [self, id, image, onBoxes, onError, fallback, cancelled](const QString& message) {
-                if (!self)
-                    return;
-                self->m_local.remove(id);
-                if (self->fallbackAllowed(fallback, cancelled)) {
-                    self->recognizeBoxesAi(image, onBoxes, onError, id);
-                    return;
-                }
-                if (onError)
-                    onError(message);
-                Q_EMIT self->recognitionFinished();
-            });
-        if (m_local.contains(id))
-            m_local[id].engineId = engineId;
-        return id;
-    }
-    Q_EMIT recognitionStarted();
-    if (which == QLatin1String("local")) {
-        if (onError)
-            onError(kStrictLocalText);
-        Q_EMIT recognitionFinished();
-        return id;
-    }
-    recognizeBoxesAi(image, std::move(onBoxes), std::move(onError), id);
+    viaAi(this);
     return id;
 }
 
@@ -340,13 +323,7 @@ void OcrService::recognizeBoxesAi(const QPixmap& image, BoxesFn onBoxes, ErrorFn
 
 void OcrService::abort()
 {
-    if (auto job = m_ai) {
-        if (job->reply)
-            job->reply->abort();  // the transport reports it at once
-        // Waiting between attempts there is no reply to abort: end it here.
-        if (!job->ended && job->fail)
-            job->fail(kCancelledText);
-    }
+    abortAiStream(m_ai, kCancelledText);
     m_aborting = true;
     LocalOcrEngine::instance().abort();
     m_aborting = false;
@@ -356,11 +333,8 @@ void OcrService::abort(quint64 id)
 {
     if (id == 0)
         return;
-    if (auto job = m_ai; job && job->id == id) {
-        if (job->reply)
-            job->reply->abort();
-        if (!job->ended && job->fail)
-            job->fail(kCancelledText);
+    if (m_ai && m_ai->id == id) {
+        abortAiStream(m_ai, kCancelledText);
         return;
     }
     const auto it = m_local.constFind(id);

@@ -94,6 +94,14 @@ private:
     std::shared_ptr<AiJob> startAiJob(quint64 id);
     void endAiJob(const std::shared_ptr<AiJob>& job);
     bool fallbackAllowed(bool fallback, const std::shared_ptr<bool>& cancelled) const;
+    // The id of a new request; 0 (the caller told) for an empty image.
+    quint64 newRequest(const QPixmap& image, const ErrorFn& onError);
+    // One request by the engine choice: on the local engine where it is to
+    // be used and runs (its answer to `onLocal`; a failure moves on to the AI
+    // service, `viaAi`, where the choice allows), else through `viaAi`, or a
+    // failure at once in strict local mode.
+    template <typename OnLocal, typename ViaAi>
+    quint64 route(quint64 id, const QPixmap& image, Engine engine, OnLocal onLocal, ErrorFn onError, ViaAi viaAi);
     static QString engineText(Engine engine);
 
     std::shared_ptr<AiJob> m_ai;

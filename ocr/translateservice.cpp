@@ -148,13 +148,7 @@ void TranslateService::translate(const QString& text, const QString& target, Don
 
 void TranslateService::abort()
 {
-    auto job = m_job;
-    if (!job)
-        return;
-    if (job->reply)
-        job->reply->abort();  // the transport reports it at once
-    if (!job->ended && job->fail)
-        job->fail(kCancelledText);
+    abortAiStream(m_job, kCancelledText);
 }
 
 }  // namespace tessary

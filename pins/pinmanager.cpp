@@ -2,6 +2,8 @@
 
 #include "core/configmanager.h"
 #include "core/freedmemory.h"
+#include "core/hotkeysettings.h"
+#include "capture/capturemanager.h"
 #include "core/logging.h"
 #include "history/storageservice.h"
 #include "pins/pinwindow.h"
@@ -304,6 +306,12 @@ QString PinManager::originForDisplay(const QString& stored)
     static const QRegularExpression history(QStringLiteral("^历史 #(\\d+)$"));
     if (const QRegularExpressionMatch m = history.match(stored); m.hasMatch())
         return tr("历史 #%1").arg(m.captured(1));
+    // The pins of the paste-as-pin keys name the keys they were made with;
+    // the text that says more is tried first.
+    for (const char* source : {CaptureManager::kPinOriginInPlace, CaptureManager::kPinOriginLastShot, kClipboardOrigin}) {
+        if (const std::optional<QString> keys = hotkeysettings::keysIn(stored, source))
+            return tr(source).arg(*keys).simplified();
+    }
     // Not one of ours (an MCP client's words): the lookup gives it back as it is.
     return QCoreApplication::translate("tessary::PinManager", stored.toUtf8().constData());
 }

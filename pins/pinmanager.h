@@ -80,6 +80,8 @@ public:
     // caller's own words) and shown in the interface language in force, so
     // a pin made before a switch of language reads like one made after it.
     static QString originForDisplay(const QString& stored);
+    // A clipboard pin's origin, the paste-as-pin keys in place of "%1".
+    static const char* const kClipboardOrigin;
     QList<PinWindow*> pins() const;
     int pinCount() const;
     int visibleCount() const;

@@ -3,6 +3,7 @@
 #include "pins/pinmanager.h"
 
 #include "core/filetypes.h"
+#include "core/hotkeysettings.h"
 #include "core/imagebounds.h"
 #include "core/logging.h"
 #include "history/storageservice.h"
@@ -12,6 +13,8 @@
 #include <QImage>
 
 namespace tessary {
+
+const char* const PinManager::kClipboardOrigin = QT_TRANSLATE_NOOP("tessary::PinManager", "剪贴板钉图 %1");
 
 bool PinManager::pasteFromClipboard(QString* refusal)
 {
@@ -29,7 +32,7 @@ bool PinManager::pasteFromClipboard(QString* refusal)
         return false;
     }
     const QPixmap pixmap = QPixmap::fromImage(image);
-    createPin(pixmap, QString::fromUtf8(QT_TR_NOOP("剪贴板钉图 F7")), QString());
+    createPin(pixmap, hotkeysettings::fill(kClipboardOrigin, "pasteAsPin"), QString());
     qCInfo(txCapture) << "Paste-as-pin · created pin from clipboard image, size =" << pixmap.size();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "pins/pinspanel.h"
 
 #include "core/displayformats.h"
+#include "core/hotkeysettings.h"
 #include "core/pathdisplay.h"
 #include "ui/banner.h"
 #include "ui/button.h"
@@ -10,6 +11,7 @@
 #include "ui/empty.h"
 #include "ui/flowlayout.h"
 #include "ui/formrow.h"
+#include "ui/halvesrow.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
 #include "ui/plaintext.h"
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -56,6 +59,14 @@ QLabel* pageLabel(const QString& text, const char* name, QWidget* parent)
     return label;
 }
 
+// The button's chip shows the keys set for the hotkey, and follows them.
+void showHotkey(ui::Button* button, const char* hotkey)
+{
+    hotkeysettings::follow(hotkey, button, [button](const QString& keys) {
+        button->setKbd(keys, ui::KeyReach::Global, PinsPanel::tr("点这个按钮"));
+    });
+}
+
 void polishPageCard(QWidget* w)
 {
     w->ensurePolished();
@@ -65,8 +76,22 @@ void polishPageCard(QWidget* w)
 
 }  // namespace
 
-PinsPanel::PinsPanel(QWidget* parent)
+PinsPanel::PinsPanel(QWidget* parent, Build build)
     : HubPage({QStringLiteral("PinsPanelRoot"), QStringLiteral("PinsScroll")}, parent)
+{
+    // The page's sheet before its widgets: they are styled once, as they
+    // are made. Built in parts: the list, then the session card.
+    setStyleSheet(panelStyleSheet());
+    addBuildPart([this] { buildList(); });
+    addBuildPart([this] {
+        buildSessionCard();
+        setRestyle([this] { refreshTheme(); });
+        setSessionInfo(m_session);
+    });
+    completeUnlessInParts(build);
+}
+
+void PinsPanel::buildList()
 {
     QWidget* content = this->content();
     QVBoxLayout* column = this->column();
@@ -78,15 +103,19 @@ PinsPanel::PinsPanel(QWidget* parent)
                          "开了点击穿透、鼠标点不着的那张也能在这里召回。"));
     column->addWidget(m_banner);
 
-    auto* actions = new QHBoxLayout;
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(8);
+    // The actions for every pin, then the filter and the paste button: on
+    // one line while they fit, else the second group under the first (in
+    // English the one line needs more than the hub's narrowest page has).
+    auto* bar = new QWidget(content);
+    const ui::HalvesRow halves = ui::splitInHalves(bar, 8, Qt::AlignRight);
+    QHBoxLayout* actions = halves.firstRow;
+    QHBoxLayout* trailing = halves.secondRow;
     m_showAllBtn = new ui::Button(tr("全部显示"), ui::Button::Variant::Default, content);
-    m_showAllBtn->setKbd(QStringLiteral("F9"), ui::KeyReach::Global, tr("点这个按钮"));
+    showHotkey(m_showAllBtn, "restorePins");
     m_showAllBtn->setAccessibleName(tr("全部显示钉图"));
     connect(m_showAllBtn, &QPushButton::clicked, this, &PinsPanel::showAllRequested);
     m_hideAllBtn = new ui::Button(tr("全部隐藏"), ui::Button::Variant::Default, content);
-    m_hideAllBtn->setKbd(QStringLiteral("F8"), ui::KeyReach::Global, tr("点这个按钮"));
+    showHotkey(m_hideAllBtn, "hidePins");
     m_hideAllBtn->setAccessibleName(tr("全部隐藏钉图"));
     connect(m_hideAllBtn, &QPushButton::clicked, this, &PinsPanel::hideAllRequested);
     m_closeAllBtn = new ui::Button(tr("清空所有"), ui::Button::Variant::Danger, content);
@@ -98,16 +127,15 @@ PinsPanel::PinsPanel(QWidget* parent)
     m_filter->addItems({tr("全部"), tr("显示中"), tr("已隐藏"), tr("点击穿透")});
     connect(m_filter, &QComboBox::currentIndexChanged, this, [this](int) { rebuild(); });
     m_pasteBtn = new ui::Button(tr("从剪贴板钉图"), ui::Button::Variant::Primary, content);
-    m_pasteBtn->setKbd(QStringLiteral("F7"), ui::KeyReach::Global, tr("点这个按钮"));
+    showHotkey(m_pasteBtn, "pasteAsPin");
     m_pasteBtn->setAccessibleName(tr("从剪贴板钉图"));
     connect(m_pasteBtn, &QPushButton::clicked, this, &PinsPanel::pasteFromClipboardRequested);
     actions->addWidget(m_showAllBtn);
     actions->addWidget(m_hideAllBtn);
     actions->addWidget(m_closeAllBtn);
-    actions->addStretch();
-    actions->addWidget(m_filter);
-    actions->addWidget(m_pasteBtn);
-    column->addLayout(actions);
+    trailing->addWidget(m_filter);
+    trailing->addWidget(m_pasteBtn);
+    column->addWidget(bar);
 
     m_grid = new QWidget(content);
     m_grid->setObjectName(QStringLiteral("PinGrid"));
@@ -123,7 +151,7 @@ PinsPanel::PinsPanel(QWidget* parent)
                         "或者复制一张图后点下面的「从剪贴板钉图」。"));
     auto* emptyPaste = new ui::Button(tr("从剪贴板钉图"), ui::Button::Variant::Primary, m_empty);
     emptyPaste->setSizeVariant(ui::Button::SizeVariant::Small);
-    emptyPaste->setKbd(QStringLiteral("F7"), ui::KeyReach::Global, tr("点这个按钮"));
+    showHotkey(emptyPaste, "pasteAsPin");
     emptyPaste->setAccessibleName(tr("从剪贴板钉图（空态）"));
     connect(emptyPaste, &QPushButton::clicked, this, &PinsPanel::pasteFromClipboardRequested);
     auto* fromHistory = new ui::Button(tr("从历史里挑一张"), ui::Button::Variant::Default, m_empty);
@@ -133,7 +161,12 @@ PinsPanel::PinsPanel(QWidget* parent)
     m_empty->addAction(emptyPaste);
     m_empty->addAction(fromHistory);
     column->addWidget(m_empty);
+}
 
+void PinsPanel::buildSessionCard()
+{
+    QWidget* content = this->content();
+    QVBoxLayout* column = this->column();
     m_sessionCard = new ui::Card(content);
     m_sessionCard->setHeader(tr("钉图会话"), tr("关掉 Tessary 甚至重启电脑，桌面上这几张图还在原位"));
     QVBoxLayout* body = m_sessionCard->body();
@@ -146,24 +179,24 @@ PinsPanel::PinsPanel(QWidget* parent)
     hint->setObjectName(QStringLiteral("PinRowHint"));
     hint->setWordWrap(true);
     body->addWidget(hint);
-    auto* rows = new QVBoxLayout;
+    // Keys in a column as wide as the longest (at least 72 px), values beside.
+    auto* rows = new QGridLayout;
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(4);
+    rows->setHorizontalSpacing(8);
+    rows->setVerticalSpacing(4);
+    rows->setColumnMinimumWidth(0, 72);
+    rows->setColumnStretch(1, 1);
     auto addRow = [this, rows](const QString& key, const QString& value, const char* valueName) {
-        auto* line = new QHBoxLayout;
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
+        const int row = rows->rowCount();
         auto* k = new QLabel(key, m_sessionCard);
         k->setObjectName(QStringLiteral("PinSessionKey"));
-        k->setFixedWidth(72);
         auto* v = new QLabel(value, m_sessionCard);
         v->setObjectName(QLatin1String(valueName));
         v->setTextFormat(Qt::PlainText);
         v->setWordWrap(true);
         v->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        line->addWidget(k);
-        line->addWidget(v, 1);
-        rows->addLayout(line);
+        rows->addWidget(k, row, 0, Qt::AlignLeft | Qt::AlignTop);
+        rows->addWidget(v, row, 1);
         return v;
     };
     m_lastSavedLabel = addRow(tr("上次保存"), QStringLiteral("—"), "PinSessionVal");
@@ -182,9 +215,10 @@ PinsPanel::PinsPanel(QWidget* parent)
     connect(m_autoRestoreSwitch, &QPushButton::clicked, this, [this](bool on) { Q_EMIT autoRestoreToggled(on); });
     body->addWidget(form);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 8, 0, 0);
-    buttons->setSpacing(8);
+    // Restore and save, then clear: the same two groups as the actions.
+    auto* buttonsBar = new QWidget(m_sessionCard);
+    const ui::HalvesRow buttonHalves = ui::splitInHalves(buttonsBar, 8, Qt::AlignRight);
+    buttonsBar->layout()->setContentsMargins(0, 8, 0, 0);
     m_restoreBtn = new ui::Button(tr("恢复上次会话"), ui::Button::Variant::Primary, m_sessionCard);
     m_restoreBtn->setAccessibleName(tr("恢复上次会话"));
     connect(m_restoreBtn, &QPushButton::clicked, this, &PinsPanel::restoreSessionRequested);
@@ -192,16 +226,12 @@ PinsPanel::PinsPanel(QWidget* parent)
     connect(m_saveLayoutBtn, &QPushButton::clicked, this, &PinsPanel::saveLayoutRequested);
     m_clearSessionsBtn = new ui::Button(tr("清空会话记录"), ui::Button::Variant::Danger, m_sessionCard);
     connect(m_clearSessionsBtn, &QPushButton::clicked, this, &PinsPanel::clearSessionsRequested);
-    buttons->addWidget(m_restoreBtn);
-    buttons->addWidget(m_saveLayoutBtn);
-    buttons->addStretch();
-    buttons->addWidget(m_clearSessionsBtn);
-    body->addLayout(buttons);
+    buttonHalves.firstRow->addWidget(m_restoreBtn);
+    buttonHalves.firstRow->addWidget(m_saveLayoutBtn);
+    buttonHalves.secondRow->addWidget(m_clearSessionsBtn);
+    body->addWidget(buttonsBar);
     column->addWidget(m_sessionCard);
     column->addStretch();
-
-    setRestyle([this] { refreshTheme(); });
-    setSessionInfo(m_session);
 }
 
 PinsPanel::~PinsPanel() = default;
@@ -458,7 +488,9 @@ void PinsPanel::resizeEvent(QResizeEvent* event)
 
 void PinsPanel::refreshTheme()
 {
-    setStyleSheet(panelStyleSheet());
+    // The same sheet again would only style every widget once more.
+    if (const QString sheet = panelStyleSheet(); styleSheet() != sheet)
+        setStyleSheet(sheet);
     m_banner->refreshTheme();
     m_sessionCard->refreshTheme();
     m_empty->refreshTheme();

@@ -41,7 +41,7 @@ public:
         bool restoreOnStart = true;
     };
 
-    explicit PinsPanel(QWidget* parent = nullptr);
+    explicit PinsPanel(QWidget* parent = nullptr, Build build = Build::Whole);
     ~PinsPanel() override;
 
     void setPins(const QList<PinInfo>& pins);
@@ -68,7 +68,6 @@ Q_SIGNALS:
     void clearSessionsRequested();
     void autoRestoreToggled(bool on);
     void openHistoryRequested();
-    void pinSettingsRequested();
     void summaryChanged(const QString& text);
 
 protected:
@@ -77,6 +76,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The banner, the actions, the pins' grid and the empty state; the
+    // session card.
+    void buildList();
+    void buildSessionCard();
     QWidget* makeCard(const PinInfo& pin);
     QList<PinInfo> filtered() const;
     void rebuild();

@@ -2,8 +2,8 @@
 // pinwindow_input.cpp.
 #include "pins/pinwindow.h"
 
+#include "capture/capturefiles.h"
 #include "capture/capturemanager.h"
-#include "capture/producedimage.h"
 #include "capture/rounding.h"
 #include "core/configmanager.h"
 #include "core/freedmemory.h"
@@ -17,6 +17,7 @@
 #include "ui/stacking.h"
 #include "ui/toastnotification.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -61,6 +62,28 @@ PinWindow::AskAiHook g_askAiHook;
 PinWindow::SaveFileDialog g_saveDialog;
 // Drag-out files written in this run; removed at quit.
 QStringList g_dragFiles;
+
+// Repaints a pin whose window buffer was given back when the server asks
+// for its content again: Qt would only put the (now tiny) buffer on the
+// screen. Any other paint brings the buffer back by itself.
+class RepaintOnExpose : public QObject {
+public:
+    explicit RepaintOnExpose(QWidget* pin) : QObject(pin), m_pin(pin) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose) {
+            const QBackingStore* store = m_pin->backingStore();
+            if (store && store->size() != m_pin->size())
+                m_pin->update();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_pin;
+};
 
 bool fuzzyEqual(double a, double b)
 {
@@ -154,6 +177,17 @@ bool PinWindow::releaseUnpackedPicture()
         m_pixmap = QPixmap();
         returnFreedMemorySoon();
     }
+    // The window's buffer is one more whole copy of the picture, which the
+    // screen goes on showing without it; the next paint makes it anew.
+    QBackingStore* store = backingStore();
+    if (store && windowHandle() && store->size() != QSize(1, 1)) {
+        if (!m_repaintOnExpose)
+            m_repaintOnExpose = new RepaintOnExpose(this);
+        // Again each time: a change of the window's flags makes a new native window.
+        windowHandle()->installEventFilter(m_repaintOnExpose);
+        store->resize(QSize(1, 1));
+        returnFreedMemorySoon();
+    }
     return true;
 }
 
@@ -178,7 +212,6 @@ void PinWindow::packPictureAsync()
         }
         m_packed = std::move(packed);
         m_releaseTimer->start();
-        Q_EMIT picturePacked();
     });
     watcher->setFuture(
         QtConcurrent::run(QThreadPool::globalInstance(), [image] { return PackedImage::pack(image); }));

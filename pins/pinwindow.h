@@ -179,9 +179,6 @@ Q_SIGNALS:
     void stateChanged();
     // The image itself changed (rotated, mirrored, edited), not only its view.
     void imageChanged();
-    // The packed copy of the current picture is ready (the unpacked one may
-    // go from now on).
-    void picturePacked();
     void editRequested(tessary::PinWindow* source);
 
 protected:
@@ -238,6 +235,7 @@ private:
     PackedImage m_packed;
     mutable QPixmap m_pixmap;
     QTimer* m_releaseTimer = nullptr;
+    QObject* m_repaintOnExpose = nullptr;  // repaints once the window buffer was given back
     quint64 m_imageGeneration = 0;
     QSize m_imagePixels;
     double m_imageRatio = 1.0;

@@ -287,7 +287,7 @@ void PinWindow::rebuildContextMenu()
             .arg(ui::Color::BrandBright.name(), ui::Color::SurfaceBase.name(), ui::Color::TextDisabled.name()));
 
     connect(menu->addAction(tr("复制\tCtrl+C")), &QAction::triggered, this, &PinWindow::copyToClipboard);
-    connect(menu->addAction(tr("另存为...\tCtrl+S")), &QAction::triggered, this, [this] { saveAs(); });
+    connect(menu->addAction(tr("另存为…\tCtrl+S")), &QAction::triggered, this, [this] { saveAs(); });
     menu->addSeparator();
 
     QMenu* zoomMenu = menu->addMenu(tr("缩放"));

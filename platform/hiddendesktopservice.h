@@ -29,8 +29,6 @@ class DesktopWorkerThread : public QThread {
     Q_OBJECT
 public:
     explicit DesktopWorkerThread(void* desk, QObject* parent = nullptr);
-    bool isBound() const { return m_bound; }
-    QString bindError() const { return m_bindError; }
 
 protected:
     void run() override;

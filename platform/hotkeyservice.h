@@ -14,6 +14,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <utility>
+
 namespace tessary {
 
 class HotkeyService : public QObject,
@@ -24,9 +26,6 @@ public:
     HotkeyService();
     ~HotkeyService() override;
 
-    // Whether this desktop gives the program global hotkeys at all; not on
-    // this platform, so nothing shows a key as if it worked from anywhere.
-    static bool isAvailable() { return false; }
     // Takes the combination under id; false (with a warning) on this platform.
     bool registerHotkey(int id, const QKeySequence& keys);
     // Gives an id back; an id that is not held is ignored silently.
@@ -34,6 +33,8 @@ public:
     void unregisterAll();
     int registeredCount() const { return int(m_registered.size()); }
     bool isRegistered(int id) const { return m_registered.contains(id); }
+    // Whether some id holds this combination now.
+    bool holds(const QKeySequence& keys) const;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -41,7 +42,11 @@ public:
     // hotkey fails because the desktop gives us none, not because another
     // program holds the keys, and the texts say so.
     static QString startupNoticeTitle();
-    static QString startupNoticeText(const QStringList& failures);
+    // The failed hotkeys whose action has a tray row are sent to the tray
+    // menu; the others are named with where their action is reached instead
+    // (first: "label(keys)", second: where).
+    static QString startupNoticeText(const QStringList& inTray,
+                                     const QList<std::pair<QString, QString>>& elsewhere = {});
     static QString reregisterToastTitle();
     static QString reregisterToastText(const QStringList& failures);
 

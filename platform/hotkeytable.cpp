@@ -2,6 +2,7 @@
 
 #include "core/configmanager.h"
 #include "platform/hotkeyservice.h"
+#include "platform/keylevel.h"
 
 #include <QCoreApplication>
 
@@ -12,39 +13,6 @@ QHash<int, qint64> g_workflowHotkeys;
 namespace {
 
 WorkflowHotkeySource g_workflowSource;
-
-struct FixedHotkey {
-    int id;
-    const char* label;  // translated when shown (the failure notices name it)
-    QKeySequence (ConfigManager::*getter)() const;
-    std::function<void()> HotkeyActions::*action;
-};
-
-// Hide comes before show: the order is part of what the user sees in lists.
-const FixedHotkey kFixedHotkeys[] = {
-    {hotkeyid::CaptureRegion, QT_TRANSLATE_NOOP("tessary::HotkeyService", "区域截图"),
-     &ConfigManager::captureRegionHotkey, &HotkeyActions::captureRegion},
-    {hotkeyid::CaptureFullscreen, QT_TRANSLATE_NOOP("tessary::HotkeyService", "全屏截图"),
-     &ConfigManager::captureFullscreenHotkey, &HotkeyActions::captureFullscreen},
-    {hotkeyid::ToggleHistory, QT_TRANSLATE_NOOP("tessary::HotkeyService", "打开历史"),
-     &ConfigManager::toggleHistoryHotkey, &HotkeyActions::toggleHistory},
-    {hotkeyid::Recording, QT_TRANSLATE_NOOP("tessary::HotkeyService", "录屏"),
-     &ConfigManager::recordingHotkey, &HotkeyActions::recording},
-    {hotkeyid::PasteAsPin, QT_TRANSLATE_NOOP("tessary::HotkeyService", "钉图"),
-     &ConfigManager::pasteAsPinHotkey, &HotkeyActions::pasteAsPin},
-    {hotkeyid::HidePins, QT_TRANSLATE_NOOP("tessary::HotkeyService", "隐藏钉图"),
-     &ConfigManager::hidePinsHotkey, &HotkeyActions::hidePins},
-    {hotkeyid::RestorePins, QT_TRANSLATE_NOOP("tessary::HotkeyService", "恢复钉图"),
-     &ConfigManager::restorePinsHotkey, &HotkeyActions::restorePins},
-    {hotkeyid::KillSwitch, QT_TRANSLATE_NOOP("tessary::HotkeyService", "自动化紧急停止"),
-     &ConfigManager::killSwitchHotkey, &HotkeyActions::killSwitch},
-    {hotkeyid::AiChat, QT_TRANSLATE_NOOP("tessary::HotkeyService", "AI 对话"),
-     &ConfigManager::aiChatHotkey, &HotkeyActions::aiChat},
-    {hotkeyid::Cheatsheet, QT_TRANSLATE_NOOP("tessary::HotkeyService", "快捷键速查"),
-     &ConfigManager::cheatsheetHotkey, &HotkeyActions::cheatsheet},
-    {hotkeyid::ScreenAnnotate, QT_TRANSLATE_NOOP("tessary::HotkeyService", "屏幕批注"),
-     &ConfigManager::screenAnnotateHotkey, &HotkeyActions::screenAnnotate},
-};
 
 }  // namespace
 
@@ -62,9 +30,9 @@ void setWorkflowHotkeySource(WorkflowHotkeySource source)
 QList<HotkeySpec> allHotkeySpecs(ConfigManager& config)
 {
     QList<HotkeySpec> specs;
-    for (const FixedHotkey& row : kFixedHotkeys)
-        specs.append(
-            {row.id, (config.*row.getter)(), QCoreApplication::translate("tessary::HotkeyService", row.label)});
+    for (const hotkeysettings::Setting* row : hotkeysettings::inServiceOrder())
+        specs.append({row->hotkeyId, keylevel::unshifted((config.*row->getter)()),
+                      QCoreApplication::translate("tessary::HotkeyService", row->serviceLabel)});
 
     g_workflowHotkeys.clear();
     if (!g_workflowSource)
@@ -72,7 +40,7 @@ QList<HotkeySpec> allHotkeySpecs(ConfigManager& config)
     int nextId = hotkeyid::FirstWorkflow;
     const QList<WorkflowHotkeyEntry> workflows = g_workflowSource();
     for (const WorkflowHotkeyEntry& wf : workflows) {
-        const QKeySequence keys = workflowHotkeyKeys(wf.hotkey);
+        const QKeySequence keys = keylevel::unshifted(workflowHotkeyKeys(wf.hotkey));
         if (keys.isEmpty())
             continue;
         g_workflowHotkeys.insert(nextId, wf.workflowId);
@@ -82,17 +50,30 @@ QList<HotkeySpec> allHotkeySpecs(ConfigManager& config)
     return specs;
 }
 
-QStringList reregisterAllHotkeys(HotkeyService& service, ConfigManager& config)
+QList<HotkeyFailure> reregisterHotkeyTable(HotkeyService& service, ConfigManager& config)
 {
     service.unregisterAll();
-    QStringList failures;
+    QList<HotkeyFailure> failures;
     const QList<HotkeySpec> specs = allHotkeySpecs(config);
     for (const HotkeySpec& spec : specs) {
         if (!service.registerHotkey(spec.id, spec.keys))
-            failures << spec.label + QLatin1Char('(') +
-                            spec.keys.toString(QKeySequence::PortableText) + QLatin1Char(')');
+            failures.append({spec.id, spec.label + QLatin1Char('(') +
+                                          spec.keys.toString(QKeySequence::PortableText) + QLatin1Char(')')});
     }
     return failures;
+}
+
+QStringList failureTexts(const QList<HotkeyFailure>& failures)
+{
+    QStringList texts;
+    for (const HotkeyFailure& failure : failures)
+        texts << failure.text;
+    return texts;
+}
+
+QStringList reregisterAllHotkeys(HotkeyService& service, ConfigManager& config)
+{
+    return failureTexts(reregisterHotkeyTable(service, config));
 }
 
 bool dispatchHotkey(int id, const HotkeyActions& actions)
@@ -103,16 +84,11 @@ bool dispatchHotkey(int id, const HotkeyActions& actions)
         actions.workflow(id);
         return true;
     }
-    for (const FixedHotkey& row : kFixedHotkeys) {
-        if (row.id != id)
-            continue;
-        const std::function<void()>& action = actions.*row.action;
-        if (!action)
-            return false;
-        action();
-        return true;
-    }
-    return false;
+    const hotkeysettings::Setting* row = hotkeysettings::findId(id);
+    if (!row || !(actions.*row->action))
+        return false;
+    (actions.*row->action)();
+    return true;
 }
 
 }  // namespace tessary

@@ -1,8 +1,11 @@
 #pragma once
 
 // The table of global hotkeys: the eleven fixed actions (ids 1001 to 1012,
-// none is 1003) read from the hotkey settings, then one row per stored
-// workflow with a hotkey (ids from 1100 up), and its registration.
+// none is 1003; core/hotkeysettings.h has their rows) read from the hotkey
+// settings, then one row per stored workflow with a hotkey (ids from 1100
+// up), and its registration and dispatch.
+
+#include "core/hotkeysettings.h"
 
 #include <QHash>
 #include <QKeySequence>
@@ -17,22 +20,6 @@ namespace tessary {
 class ConfigManager;
 class HotkeyService;
 
-namespace hotkeyid {
-enum : int {
-    CaptureRegion = 1001,
-    CaptureFullscreen = 1002,
-    ToggleHistory = 1004,
-    Recording = 1005,
-    PasteAsPin = 1006,
-    RestorePins = 1007,
-    HidePins = 1008,
-    KillSwitch = 1009,
-    AiChat = 1010,
-    Cheatsheet = 1011,
-    ScreenAnnotate = 1012,
-    FirstWorkflow = 1100,
-};
-}  // namespace hotkeyid
 
 struct HotkeySpec {
     int id = 0;
@@ -59,27 +46,19 @@ extern QHash<int, qint64> g_workflowHotkeys;
 // The fixed rows in table order, then the workflow rows.
 QList<HotkeySpec> allHotkeySpecs(ConfigManager& config);
 
-// Unregisters everything, registers the table again and returns one text per
-// row that failed, "label(keys)" with the keys in portable text.
+// A row whose registration failed: its id and "label(keys)", the keys in
+// portable text.
+struct HotkeyFailure {
+    int id = 0;
+    QString text;
+};
+// Unregisters everything, registers the table again and returns the rows
+// that failed, in table order.
+QList<HotkeyFailure> reregisterHotkeyTable(HotkeyService& service, ConfigManager& config);
+// The failed rows' texts; reregisterAllHotkeys gives them at once.
+QStringList failureTexts(const QList<HotkeyFailure>& failures);
 QStringList reregisterAllHotkeys(HotkeyService& service, ConfigManager& config);
 
-// What the fixed rows do when pressed; start-up fills it. An empty slot (a
-// navigation callback not yet set) makes its key do nothing.
-struct HotkeyActions {
-    std::function<void()> captureRegion;
-    std::function<void()> captureFullscreen;
-    std::function<void()> toggleHistory;
-    std::function<void()> recording;
-    std::function<void()> pasteAsPin;
-    std::function<void()> hidePins;
-    std::function<void()> restorePins;
-    std::function<void()> killSwitch;
-    std::function<void()> aiChat;
-    std::function<void()> cheatsheet;
-    std::function<void()> screenAnnotate;
-    // Ids from 1100 up: looks the id up in g_workflowHotkeys and runs that workflow.
-    std::function<void(int id)> workflow;
-};
 
 // Runs the action of a pressed id; false for an id without a row (1003,
 // below 1001, 1013 to 1099) and for a row whose action is not set.

@@ -62,7 +62,6 @@ private:
     ui::Empty* buildUnsupportedPage();
 
     QList<vdesk::DeskWindow> m_windows;
-    QImage m_previewImage;
     bool m_paused = false;
     bool m_previewGood = false;
     // Set only where the working page is built; never in this build.

@@ -76,6 +76,30 @@ const TitleAtoms& titleAtoms(Display* dpy)
     return s_atoms;
 }
 
+// One window property as XGetWindowProperty read it (at most `maxItems`
+// units of `type`), freed when it goes; `read` is false when the call failed.
+struct Property {
+    Property(Display* dpy, Window w, Atom prop, long maxItems, Atom wantedType)
+    {
+        unsigned long after = 0;
+        read = XGetWindowProperty(dpy, w, prop, 0, maxItems, False, wantedType, &type, &format, &count, &after,
+                                  &data) == Success;
+    }
+    ~Property()
+    {
+        if (data)
+            XFree(data);
+    }
+    Property(const Property&) = delete;
+    Property& operator=(const Property&) = delete;
+
+    bool read = false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned char* data = nullptr;
+};
+
 // Reads a list of window ids from a root property; false when it is missing.
 bool readWindowList(Display* dpy, Window root, const char* name, long maxItems,
                     QList<Window>* out)
@@ -83,22 +107,14 @@ bool readWindowList(Display* dpy, Window root, const char* name, long maxItems,
     const Atom prop = XInternAtom(dpy, name, True);
     if (prop == None)
         return false;
-    Atom actualType = None;
-    int actualFormat = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const int rc = XGetWindowProperty(dpy, root, prop, 0, maxItems, False, XA_WINDOW, &actualType,
-                                      &actualFormat, &count, &after, &data);
-    const bool ok = rc == Success && data && count > 0 && actualFormat == 32;
+    const Property list(dpy, root, prop, maxItems, XA_WINDOW);
+    const bool ok = list.read && list.data && list.count > 0 && list.format == 32;
     if (ok) {
         // Format-32 items arrive as longs whatever the server's word size.
-        const auto* ids = reinterpret_cast<const unsigned long*>(data);
-        for (unsigned long i = 0; i < count; ++i)
+        const auto* ids = reinterpret_cast<const unsigned long*>(list.data);
+        for (unsigned long i = 0; i < list.count; ++i)
             out->append(Window(ids[i]));
     }
-    if (data)
-        XFree(data);
     return ok;
 }
 
@@ -107,20 +123,11 @@ QString readWindowTitle(Display* dpy, Window w, bool* fetched)
     *fetched = true;
     const TitleAtoms& atoms = titleAtoms(dpy);
     QString title;
-    Atom actualType = None;
-    int actualFormat = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (atoms.netWmName != None
-        && XGetWindowProperty(dpy, w, atoms.netWmName, 0, kTitleMaxUnits, False, atoms.utf8String,
-                              &actualType, &actualFormat, &count, &after, &data)
-               == Success
-        && data && count > 0) {
-        title = QString::fromUtf8(reinterpret_cast<const char*>(data), int(count));
+    if (atoms.netWmName != None) {
+        const Property name(dpy, w, atoms.netWmName, kTitleMaxUnits, atoms.utf8String);
+        if (name.read && name.data && name.count > 0)
+            title = QString::fromUtf8(reinterpret_cast<const char*>(name.data), int(name.count));
     }
-    if (data)
-        XFree(data);
     if (!title.isEmpty())
         return title;
     char* legacy = nullptr;
@@ -140,24 +147,18 @@ bool hasAtomIn(Display* dpy, Window w, const char* name, std::initializer_list<c
     const Atom prop = XInternAtom(dpy, name, True);
     if (prop == None)
         return false;
-    Atom actualType = None;
-    int actualFormat = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, w, prop, 0, 64, False, XA_ATOM, &actualType, &actualFormat, &count,
-                           &after, &data) != Success || !data)
+    const Property list(dpy, w, prop, 64, XA_ATOM);
+    if (!list.read || !list.data)
         return false;
     bool hit = false;
-    if (actualType == XA_ATOM && actualFormat == 32) {
-        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    if (list.type == XA_ATOM && list.format == 32) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(list.data);
         for (const char* want : wanted) {
             const Atom a = XInternAtom(dpy, want, True);
-            for (unsigned long i = 0; a != None && i < count && !hit; ++i)
+            for (unsigned long i = 0; a != None && i < list.count && !hit; ++i)
                 hit = atoms[i] == a;
         }
     }
-    XFree(data);
     return hit;
 }
 
@@ -425,6 +426,24 @@ bool isWindowMapped(quint64 hwnd)
         return false;
     XWindowAttributes attrs;
     return XGetWindowAttributes(dpy, Window(hwnd), &attrs) && attrs.map_state != IsUnmapped;
+}
+
+bool isInsideAnotherWindow(quint64 hwnd)
+{
+    if (hwnd == 0)
+        return false;
+    DisplayConnection conn;
+    Display* dpy = conn.get();
+    if (!dpy)
+        return false;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, Window(hwnd), &root, &parent, &children, &n))
+        return false;
+    if (children)
+        XFree(children);
+    return parent != 0 && parent != root;
 }
 
 WindowInfo windowInfo(quint64 hwnd)

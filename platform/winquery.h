@@ -42,6 +42,10 @@ bool activateWindow(quint64 hwnd);
 // Whether the X server has the window mapped now (a window that is gone or
 // was never mapped answers false).
 bool isWindowMapped(quint64 hwnd);
+// Whether the window sits inside another window rather than on the root: a
+// tray host has embedded it, or a window manager framed it. False for a
+// window that is gone, and off X11.
+bool isInsideAnotherWindow(quint64 hwnd);
 
 WindowInfo foregroundWindow();
 // The visible titled top-level windows, topmost first ("_NET_CLIENT_LIST_STACKING"

@@ -33,7 +33,6 @@ public:
     std::vector<qint32> toOutputFormat(int input, const QByteArray& pcm) const;
 
     qint64 outputPosition() const { return m_outPos; }
-    qint64 inputEnd(int input) const { return m_end[input > 0 ? 1 : 0]; }
 
 private:
     void accumulate(qint64 startFrame, const std::vector<qint32>& samples);

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 namespace tessary {
 
@@ -54,49 +55,42 @@ QPushButton#PauseBtn {
 QPushButton#PauseBtn:hover { background-color: %2; }
 )";
 
-QPixmap makeHiDpiPixmap()
+// A white glyph on a transparent 20-point square at the screen's pixel ratio.
+QIcon whiteGlyph(const std::function<void(QPainter&)>& draw)
 {
     const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
     const int side = int(std::lround(20 * dpr));
     QPixmap pm(side, side);
     pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
-    return pm;
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    draw(p);
+    p.end();
+    return QIcon(pm);
 }
 
 QIcon makePauseIcon()
 {
-    QPixmap pm = makeHiDpiPixmap();
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(5, 4, 3, 12), 1, 1);
-    p.drawRoundedRect(QRectF(12, 4, 3, 12), 1, 1);
-    return QIcon(pm);
+    return whiteGlyph([](QPainter& p) {
+        p.drawRoundedRect(QRectF(5, 4, 3, 12), 1, 1);
+        p.drawRoundedRect(QRectF(12, 4, 3, 12), 1, 1);
+    });
 }
 
 QIcon makeStopIcon()
 {
-    QPixmap pm = makeHiDpiPixmap();
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(5, 5, 10, 10), 1, 1);
-    return QIcon(pm);
+    return whiteGlyph([](QPainter& p) { p.drawRoundedRect(QRectF(5, 5, 10, 10), 1, 1); });
 }
 
 QIcon makeResumeIcon()
 {
-    QPixmap pm = makeHiDpiPixmap();
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    const QPointF tri[] = {{6, 4}, {6, 16}, {16, 10}};
-    p.drawPolygon(tri, 3);
-    return QIcon(pm);
+    return whiteGlyph([](QPainter& p) {
+        const QPointF tri[] = {{6, 4}, {6, 16}, {16, 10}};
+        p.drawPolygon(tri, 3);
+    });
 }
 
 QString hex(const QColor& c)

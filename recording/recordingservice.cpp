@@ -41,10 +41,7 @@ RecordingService::RecordingService()
 RecordingService::~RecordingService()
 {
     // The source's thread calls into this object: it ends first.
-    if (m_audioSource) {
-        m_audioSource->stop();
-        m_audioSource.reset();
-    }
+    m_sound.stop();
     stopInputMonitor();
     teardownEncoderThread();
     // The process-wide instance goes after the application object; a widget
@@ -216,8 +213,7 @@ void RecordingService::pause()
     m_paused = true;
     m_pauseStart = m_clock.elapsed();
     m_timer->stop();
-    if (m_audioSource)
-        m_audioSource->setPaused(true);
+    m_sound.setPaused(true);
     if (m_frame)
         m_frame->setPaused(true);
     qCInfo(txService) << "Recording paused at" << m_pauseStart;
@@ -232,8 +228,7 @@ void RecordingService::resume()
     m_paused = false;
     m_pauseStart = 0;
     m_timer->start();
-    if (m_audioSource)
-        m_audioSource->setPaused(false);
+    m_sound.setPaused(false);
     if (m_frame)
         m_frame->setPaused(false);
     qCInfo(txService) << "Recording resumed · pausedTotal =" << m_pausedTotal;
@@ -416,7 +411,7 @@ std::unique_ptr<AudioSource> RecordingService::makeSource(AudioSourceKind kind) 
 
 AudioFormat RecordingService::setupAudioSource()
 {
-    m_audioSource.reset();
+    m_sound.setSource(nullptr);
     if (m_audio == Audio::ForceOff) {
         qCInfo(txService) << "Recording · 本场强制静音(Audio::ForceOff),不打开任何音频设备";
         return {};
@@ -444,7 +439,7 @@ AudioFormat RecordingService::setupAudioSource()
     }
     qCInfo(txService).noquote() << "Recording · 音频源 =" << source->name() << "· rate =" << format.sampleRate
                                 << "channels =" << format.channels;
-    m_audioSource = std::move(source);
+    m_sound.setSource(std::move(source));
     return format;
 }
 
@@ -470,47 +465,38 @@ void RecordingService::applyGainFromConfig(AudioGain& gain)
 
 void RecordingService::startAudioCapture()
 {
-    if (!m_audioSource)
+    if (!m_sound.hasSource())
         return;
-    m_recordingPeak = 0;
     m_heardSound = false;
-    applyGainFromConfig(m_gain);
+    applyGainFromConfig(m_sound.gain());
     // The encoder outlives the source: every path that ends the recording
     // stops the source before the encoder goes.
     RecordingEncoder* encoder = m_encoder;
     QString error;
-    const bool started = m_audioSource->start(
-        [this, encoder](const QByteArray& pcm, qint64 ptsUs) {
-            QByteArray copy = pcm;
-            m_gain.process(copy);
-            const int peak = pcmPeak(copy);
-            int seen = m_recordingPeak.load();
-            while (peak > seen && !m_recordingPeak.compare_exchange_weak(seen, peak)) {
-            }
+    const bool started = m_sound.start(
+        [this, encoder](const QByteArray& pcm, qint64 ptsUs, int peak) {
             if (peak > 500 && !m_heardSound.exchange(true))
                 qCInfo(txService) << "Recording · 已采到声音 · 首个明显峰值 =" << peak;
             QMetaObject::invokeMethod(this, [this, peak] { reportAudioLevel(peak); }, Qt::QueuedConnection);
             if (encoder)
-                QMetaObject::invokeMethod(encoder, "encodeAudio", Qt::QueuedConnection, Q_ARG(QByteArray, copy),
+                QMetaObject::invokeMethod(encoder, "encodeAudio", Qt::QueuedConnection, Q_ARG(QByteArray, pcm),
                                           Q_ARG(qint64, ptsUs));
         },
         &error);
     if (!started) {
         qCWarning(txService).noquote() << "Recording · 音频采集启动失败 ·" << error;
         emit recordingDegraded(error);
-        m_audioSource.reset();
     }
 }
 
 void RecordingService::stopAudioCapture(bool checkLevel)
 {
-    if (!m_audioSource)
+    if (!m_sound.hasSource())
         return;
-    m_audioSource->stop();
-    m_audioSource.reset();
+    m_sound.stop();
     if (!checkLevel)
         return;
-    const int peak = m_recordingPeak.load();
+    const int peak = m_sound.peak();
     const double db = peak > 0 ? 20.0 * std::log10(peak / 32767.0) : -99.0;
     qCInfo(txService).noquote() << "Recording · 音频整场峰值 =" << peak << "/ 32767"
                                 << QStringLiteral("(%1 dB)").arg(db, 0, 'f', 1);
@@ -533,30 +519,24 @@ QString RecordingService::quietNotice(int peak)
 
 void RecordingService::reportAudioLevel(int peak)
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - m_lastLevelReport < 50)
-        return;
-    m_lastLevelReport = now;
-    emit audioLevel(levelFromPeak(peak));
+    if (m_sound.reportDue())
+        emit audioLevel(levelFromPeak(peak));
 }
 
 void RecordingService::reportMonitorLevel(int peak)
 {
     // A report still queued when the test ended would light the meter again.
-    if (m_recording || !m_monitorSource)
+    if (m_recording || !m_monitor.hasSource())
         return;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - m_lastMonitorReport < 50)
-        return;
-    m_lastMonitorReport = now;
-    emit audioLevel(levelFromPeak(peak));
+    if (m_monitor.reportDue())
+        emit audioLevel(levelFromPeak(peak));
 }
 
 bool RecordingService::startInputMonitor(AudioSourceKind kind)
 {
     if (m_recording)
         return false;
-    if (m_monitorSource && m_monitorKind == kind)
+    if (m_monitor.hasSource() && m_monitorKind == kind)
         return true;
     stopInputMonitor();
     std::unique_ptr<AudioSource> source = makeSource(kind);
@@ -566,16 +546,10 @@ bool RecordingService::startInputMonitor(AudioSourceKind kind)
         qCInfo(txService).noquote() << "InputMonitor · 打不开设备 ·" << error;
         return false;
     }
-    applyGainFromConfig(m_monitorGain);
-    m_monitorPeak = 0;
-    const bool started = source->start(
-        [this](const QByteArray& pcm, qint64) {
-            QByteArray copy = pcm;
-            m_monitorGain.process(copy);
-            const int peak = pcmPeak(copy);
-            int seen = m_monitorPeak.load();
-            while (peak > seen && !m_monitorPeak.compare_exchange_weak(seen, peak)) {
-            }
+    applyGainFromConfig(m_monitor.gain());
+    m_monitor.setSource(std::move(source));
+    const bool started = m_monitor.start(
+        [this](const QByteArray&, qint64, int peak) {
             QMetaObject::invokeMethod(this, [this, peak] { reportMonitorLevel(peak); }, Qt::QueuedConnection);
         },
         &error);
@@ -583,7 +557,6 @@ bool RecordingService::startInputMonitor(AudioSourceKind kind)
         qCInfo(txService).noquote() << "InputMonitor · 启动采集失败 ·" << error;
         return false;
     }
-    m_monitorSource = std::move(source);
     m_monitorKind = kind;
     qCInfo(txService) << "InputMonitor · 开始试麦 ·"
                       << (kind == AudioSourceKind::Microphone ? "mic" : "loopback");
@@ -592,10 +565,9 @@ bool RecordingService::startInputMonitor(AudioSourceKind kind)
 
 void RecordingService::stopInputMonitor()
 {
-    if (!m_monitorSource)
+    if (!m_monitor.hasSource())
         return;
-    m_monitorSource->stop();
-    m_monitorSource.reset();
+    m_monitor.stop();
     qCInfo(txService) << "InputMonitor · 已停止试麦(采集通路关闭)";
     emit audioLevel(0.0);
 }

@@ -15,6 +15,7 @@
 #include "platform/screencaptureservice.h"
 #include "recording/audiogain.h"
 #include "recording/mediaplatform.h"
+#include "recording/soundtap.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -106,7 +107,7 @@ public:
     // platform: recordings stay silent and the level test reports failure.
     bool startInputMonitor(AudioSourceKind kind);
     void stopInputMonitor();
-    bool inputMonitorRunning() const { return bool(m_monitorSource); }
+    bool inputMonitorRunning() const { return m_monitor.hasSource(); }
     static double levelFromPeak(int peak);
     // "recording/gain": off, auto (also empty or unreadable) or decibels.
     static void applyGainFromConfig(AudioGain& gain);
@@ -200,16 +201,11 @@ private:
     QTimer* m_timer = nullptr;
     QThread* m_encoderThread = nullptr;
     RecordingEncoder* m_encoder = nullptr;
-    std::unique_ptr<AudioSource> m_audioSource;
-    AudioGain m_gain;
-    std::atomic<int> m_recordingPeak{0};
+    // The recording's sound, and the level test's (which runs only between recordings).
+    SoundTap m_sound;
     std::atomic<bool> m_heardSound{false};
-    qint64 m_lastLevelReport = 0;
-    std::unique_ptr<AudioSource> m_monitorSource;
+    SoundTap m_monitor;
     AudioSourceKind m_monitorKind = AudioSourceKind::Microphone;
-    AudioGain m_monitorGain;
-    std::atomic<int> m_monitorPeak{0};
-    qint64 m_lastMonitorReport = 0;
     AudioSourceFactory m_audioFactory;
     Mp4SinkFactory m_mp4Factory;
     QPointer<RecordingFrame> m_frame;

@@ -3,6 +3,7 @@
 
 #include "recording/recordpagedata.h"
 
+#include "core/atomicfile.h"
 #include "core/configmanager.h"
 #include "core/desktopintegration.h"
 #include "core/displayformats.h"
@@ -22,7 +23,6 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -237,33 +237,9 @@ ExportResult exportCopy(const QString& source, const QString& target, QString* e
             *error = in.errorString();
         return ExportResult::Failed;
     }
-    // The temporary file lives beside the target and replaces it only on commit.
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = out.errorString();
+    // Written whole: a full disk leaves an older file of that name as it was.
+    if (!atomicfile::copyFrom(in, target, error))
         return ExportResult::Failed;
-    }
-    QByteArray chunk;
-    while (!(chunk = in.read(1 << 20)).isEmpty()) {
-        if (out.write(chunk) != chunk.size()) {
-            if (error)
-                *error = out.errorString();
-            out.cancelWriting();
-            return ExportResult::Failed;
-        }
-    }
-    if (in.error() != QFile::NoError) {
-        if (error)
-            *error = in.errorString();
-        out.cancelWriting();
-        return ExportResult::Failed;
-    }
-    if (!out.commit()) {
-        if (error)
-            *error = out.errorString();
-        return ExportResult::Failed;
-    }
     return ExportResult::Copied;
 }
 

@@ -64,28 +64,39 @@ bool RecordPanel::Options::operator==(const Options& o) const
            afterAction == o.afterAction;
 }
 
-RecordPanel::RecordPanel(QWidget* parent)
+RecordPanel::RecordPanel(QWidget* parent, Build build)
     : HubPage({QStringLiteral("RecordPanelRoot"), QStringLiteral("RecScroll")}, parent)
 {
     static const int registered = registerTypes();
     Q_UNUSED(registered);
 
+    // The page's sheet before its cards: they are styled once, as they are
+    // made, not again when a sheet comes after them. A card a part.
+    setStyleSheet(composedStyleSheet());
     QVBoxLayout* column = this->column();
-    column->addWidget(buildStartCard());
-    column->addWidget(buildOptionsCard());
-    column->addWidget(buildClipsCard());
-    column->addStretch(1);
-
-    connectControls();
-
-    m_monitorTimer = new QTimer(this);
-    m_monitorTimer->setInterval(kMonitorPollMs);
-    connect(m_monitorTimer, &QTimer::timeout, this, [this] { syncMonitor(); });
-    m_monitorTimer->start();
-    setOptions(Options());
-    setRestyle([this] { refreshTheme(); });
-    rebuildClips();
-    refreshStatus();
+    addBuildPart([this, column] { column->addWidget(buildStartCard()); });
+    addBuildPart([this, column] { column->addWidget(buildOptionsCard()); });
+    addBuildPart([this, column] {
+        column->addWidget(buildClipsCard());
+        column->addStretch(1);
+    });
+    addBuildPart([this] {
+        connectControls();
+        m_monitorTimer = new QTimer(this);
+        m_monitorTimer->setInterval(kMonitorPollMs);
+        connect(m_monitorTimer, &QTimer::timeout, this, [this] { syncMonitor(); });
+        m_monitorTimer->start();
+        setOptions(Options());
+    });
+    addBuildPart([this] {
+        // Its widgets were just made in the theme in force and follow it
+        // themselves; of a restyle only the page's own icons are left.
+        setRestyle([this] { refreshTheme(); }, false);
+        refreshIcons();
+        rebuildClips();
+        refreshStatus();
+    });
+    completeUnlessInParts(build);
 }
 
 RecordPanel::~RecordPanel() = default;

@@ -83,7 +83,7 @@ public:
         QPixmap thumb;
     };
 
-    explicit RecordPanel(QWidget* parent = nullptr);
+    explicit RecordPanel(QWidget* parent = nullptr, Build build = Build::Whole);
     ~RecordPanel() override;
 
     void setOptions(const Options& options);
@@ -106,6 +106,10 @@ public:
     // stored choices stay as they are.
     void setInputEffectsSupported(bool ok);
     bool inputEffectsSupported() const { return m_inputEffectsSupported; }
+    // Why the click rings and the key labels cannot be turned on where the
+    // recorder sees no clicks or keys; the settings' recording card says the same.
+    static QString clicksUnavailableText();
+    static QString keysUnavailableText();
     void setFormatDefaultFps(int gifFps, int mp4Fps);
 
     static QStringList splitHotkey(const QString& text);
@@ -114,15 +118,15 @@ public:
 
     void refreshTheme();
     QString panelStyleSheet() const;
+    // The page's own sheet with the shared scroll bar and combo arrows.
+    QString composedStyleSheet() const;
     void refreshIcons();
 
     // Read back, for the owner and the tests.
     const Options& options() const { return m_options; }
     const QList<Clip>& clips() const { return m_clips; }
-    const AudioDevices& audioDevices() const { return m_devices; }
     bool isRecording() const { return m_recording; }
     bool isMonitoring() const { return m_monitoring; }
-    bool monitorRequested() const { return m_monitorRequested; }
     bool gifskiFound() const { return m_gifskiFound; }
     QString gifskiVersion() const { return m_gifskiVersion; }
     bool trimSupported() const { return m_trimSupported; }
@@ -149,7 +153,6 @@ Q_SIGNALS:
     void clipActionRequested(qint64 id, tessary::RecordPanel::ClipAction action);
     void openHistoryRequested();
     void restoreDefaultsRequested();
-    void openOutputDirRequested();
     void summaryChanged(const QString& text);
 
 protected:
@@ -195,7 +198,6 @@ private:
     bool m_audioSupported = true;
     bool m_inputEffectsSupported = true;
     int m_gifDefaultFps = 0;
-    int m_mp4DefaultFps = 0;
     QString m_summary;
 
     QTimer* m_monitorTimer = nullptr;

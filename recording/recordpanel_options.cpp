@@ -319,10 +319,10 @@ void RecordPanel::refreshPlatformTexts()
          tr("超过这个物理像素宽度就等比降采样。2K 屏上录一段 30 秒全屏 GIF 不降采样能到 40 MB 以上。")},
         {m_clicksRow, m_inputEffectsSupported,
          tr("每次鼠标左键点击，在落点画一圈红色衰减圆环。做教程很好用；但它同时暴露了你点在哪里 —— 录制表单时能顺着圆环看出输入顺序。"),
-         tr("这个桌面平台上录屏收不到你的鼠标点击（没有全局输入钩子），画不出点击波纹，所以这一项关着、开不了。")},
+         clicksUnavailableText()},
         {m_keysRow, m_inputEffectsSupported,
          tr("在录制区域底部居中显示刚按下的键（含 Ctrl / Alt / Shift 组合）。录密码、录验证码、录任何输入框内容时务必关掉 —— 逐键都会显示出来。"),
-         tr("这个桌面平台上录屏收不到你按下的键（没有全局输入钩子），画不出按键提示，所以这一项关着、开不了。")},
+         keysUnavailableText()},
         {m_trimRow, m_mp4Supported, tr("GIF 录完先落 PNG 帧序列，停止时弹裁剪框，可掐头去尾、可留多段再合成；MP4 走帧精确重编码切割。关掉则停止即出成片，不再打断。"),
          tr("GIF 录完先落 PNG 帧序列，停止时弹裁剪框，可掐头去尾、可留多段再合成。关掉则停止即出成片，不再打断。")},
     };
@@ -330,6 +330,16 @@ void RecordPanel::refreshPlatformTexts()
         if (h.row)
             h.row->setHint(h.supported ? h.withIt : h.without);
     }
+}
+
+QString RecordPanel::clicksUnavailableText()
+{
+    return tr("这个桌面平台上录屏收不到你的鼠标点击（没有全局输入钩子），画不出点击波纹，所以这一项关着、开不了。");
+}
+
+QString RecordPanel::keysUnavailableText()
+{
+    return tr("这个桌面平台上录屏收不到你按下的键（没有全局输入钩子），画不出按键提示，所以这一项关着、开不了。");
 }
 
 void RecordPanel::setInputEffectsSupported(bool ok)
@@ -364,7 +374,6 @@ void RecordPanel::setVideoTrimSupported(bool ok)
 void RecordPanel::setFormatDefaultFps(int gifFps, int mp4Fps)
 {
     m_gifDefaultFps = gifFps;
-    m_mp4DefaultFps = mp4Fps;
     if (m_fps && gifFps > 0 && mp4Fps > 0)
         m_fps->setItemText(0, m_mp4Supported ? tr("跟随格式（GIF %1 / MP4 %2）").arg(gifFps).arg(mp4Fps)
                                              : tr("跟随格式（GIF %1）").arg(gifFps));

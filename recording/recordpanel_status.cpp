@@ -109,23 +109,21 @@ void RecordPanel::rebuildHotkeyRow()
     if (!m_keyLines || !m_keyLinesLayout || !m_goHint)
         return;
     clearChipLines(m_keyLinesLayout);
-    m_keyLines->setVisible(!m_hotkey.isEmpty());
+    // The keys are shown only while the hotkey service holds them.
+    const bool held = ui::globalKeyHeld(m_hotkey);
+    m_keyLines->setVisible(held);
     // Global hotkeys are not registered on this desktop, and the recording
     // hotkey never stops a recording anywhere: the hint says how to stop.
     m_goHint->setText(m_hotkey.isEmpty() ? QString()
                                          : tr("这个桌面平台不注册全局热键；录制中用上面的按钮或录制控制条停止"));
-    if (m_hotkey.isEmpty())
+    if (!held)
         return;
 
     QList<QList<QWidget*>> groups;
     groups.append({chipCaption(tr("全局热键"), "RecGoKeysLabel")});
     const QStringList keys = splitHotkey(m_hotkey);
-    const QString reachedAt = tr("点上面的「开始录制」");
     for (int i = 0; i < keys.size(); ++i) {
         auto* chip = new ui::Kbd(keys.at(i));
-        chip->setReach(ui::KeyReach::Global, reachedAt);
-        if (chip->isMuted())
-            chip->setToolTip(ui::mutedKeyNote(m_hotkey, reachedAt));  // the whole key, not this part
         QList<QWidget*> group{chip};
         if (i + 1 < keys.size())
             group.append(chipCaption(QStringLiteral("+"), "RecGoKeysPlus"));

@@ -107,10 +107,18 @@ void RecordPanel::refreshIcons()
         m_restore->setIcon(IconFactory::make(IconFactory::Kind::Undo, ui::c(Role::TextSecondary), 13));
 }
 
+QString RecordPanel::composedStyleSheet() const
+{
+    return panelStyleSheet() + ui::scrollBarQss() + ui::comboArrowQss(QStringLiteral("QComboBox#RecCombo")) +
+           ui::comboArrowQss(QStringLiteral("QComboBox#RecAudioCombo"));
+}
+
 void RecordPanel::refreshTheme()
 {
-    setStyleSheet(panelStyleSheet() + ui::scrollBarQss() + ui::comboArrowQss(QStringLiteral("QComboBox#RecCombo")) +
-                  ui::comboArrowQss(QStringLiteral("QComboBox#RecAudioCombo")));
+    // The same sheet again would only style every widget once more.
+    const QString sheet = composedStyleSheet();
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
     refreshIcons();
     for (auto* w : findChildren<ui::FormRow*>())
         w->refreshTheme();

@@ -95,7 +95,6 @@ public:
     bool isMuted() const { return m_muted; }
     void setMuted(bool muted) { m_muted = muted; }
     int timerInterval() const;
-    TrimFrameSource* frameSource() const { return m_source.get(); }
 
     void setNextFrameFn(std::function<int(int)> fn) { m_nextFrame = std::move(fn); }
     void setPlayStartFn(std::function<int(int)> fn) { m_playStart = std::move(fn); }

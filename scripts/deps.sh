@@ -8,9 +8,9 @@ TESSARY_RUN_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
   qt6-l10n-tools qt6-translations-l10n qt6-qpa-plugins qt6-image-formats-plugins
   libqt6sql6-sqlite libqt6svg6 libgl-dev
-  libsecret-1-dev libglib2.0-dev libx11-dev libxtst-dev libxext-dev libxrandr-dev libzxing-dev zlib1g-dev
+  libsecret-1-dev libglib2.0-dev libx11-dev libxcb1-dev libxtst-dev libxext-dev libxrandr-dev libzxing-dev zlib1g-dev
   gnome-keyring xdg-utils desktop-file-utils fonts-noto-cjk
-  libtesseract-dev tesseract-ocr-chi-sim tesseract-ocr-eng
+  libtesseract-dev tesseract-ocr-chi-sim tesseract-ocr-eng libfreetype-dev libfontconfig-dev
 )
 # Making and checking the Debian package (scripts/package.sh).
 TESSARY_PACKAGE_PACKAGES=(dpkg-dev file lintian)
@@ -30,9 +30,15 @@ TESSARY_TEST_PACKAGES=(
   python3-pyatspi at-spi2-core
   xserver-xorg-core xserver-xorg-video-dummy xcvt
 )
+# The packages whose man pages, catalogs and headers the generated OCR pages
+# are written from, listed by source in tests/support/ocrcorpus.sources.
+mapfile -t TESSARY_TEXT_PACKAGES < <(sed -e 's/#.*//' "$(dirname "${BASH_SOURCE[0]}")/../tests/support/ocrcorpus.sources" |
+  awk '{ for (i = 2; i <= NF; i++) print $i }' | sort -u)
+TESSARY_TEST_PACKAGES+=("${TESSARY_TEXT_PACKAGES[@]}")
 
-# The fuzz targets (fuzz/run.sh): clang with libFuzzer and the sanitizers.
-TESSARY_FUZZ_PACKAGES=(clang libclang-rt-dev)
+# The fuzz targets (fuzz/run.sh): clang with libFuzzer and the sanitizers; SQLite's
+# own header for the targets that put a history file back between inputs.
+TESSARY_FUZZ_PACKAGES=(clang libclang-rt-dev libsqlite3-dev)
 
 tessary_install_deps() {
   local wanted=("${TESSARY_RUN_PACKAGES[@]}")

@@ -11,8 +11,10 @@
 #include "shell/updateservice.h"
 #include "ui/banner.h"
 #include "ui/button.h"
+#include "ui/controlid.h"
 #include "ui/flowlayout.h"
 #include "ui/iconfactory.h"
+#include "ui/markdown.h"
 #include "ui/palette.h"
 #include "ui/pill.h"
 
@@ -190,11 +192,18 @@ void AboutTab::refreshGifskiVersion()
     proc->start(exe, {QStringLiteral("--version")});
 }
 
-AboutTab::AboutTab(QWidget* parent) : SettingsTab(parent)
+AboutTab::AboutTab(QWidget* parent, ui::Build build) : SettingsTab(parent)
 {
     QVBoxLayout* col = tabColumn(this, 12);
     col->setAlignment(Qt::AlignTop);
+    addBuildPart([this, col] { buildIntro(col); });
+    addBuildPart([this, col] { buildLinks(col); });
+    addBuildPart([this, col] { buildComponents(col); });
+    completeUnlessInParts(build);
+}
 
+void AboutTab::buildIntro(QVBoxLayout* col)
+{
     // Header.
     QVBoxLayout* body = nullptr;
     col->addWidget(makeCard({}, &body));
@@ -203,7 +212,7 @@ AboutTab::AboutTab(QWidget* parent) : SettingsTab(parent)
     head->setSpacing(16);
     m_logoLabel = new QLabel;
     m_logoLabel->setFixedSize(64, 64);
-    m_logoLabel->setAccessibleName(QStringLiteral("about-logo"));
+    ui::setControlId(m_logoLabel, QStringLiteral("about-logo"));
     head->addWidget(m_logoLabel, 0, Qt::AlignTop);
     auto redrawLogo = [this] {
         if (m_logoLabel)
@@ -264,7 +273,7 @@ AboutTab::AboutTab(QWidget* parent) : SettingsTab(parent)
                             tr("检查更新只发一次 GET 请求读 update.json，请求头 User-Agent 里只有程序名和版本号，"
                                "不带 cookie，也不带任何本机信息。")));
     auto* banner = new ui::Banner(ui::Banner::Kind::Success);
-    banner->setAccessibleName(QStringLiteral("about-update-banner"));
+    ui::setControlId(banner, QStringLiteral("about-update-banner"));
     auto* check = new ui::Button(tr("检查更新"), ui::Button::Variant::Default);
     check->setSizeVariant(ui::Button::SizeVariant::Small);
     check->setLeadingIcon(IconFactory::Kind::Refresh);
@@ -282,8 +291,12 @@ AboutTab::AboutTab(QWidget* parent) : SettingsTab(parent)
     connect(&updates, &UpdateService::noUpdate, this, [this] { refreshUpdateBanner(); });
     connect(&updates, &UpdateService::checkFailed, this, [this] { refreshUpdateBanner(); });
     refreshUpdateBanner();
+}
 
+void AboutTab::buildLinks(QVBoxLayout* col)
+{
     // Links: an address the build left empty has no button.
+    QVBoxLayout* body = nullptr;
     col->addWidget(makeCard(tr("相关链接"), &body, tr("速查表和 MCP 接入是应用内的页面。")));
     auto* linkBox = new QWidget;
     auto* flow = new ui::FlowLayout(linkBox, 0, 8, 8);
@@ -315,8 +328,12 @@ AboutTab::AboutTab(QWidget* parent) : SettingsTab(parent)
                 }
             });
     body->addWidget(linkBox);
+}
 
+void AboutTab::buildComponents(QVBoxLayout* col)
+{
     // Components.
+    QVBoxLayout* body = nullptr;
     const QList<Component> comps = components();
     QFrame* compCard = makeCard(
         tr("开源依赖"), &body,
@@ -341,7 +358,7 @@ AboutTab::AboutTab(QWidget* parent) : SettingsTab(parent)
         const Qt::Alignment cell = Qt::AlignLeft | Qt::AlignTop;
         grid->addWidget(metaLabel(comp.name, "DepName"), r, 0, cell);
         QLabel* ver = metaLabel(comp.version.isEmpty() ? QStringLiteral("—") : comp.version, "DepVer");
-        ver->setAccessibleName(QStringLiteral("dep-version-") + comp.name);
+        ui::setControlId(ver, QStringLiteral("dep-version-") + comp.name);
         if (comp.version.isEmpty())
             ver->setToolTip(tr("这一项没有可信的版本出处：Lucide 是逐个存进仓库的图标路径，不经过构建系统，"
                                "填一个数字就是编的。"));
@@ -374,7 +391,7 @@ AboutTab::AboutTab(QWidget* parent) : SettingsTab(parent)
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(0, 0, 0, 0);
     QLabel* count = metaLabel(tr("共 %1 个第三方组件 · 许可证类型见上表").arg(comps.size()), "DepFooter");
-    count->setAccessibleName(QStringLiteral("dep-footer"));
+    ui::setControlId(count, QStringLiteral("dep-footer"));
     footer->addWidget(count);
     footer->addStretch(1);
     auto* notice = new ui::Button(tr("开源软件声明"), ui::Button::Variant::Default);
@@ -410,10 +427,16 @@ void AboutTab::refreshUpdateBanner()
         lastText = tr("上次检查 今天 %1").arg(QLocale().toString(last.toLocalTime(), QStringLiteral("HH:mm")));
     else
         lastText = tr("上次检查 %1").arg(QLocale().toString(last.toLocalTime(), QStringLiteral("MM-dd HH:mm")));
-    QString notesPart;
-    const QString notes = updates.notes().trimmed();
-    if (!notes.isEmpty())
-        notesPart = QChar(0x3000) + tr("更新内容：%1").arg(notes);
+    // The release notes are Markdown from the manifest: shown rendered, a
+    // line each, with anything else in them (HTML, pictures, links) as text.
+    const QList<ui::NoteLine> noteLines = ui::releaseNoteLines(updates.notes());
+    QString notesHtml;
+    for (const ui::NoteLine& line : noteLines)
+        notesHtml += QStringLiteral("<br>") + (line.heading ? QStringLiteral("<b>%1</b>").arg(line.html)
+                                                            : QStringLiteral("• ") + line.html);
+    // Notes that open with a heading of their own need no "What's new:".
+    const bool titled = !noteLines.isEmpty() && noteLines.first().heading;
+    bool withNotes = false;
     ui::Banner::Kind kind = ui::Banner::Kind::Info;
     IconFactory::Kind icon = IconFactory::Kind::Info;
     QString title;
@@ -446,13 +469,15 @@ void AboutTab::refreshUpdateBanner()
         kind = ui::Banner::Kind::Warning;
         icon = IconFactory::Kind::TriangleAlert;
         title = tr("有新版本 v%1").arg(updates.latestVersion());
-        text = tr("当前 v%1 · %2").arg(version, lastText) + notesPart;
+        text = tr("当前 v%1 · %2").arg(version, lastText);
+        withNotes = true;
         break;
     case UpdateService::Ready:
         kind = ui::Banner::Kind::Warning;
         icon = IconFactory::Kind::TriangleAlert;
         title = tr("新版本已下载");
-        text = tr("当前 v%1 · %2 · 安装包已放在下载位置，需要你自己安装。").arg(version, lastText) + notesPart;
+        text = tr("当前 v%1 · %2 · 安装包已放在下载位置，需要你自己安装。").arg(version, lastText);
+        withNotes = true;
         break;
     case UpdateService::Installing:
         icon = IconFactory::Kind::Refresh;
@@ -463,7 +488,13 @@ void AboutTab::refreshUpdateBanner()
     banner->setKind(kind);
     banner->setIcon(icon);
     banner->setTitle(title);
-    banner->setText(text);
+    if (withNotes && !notesHtml.isEmpty())
+        banner->setText(text.toHtmlEscaped()
+                            + (titled ? notesHtml
+                                      : QStringLiteral("<br>") + tr("更新内容：%1").toHtmlEscaped().arg(notesHtml)),
+                        Qt::RichText);
+    else
+        banner->setText(text, Qt::PlainText);
 }
 
 }  // namespace tessary

@@ -11,6 +11,8 @@
 
 class QLabel;
 
+class QVBoxLayout;
+
 namespace tessary {
 
 class AboutTab : public SettingsTab {
@@ -33,7 +35,7 @@ public:
     // What this build contains or runs, with the versions it really has.
     static QList<Component> components();
 
-    explicit AboutTab(QWidget* parent = nullptr);
+    explicit AboutTab(QWidget* parent = nullptr, ui::Build build = ui::Build::Whole);
 
     void copyBuildInfoToClipboard();
     void refreshUpdateBanner();
@@ -47,6 +49,11 @@ protected:
     bool write() override { return true; }
 
 private:
+    // The header, the build facts and the update card; the links; the
+    // components and the companion programs.
+    void buildIntro(QVBoxLayout* col);
+    void buildLinks(QVBoxLayout* col);
+    void buildComponents(QVBoxLayout* col);
     void refreshGifskiVersion();
 
     QWidget* m_updateBanner = nullptr;

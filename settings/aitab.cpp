@@ -5,6 +5,7 @@
 #include "core/configmanager.h"
 #include "settings/settingsbuilders.h"
 #include "ui/card.h"
+#include "ui/controlid.h"
 #include "ui/switch.h"
 
 #include <QHBoxLayout>
@@ -13,18 +14,24 @@
 
 namespace tessary {
 
-AiTab::AiTab(QWidget* parent) : SettingsTab(parent)
+AiTab::AiTab(QWidget* parent, ui::Build build) : SettingsTab(parent)
 {
     QVBoxLayout* col = tabColumn(this, 12);
-
-    m_services = new aiaccess::AiServicesCard(this);
-    connect(m_services, &aiaccess::AiServicesCard::notice, this, [this](int kind, const QString& text) {
-        // The card's kinds: 1 success, 2 warning, 3 error, anything else information.
-        const int type = kind == 1 ? Success : kind == 2 ? Warning : kind == 3 ? Error : Info;
-        Q_EMIT notice(text, type);
+    addBuildPart([this, col] {
+        m_services = new aiaccess::AiServicesCard(this);
+        connect(m_services, &aiaccess::AiServicesCard::notice, this, [this](int kind, const QString& text) {
+            // The card's kinds: 1 success, 2 warning, 3 error, anything else information.
+            const int type = kind == 1 ? Success : kind == 2 ? Warning : kind == 3 ? Error : Info;
+            Q_EMIT notice(text, type);
+        });
+        col->addWidget(m_services);
     });
-    col->addWidget(m_services);
+    addBuildPart([this, col] { buildAdvanced(col); });
+    completeUnlessInParts(build);
+}
 
+void AiTab::buildAdvanced(QVBoxLayout* col)
+{
     auto* advanced = new ui::Card(this);
     advanced->setHeader(tr("高级"), tr("只影响 OpenAI 兼容协议的服务。"), ui::Card::HeadNote::Below);
     m_responses = makeSwitch("ai-responses");
@@ -42,7 +49,7 @@ AiTab::AiTab(QWidget* parent) : SettingsTab(parent)
     row->addStretch(1);
     auto* chat = new QPushButton(tr("打开 AI 对话页…"));
     chat->setObjectName(QStringLiteral("PrimaryButton"));
-    chat->setAccessibleName(QStringLiteral("ai-open-chat"));
+    ui::setControlId(chat, QStringLiteral("ai-open-chat"));
     chat->setCursor(Qt::PointingHandCursor);
     chat->setToolTip(tr("立即打开 AI 对话页测试当前配置"));
     connect(chat, &QPushButton::clicked, this, &AiTab::aiChatRequested);

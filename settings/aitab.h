@@ -6,6 +6,8 @@
 
 #include "settings/settingstab.h"
 
+class QVBoxLayout;
+
 namespace tessary {
 
 namespace ui {
@@ -19,7 +21,7 @@ class AiProxyCard;
 class AiTab : public SettingsTab {
     Q_OBJECT
 public:
-    explicit AiTab(QWidget* parent = nullptr);
+    explicit AiTab(QWidget* parent = nullptr, ui::Build build = ui::Build::Whole);
 
 Q_SIGNALS:
     void aiChatRequested();
@@ -29,6 +31,9 @@ protected:
     bool write() override;
 
 private:
+    // The Responses switch, the proxy card and the chat button.
+    void buildAdvanced(QVBoxLayout* col);
+
     aiaccess::AiServicesCard* m_services = nullptr;
     ui::Switch* m_responses = nullptr;
     aiaccess::AiProxyCard* m_proxy = nullptr;

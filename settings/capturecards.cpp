@@ -7,9 +7,11 @@
 #include "ocr/localocrengine.h"
 #include "ocr/ocrengineinstaller.h"
 #include "recording/mediaplatform.h"
+#include "recording/recordpanel.h"
 #include "settings/editbaseline.h"
 #include "settings/settingsbuilders.h"
 #include "ui/banner.h"
+#include "ui/controlid.h"
 #include "ui/floatingnotice.h"
 #include "ui/formrow.h"
 #include "ui/iconfactory.h"
@@ -39,7 +41,7 @@ QGridLayout* cardGrid(int hSpacing = 16, int vSpacing = 12, bool minColumn = tru
 {
     auto* grid = new QGridLayout;
     if (minColumn)
-        grid->setColumnMinimumWidth(0, ui::FormRow::textColumnWidth());
+        reserveLabelColumn(grid);
     grid->setColumnStretch(2, 1);
     grid->setHorizontalSpacing(hSpacing);
     grid->setVerticalSpacing(vSpacing);
@@ -55,7 +57,7 @@ UploadCard::UploadCard(QWidget* parent) : QFrame(parent)
     QVBoxLayout* body = setUpCard(this, tr("分享 · 上传"));
     m_enabled = new QCheckBox(tr("启用上传到 S3 兼容存储"));
     m_enabled->setObjectName(QStringLiteral("RowCheck"));
-    m_enabled->setAccessibleName(QStringLiteral("s3-enabled"));
+    ui::setControlId(m_enabled, QStringLiteral("s3-enabled"));
     body->addWidget(makeCheckRow(m_enabled,
                                  tr("AWS S3、MinIO、阿里云 OSS、Cloudflare R2 等 S3 兼容存储都行。图片直接传到你自己的存储，"
                                     "Tessary 不中转、不留副本。")));
@@ -63,13 +65,14 @@ UploadCard::UploadCard(QWidget* parent) : QFrame(parent)
     m_form = new QWidget;
     auto* grid = new QGridLayout(m_form);
     grid->setContentsMargins(0, 8, 0, 0);
-    grid->setColumnMinimumWidth(0, ui::FormRow::textColumnWidth());
+    reserveLabelColumn(grid);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(10);
     int row = 0;
     auto addField = [&](const QString& label, QLineEdit* edit, const char* name, const QString& placeholder,
                         const QString& hint) {
-        edit->setAccessibleName(QLatin1String(name));
+        ui::setControlId(edit, QLatin1String(name));
+        nameByRow(edit, label, hint);
         if (!placeholder.isEmpty())
             edit->setPlaceholderText(placeholder);
         grid->addWidget(makeFormLabel(label), row, 0, Qt::AlignTop);
@@ -105,15 +108,15 @@ UploadCard::UploadCard(QWidget* parent) : QFrame(parent)
     addField(tr("公开域名"), m_publicBase, "s3-public-base-url", QStringLiteral("https://cdn.example.com"),
              tr("留空则用 endpoint 拼链接 —— 那样会暴露桶名"));
     m_pathStyle = new QCheckBox(tr("Path-style 寻址（MinIO 等自建服务需要）"));
-    m_pathStyle->setAccessibleName(QStringLiteral("s3-path-style"));
+    ui::setControlId(m_pathStyle, QStringLiteral("s3-path-style"));
     grid->addWidget(m_pathStyle, row++, 0, 1, 2);
     m_useHttps = new QCheckBox(tr("使用 HTTPS"));
-    m_useHttps->setAccessibleName(QStringLiteral("s3-use-https"));
+    ui::setControlId(m_useHttps, QStringLiteral("s3-use-https"));
     m_useHttps->setToolTip(tr("公网上的存储必须开着。只有本机或内网的服务（比如本机上的 MinIO）才可以关；"
                               "关掉后密钥签名和图片都以明文在网络上传输。"));
     grid->addWidget(m_useHttps, row++, 0, 1, 2);
     m_preview = makeHint({}, false);
-    m_preview->setAccessibleName(QStringLiteral("s3-preview"));
+    ui::setControlId(m_preview, QStringLiteral("s3-preview"));
     m_preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
     grid->addWidget(m_preview, row++, 0, 1, 2);
     body->addWidget(m_form);
@@ -233,7 +236,7 @@ RecordingCard::RecordingCard(QWidget* parent) : QFrame(parent)
     m_gifMaxWidth->setSingleStep(160);
     m_gifMaxWidth->setSuffix(tr(" 像素"));
     m_gifMaxWidth->setSpecialValueText(tr("不限制（保留原画质）"));
-    m_gifMaxWidth->setAccessibleName(QStringLiteral("rec-gif-width"));
+    ui::setControlId(m_gifMaxWidth, QStringLiteral("rec-gif-width"));
     m_gifMaxWidth->setToolTip(tr("GIF 输出的最大宽度（物理像素），超过则等比缩小。"));
     const QList<QPair<QString, QWidget*>> rows{{tr("默认格式"), m_format},
                                                {tr("录制声音"), m_audio},
@@ -242,13 +245,14 @@ RecordingCard::RecordingCard(QWidget* parent) : QFrame(parent)
     for (int i = 0; i < rows.size(); ++i) {
         grid->addWidget(makeFormLabel(rows.at(i).first), i, 0);
         grid->addWidget(rows.at(i).second, i, 1, Qt::AlignLeft);
+        nameByRow(rows.at(i).second, rows.at(i).first, rows.at(i).second->toolTip());
     }
     // Only GIF is recorded here and there is no audio capture: the hints say so.
     body->addWidget(makeHint(tr("这个平台上只录 GIF：GIF 能直接粘进聊天窗口。4K 屏录 GIF 建议把宽度限到 1280 左右，"
                                 "体积约降到 1/9。")));
     body->addWidget(makeHint(tr("这个平台上不录声音（GIF 本来也没有音轨），声音和增益两项只是占位，不起作用。")));
     m_audioDeviceLine = makeHint();
-    m_audioDeviceLine->setAccessibleName(QStringLiteral("rec-audio-device"));
+    ui::setControlId(m_audioDeviceLine, QStringLiteral("rec-audio-device"));
     body->addWidget(m_audioDeviceLine);
 
     auto* grid2 = cardGrid(12, 12, false);
@@ -258,27 +262,38 @@ RecordingCard::RecordingCard(QWidget* parent) : QFrame(parent)
                                                 {tr("不处理（全屏录制时它会入镜）"), QStringLiteral("off")}});
     grid2->addWidget(makeFormLabel(tr("控制条防自录")), 0, 0);
     grid2->addWidget(m_bar, 0, 1, Qt::AlignLeft);
+    nameByRow(m_bar, tr("控制条防自录"));
     body->addLayout(grid2);
     body->addWidget(makeHint(tr("区域录制时控制条会自动挪到区域外，本来就录不进去；全屏录制无处可躲，「推荐」这一档才会挂"
                                 "系统级排除。系统级排除对远程桌面 / 投屏同样隐身 —— 远程操作这台机器时会「点了录制却找不到"
                                 "控制条」，那正是这一项的取舍所在。")));
 
-    auto* banner = new ui::Banner(ui::Banner::Kind::Warning);
-    banner->setIcon(IconFactory::Kind::Eye);
-    banner->setTitle(tr("下面两项会把你的操作画进成片里"));
-    banner->setText(tr("点击波纹暴露你点了屏幕上的哪个位置；按键提示会把你按下的键逐个渲染进画面 —— "
-                       "录制期间在别的窗口输入的内容同样会被画上去。录教程时它们很有用，录报错窗口 / 后台管理页时建议关掉。"
-                       "关掉之后连采集这一步都不会发生，不是采集了却不画出来。"));
-    body->addWidget(banner);
+    // Where the recorder sees no clicks or keys, both rows show off, cannot
+    // be turned on and say why, the warning about what they draw goes, and
+    // the stored choices stay (a disabled box is never edited, so never written).
+    const bool effects = inputEffectsSupported();
+    if (effects) {
+        auto* banner = new ui::Banner(ui::Banner::Kind::Warning);
+        banner->setIcon(IconFactory::Kind::Eye);
+        banner->setTitle(tr("下面两项会把你的操作画进成片里"));
+        banner->setText(tr("点击波纹暴露你点了屏幕上的哪个位置；按键提示会把你按下的键逐个渲染进画面 —— "
+                           "录制期间在别的窗口输入的内容同样会被画上去。录教程时它们很有用，录报错窗口 / 后台管理页时建议关掉。"
+                           "关掉之后连采集这一步都不会发生，不是采集了却不画出来。"));
+        body->addWidget(banner);
+    }
     m_clicks = new QCheckBox(tr("鼠标点击时画一圈波纹"));
     m_clicks->setObjectName(QStringLiteral("RowCheck"));
-    m_clicks->setAccessibleName(QStringLiteral("rec-show-clicks"));
-    body->addWidget(makeCheckRow(m_clicks, tr("每次左键单击在落点画一圈 1.2 秒的扩散波纹，方便观众跟上你点了哪里")));
+    ui::setControlId(m_clicks, QStringLiteral("rec-show-clicks"));
+    m_clicks->setEnabled(effects);
+    body->addWidget(makeCheckRow(m_clicks, effects ? tr("每次左键单击在落点画一圈 1.2 秒的扩散波纹，方便观众跟上你点了哪里")
+                                                   : RecordPanel::clicksUnavailableText()));
     m_keys = new QCheckBox(tr("在画面底部显示最近按下的键"));
     m_keys->setObjectName(QStringLiteral("RowCheck"));
-    m_keys->setAccessibleName(QStringLiteral("rec-show-keys"));
-    body->addWidget(makeCheckRow(m_keys, tr("底部居中显示最近 4 个按键（含 Ctrl / Alt 组合），每个停留 1.8 秒。"
-                                            "⚠ 它扫的是全键盘，不区分你当时在哪个窗口打字")));
+    ui::setControlId(m_keys, QStringLiteral("rec-show-keys"));
+    m_keys->setEnabled(effects);
+    body->addWidget(makeCheckRow(m_keys, effects ? tr("底部居中显示最近 4 个按键（含 Ctrl / Alt 组合），每个停留 1.8 秒。"
+                                                      "⚠ 它扫的是全键盘，不区分你当时在哪个窗口打字")
+                                                 : RecordPanel::keysUnavailableText()));
 
     connect(m_audio, &QComboBox::currentIndexChanged, this, &RecordingCard::refreshAudioDeviceLine);
     refreshAudioDeviceLine();
@@ -312,8 +327,8 @@ void RecordingCard::fill()
     selectByData(m_gain, config.recordingGain());
     m_gifMaxWidth->setValue(config.gifMaxWidth());
     selectByData(m_bar, config.recordingBarCaptureMode());
-    m_clicks->setChecked(config.recordingShowClicks());
-    m_keys->setChecked(config.recordingShowKeys());
+    m_clicks->setChecked(m_clicks->isEnabled() && config.recordingShowClicks());
+    m_keys->setChecked(m_keys->isEnabled() && config.recordingShowKeys());
     refreshAudioDeviceLine();
 }
 
@@ -350,6 +365,7 @@ OcrCard::OcrCard(QWidget* parent) : QFrame(parent)
                             "不作用于：截图/钉图上的「拖选复制文字」—— 那是后台自动触发的，固定只用本地引擎。"));
     grid->addWidget(makeFormLabel(tr("识别引擎")), 0, 0);
     grid->addWidget(m_engine, 0, 1, Qt::AlignLeft);
+    nameByRow(m_engine, tr("识别引擎"), m_engine->toolTip());
     body->addWidget(makeHint(tr("作用于：右键「识别文字」、AI 智能标注、截图后翻译、MCP 的 OCR 工具。\n"
                                 "「拖选复制文字」不受此项影响 —— 它后台自动触发，固定用本地引擎（不联网、不耗 AI 额度），"
                                 "未安装引擎时该功能静默关闭。")));
@@ -365,14 +381,14 @@ OcrCard::OcrCard(QWidget* parent) : QFrame(parent)
     buttons->setSpacing(8);
     m_download = new QPushButton(tr("下载引擎"));
     m_download->setObjectName(QStringLiteral("PrimaryButton"));
-    m_download->setAccessibleName(QStringLiteral("ocr-engine-download"));
+    ui::setControlId(m_download, QStringLiteral("ocr-engine-download"));
     m_chooseDir = new QPushButton(tr("指定已下载的目录…"));
     m_chooseDir->setObjectName(QStringLiteral("NeutralButton"));
-    m_chooseDir->setAccessibleName(QStringLiteral("ocr-engine-choose-dir"));
+    ui::setControlId(m_chooseDir, QStringLiteral("ocr-engine-choose-dir"));
     m_chooseDir->setToolTip(tr("已经下载并解压过引擎时用这个；程序不解压压缩包，请选解压后的目录"));
     m_uninstall = new QPushButton(tr("卸载"));
     m_uninstall->setObjectName(QStringLiteral("NeutralButton"));
-    m_uninstall->setAccessibleName(QStringLiteral("ocr-engine-uninstall"));
+    ui::setControlId(m_uninstall, QStringLiteral("ocr-engine-uninstall"));
     for (QPushButton* b : {m_download, m_chooseDir, m_uninstall}) {
         b->setCursor(Qt::PointingHandCursor);
         buttons->addWidget(b);
@@ -385,12 +401,12 @@ OcrCard::OcrCard(QWidget* parent) : QFrame(parent)
     m_progress->setRange(0, 100);
     m_progress->setTextVisible(true);
     m_progress->setMaximumWidth(420);
-    m_progress->setAccessibleName(QStringLiteral("ocr-engine-progress"));
+    ui::setControlId(m_progress, QStringLiteral("ocr-engine-progress"));
     ui::keepSpaceWhenHidden(m_progress);
     m_progress->hide();
     box->addWidget(m_progress);
     m_status = makeHint();
-    m_status->setAccessibleName(QStringLiteral("ocr-engine-status"));
+    ui::setControlId(m_status, QStringLiteral("ocr-engine-status"));
     box->addWidget(m_status);
     body->addWidget(installerBox);
     installerBox->setVisible(LocalOcrEngine::needsExternalEngine());

@@ -6,6 +6,8 @@
 #include "settings/capturecards.h"
 #include "settings/settingsbuilders.h"
 #include "ui/colorpickerdialog.h"
+#include "ui/controlid.h"
+#include "ui/flowlayout.h"
 #include "ui/formrow.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
@@ -24,6 +26,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -63,6 +67,100 @@ NameContext sampleContext(bool withWindow)
     return ctx;
 }
 
+// The flow's steps: on one line where the strip has the room, wrapped onto
+// more where a language runs longer than the page is wide.
+class FlowSteps : public QWidget {
+public:
+    FlowSteps() : m_flow(new ui::FlowLayout(this, 0, 4, 4)) {}
+    ui::FlowLayout* flow() const { return m_flow; }
+    QSize sizeHint() const override
+    {
+        // One pixel more than the items: the flow keeps an item on a line
+        // only where it ends short of the right edge.
+        int width = 1;
+        for (int i = 0; i < m_flow->count(); ++i)
+            width += m_flow->itemAt(i)->sizeHint().width() + (i > 0 ? m_flow->horizontalSpacing() : 0);
+        return QSize(width, m_flow->heightForWidth(width));
+    }
+
+private:
+    ui::FlowLayout* m_flow;
+};
+
+// The flow's steps and the page's note: the note at the right of the steps
+// where its line fits beside them, else on a line of its own under them,
+// across the row. Beside steps that wrap it would be squeezed into a column
+// of a word or two a line.
+class StepsAndNote : public QLayout {
+public:
+    StepsAndNote(FlowSteps* steps, QLabel* note) : m_steps(steps), m_note(note)
+    {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(8);
+        addWidget(steps);
+        addWidget(note);
+    }
+    ~StepsAndNote() override { qDeleteAll(m_items); }
+
+    void addItem(QLayoutItem* item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0)).bottom; }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        const Placed placed = place(rect);
+        m_steps->setGeometry(placed.steps);
+        m_note->setGeometry(placed.note);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize steps = m_steps->sizeHint();
+        return {steps.width() + spacing() + noteLine(), std::max(steps.height(), m_note->fontMetrics().height())};
+    }
+    QSize minimumSize() const override
+    {
+        return {std::max(m_steps->minimumSizeHint().width(), m_note->minimumSizeHint().width()),
+                m_steps->minimumSizeHint().height()};
+    }
+
+private:
+    struct Placed {
+        QRect steps;
+        QRect note;
+        int bottom;
+    };
+
+    // The note's text on one line, with a pixel for the rounding of its layout.
+    int noteLine() const { return m_note->fontMetrics().horizontalAdvance(m_note->text()) + 1; }
+
+    Placed place(const QRect& r) const
+    {
+        const int stepsWidth = std::min(m_steps->sizeHint().width(), r.width());
+        const int stepsHeight = m_steps->heightForWidth(stepsWidth);
+        const int besideWidth = r.width() - stepsWidth - spacing();
+        if (besideWidth >= noteLine()) {
+            const int height = std::max(stepsHeight, m_note->heightForWidth(besideWidth));
+            return {QRect(r.left(), r.top(), stepsWidth, height),
+                    QRect(r.right() - besideWidth + 1, r.top(), besideWidth, height), height};
+        }
+        const int noteTop = stepsHeight + spacing();
+        const int noteHeight = m_note->heightForWidth(r.width());
+        return {QRect(r.left(), r.top(), r.width(), stepsHeight),
+                QRect(r.left(), r.top() + noteTop, r.width(), noteHeight), noteTop + noteHeight};
+    }
+
+    FlowSteps* m_steps;
+    QLabel* m_note;
+    QList<QLayoutItem*> m_items;
+};
+
 }  // namespace
 
 bool CaptureTab::normalizeSaveDir(const QString& text, QString* out)
@@ -83,28 +181,39 @@ bool CaptureTab::normalizeSaveDir(const QString& text, QString* out)
     return true;
 }
 
-CaptureTab::CaptureTab(QWidget* parent) : SettingsTab(parent)
+CaptureTab::CaptureTab(QWidget* parent, ui::Build build) : SettingsTab(parent)
 {
     QVBoxLayout* col = tabColumn(this, 14);
-    buildFlowStrip(col);
-    buildOutput(col);
-    buildWatermark(col);
-    buildBehaviour(col);
-    m_upload = new UploadCard;
-    m_recording = new RecordingCard;
-    m_ocr = new OcrCard;
-    col->addWidget(m_upload);
-    col->addWidget(m_recording);
-    col->addWidget(m_ocr);
-    col->addStretch(1);
+    addBuildPart([this, col] {
+        buildFlowStrip(col);
+        buildOutput(col);
+    });
+    addBuildPart([this, col] {
+        buildWatermark(col);
+        buildBehaviour(col);
+    });
+    addBuildPart([this, col] {
+        m_upload = new UploadCard(this);
+        col->addWidget(m_upload);
+    });
+    addBuildPart([this, col] {
+        m_recording = new RecordingCard(this);
+        col->addWidget(m_recording);
+    });
+    addBuildPart([this, col] {
+        m_ocr = new OcrCard(this);
+        col->addWidget(m_ocr);
+        col->addStretch(1);
 
-    for (ui::Switch* s : {m_copyAfter, m_saveAfter, m_watermarkEnabled})
-        connect(s, &ui::Switch::toggled, this, &CaptureTab::refreshFlowSummary);
-    connect(m_watermarkText, &QLineEdit::textChanged, this, &CaptureTab::refreshFlowSummary);
-    connect(m_nameTemplate, &QLineEdit::textChanged, this, &CaptureTab::refreshFlowSummary);
-    connect(m_format, &ui::Segment::currentIndexChanged, this, &CaptureTab::refreshFlowSummary);
-    connect(m_upload, &UploadCard::uploadsToggled, this, &CaptureTab::refreshFlowSummary);
-    trackColor(&m_watermarkColor, [this] { refreshWatermarkColorButton(); });
+        for (ui::Switch* s : {m_copyAfter, m_saveAfter, m_watermarkEnabled})
+            connect(s, &ui::Switch::toggled, this, &CaptureTab::refreshFlowSummary);
+        connect(m_watermarkText, &QLineEdit::textChanged, this, &CaptureTab::refreshFlowSummary);
+        connect(m_nameTemplate, &QLineEdit::textChanged, this, &CaptureTab::refreshFlowSummary);
+        connect(m_format, &ui::Segment::currentIndexChanged, this, &CaptureTab::refreshFlowSummary);
+        connect(m_upload, &UploadCard::uploadsToggled, this, &CaptureTab::refreshFlowSummary);
+        trackColor(&m_watermarkColor, [this] { refreshWatermarkColorButton(); });
+    });
+    completeUnlessInParts(build);
 }
 
 void CaptureTab::buildFlowStrip(QVBoxLayout* col)
@@ -115,9 +224,8 @@ void CaptureTab::buildFlowStrip(QVBoxLayout* col)
     auto* strip = new QVBoxLayout(flowStrip);
     strip->setContentsMargins(16, 12, 16, 12);
     strip->setSpacing(8);
-    auto* steps = new QHBoxLayout;
-    steps->setContentsMargins(0, 0, 0, 0);
-    steps->setSpacing(4);
+    auto* stepsBox = new FlowSteps;
+    ui::FlowLayout* steps = stepsBox->flow();
     const QList<QPair<IconFactory::Kind, QString>> flow = {
         {IconFactory::Kind::Keyboard, tr("按下截图热键")}, {IconFactory::Kind::Crop, tr("框选")},
         {IconFactory::Kind::Pencil, tr("标注")},          {IconFactory::Kind::Copy, tr("复制 / 保存")},
@@ -138,24 +246,28 @@ void CaptureTab::buildFlowStrip(QVBoxLayout* col)
         text->setTextFormat(Qt::PlainText);
         row->addWidget(icon);
         row->addWidget(text);
-        steps->addWidget(step);
+        // A step keeps its arrow, centred beside it, when the steps wrap.
+        auto* cell = new QWidget;
+        auto* pair = new QHBoxLayout(cell);
+        pair->setContentsMargins(0, 0, 0, 0);
+        pair->setSpacing(4);
+        pair->addWidget(step, 0, Qt::AlignVCenter);
         if (i + 1 < flow.size()) {
             auto* arrow = new QLabel(QStringLiteral("→"));
             arrow->setObjectName(QStringLiteral("FlowArrow"));
-            steps->addWidget(arrow);
+            pair->addWidget(arrow, 0, Qt::AlignVCenter);
         }
+        steps->addWidget(cell);
     }
-    steps->addStretch(1);
     auto* note = new QLabel(tr("本页配置「复制 / 保存」及之后的每一段"));
     note->setObjectName(QStringLiteral("FlowNote"));
     note->setTextFormat(Qt::PlainText);
     // Wraps rather than widening the page where a language runs longer.
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    steps->addWidget(note, 1);
-    strip->addLayout(steps);
+    strip->addLayout(new StepsAndNote(stepsBox, note));
     m_flowSummary = makeHint();
-    m_flowSummary->setAccessibleName(QStringLiteral("capture-flow-summary"));
+    ui::setControlId(m_flowSummary, QStringLiteral("capture-flow-summary"));
     m_flowSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     strip->addWidget(m_flowSummary);
     col->addWidget(flowStrip);
@@ -167,7 +279,7 @@ void CaptureTab::buildOutput(QVBoxLayout* col)
     QVBoxLayout* body = nullptr;
     col->addWidget(makeCard(tr("保存与输出"), &body));
     auto* grid = new QGridLayout;
-    grid->setColumnMinimumWidth(0, ui::FormRow::textColumnWidth());
+    reserveLabelColumn(grid);
     grid->setColumnStretch(2, 1);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(12);
@@ -178,11 +290,12 @@ void CaptureTab::buildOutput(QVBoxLayout* col)
     formatCell->addWidget(makeFormLabel(tr("默认格式")));
     QLabel* formatHint = makeHint(tr("PNG 无损但体积大；JPG 体积小得多，代价是每存一次都再糊一点；BMP 完全不压缩，"
                                      "只在要喂给老程序时才用。"));
-    ui::fitWrappedLabelToWidth(formatHint, ui::FormRow::textColumnWidth());
+    // The label column's width where there is room; it wraps narrower where not.
+    formatHint->setMaximumWidth(ui::FormRow::textColumnWidth());
     formatCell->addWidget(formatHint);
     grid->addLayout(formatCell, 0, 0, Qt::AlignTop);
     m_format = new ui::Segment;
-    m_format->setAccessibleName(QStringLiteral("capture-format"));
+    ui::setControlId(m_format, QStringLiteral("capture-format"));
     const std::pair<const char*, const char*> formats[] = {
         {"PNG", "capture-format-png"}, {"JPG", "capture-format-jpg"}, {"BMP", "capture-format-bmp"}};
     for (const auto& [text, name] : formats) {
@@ -191,6 +304,7 @@ void CaptureTab::buildOutput(QVBoxLayout* col)
     }
     m_format->setCurrentIndex(0);
     grid->addWidget(m_format, 0, 1, Qt::AlignLeft | Qt::AlignTop);
+    nameByRow(m_format, tr("默认格式"), formatHint->text());
 
     grid->addWidget(makeFormLabel(tr("JPG 质量")), 1, 0);
     auto* quality = new QWidget;
@@ -199,7 +313,7 @@ void CaptureTab::buildOutput(QVBoxLayout* col)
     qrow->setContentsMargins(0, 0, 0, 0);
     m_jpgQuality = new QSlider(Qt::Horizontal);
     m_jpgQuality->setRange(10, 100);
-    m_jpgQuality->setAccessibleName(QStringLiteral("capture-jpg-quality"));
+    ui::setControlId(m_jpgQuality, QStringLiteral("capture-jpg-quality"));
     m_jpgQualityLabel = makeHint(QStringLiteral("10"), false);
     m_jpgQualityLabel->setFixedWidth(36);
     connect(m_jpgQuality, &QSlider::valueChanged, m_jpgQualityLabel,
@@ -207,6 +321,7 @@ void CaptureTab::buildOutput(QVBoxLayout* col)
     qrow->addWidget(m_jpgQuality, 1);
     qrow->addWidget(m_jpgQualityLabel);
     grid->addWidget(quality, 1, 1, Qt::AlignLeft);
+    nameByRow(m_jpgQuality, tr("JPG 质量"));
 
     grid->addWidget(makeFormLabel(tr("文件命名")), 2, 0, Qt::AlignTop);
     auto* nameBox = new QWidget;
@@ -215,7 +330,7 @@ void CaptureTab::buildOutput(QVBoxLayout* col)
     ncol->setContentsMargins(0, 0, 0, 0);
     ncol->setSpacing(4);
     m_nameTemplate = new QLineEdit;
-    m_nameTemplate->setAccessibleName(QStringLiteral("capture-name-template"));
+    ui::setControlId(m_nameTemplate, QStringLiteral("capture-name-template"));
     m_nameTemplate->setMinimumWidth(360);
     m_nameTemplate->setMaximumWidth(500);
     m_nameTemplate->setPlaceholderText(QLatin1String(kDefaultNameTemplate));
@@ -227,11 +342,12 @@ void CaptureTab::buildOutput(QVBoxLayout* col)
                                            tr("非法字符会被自动去掉；重名自动加序号。")}
                                    .join(QLatin1Char('\n')));
     m_namePreview = makeHint({}, false);
-    m_namePreview->setAccessibleName(QStringLiteral("capture-name-preview"));
+    ui::setControlId(m_namePreview, QStringLiteral("capture-name-preview"));
     m_namePreview->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ncol->addWidget(m_nameTemplate);
     ncol->addWidget(m_namePreview);
     grid->addWidget(nameBox, 2, 1, Qt::AlignLeft);
+    nameByRow(m_nameTemplate, tr("文件命名"), tr("文件名模板，可用 %date% 等变量；下方是按它起出的名字"));
 
     grid->addWidget(makeFormLabel(tr("默认保存目录")), 3, 0);
     auto* dirBox = new QWidget;
@@ -240,17 +356,19 @@ void CaptureTab::buildOutput(QVBoxLayout* col)
     drow->setContentsMargins(0, 0, 0, 0);
     drow->setSpacing(8);
     m_saveDir = new QLineEdit;
-    m_saveDir->setAccessibleName(QStringLiteral("capture-save-dir"));
+    ui::setControlId(m_saveDir, QStringLiteral("capture-save-dir"));
     m_saveDir->setPlaceholderText(tr("空 = ~/图片/Tessary/"));
-    auto* browse = new QPushButton(tr("选择..."));
+    auto* browse = new QPushButton(tr("选择…"));
     browse->setObjectName(QStringLiteral("NeutralButton"));
-    browse->setAccessibleName(QStringLiteral("capture-save-dir-browse"));
+    ui::setControlId(browse, QStringLiteral("capture-save-dir-browse"));
     browse->setCursor(Qt::PointingHandCursor);
     connect(browse, &QPushButton::clicked, this, &CaptureTab::chooseSaveDir);
     drow->addWidget(m_saveDir, 1);
     drow->addWidget(browse);
     // As wide as the column the naming field sets, so the placeholder shows whole.
     grid->addWidget(dirBox, 3, 1);
+    nameByRow(m_saveDir, tr("默认保存目录"), m_saveDir->placeholderText());
+    browse->setAccessibleDescription(tr("选一个文件夹作默认保存目录"));
 
     connect(m_nameTemplate, &QLineEdit::textChanged, this, &CaptureTab::refreshNamePreview);
     connect(m_format, &ui::Segment::currentIndexChanged, this, &CaptureTab::refreshNamePreview);
@@ -269,7 +387,7 @@ void CaptureTab::buildWatermark(QVBoxLayout* col)
     m_watermarkText = new QLineEdit;
     m_watermarkText->setMinimumWidth(240);
     m_watermarkText->setPlaceholderText(tr("水印文字"));
-    m_watermarkText->setAccessibleName(QStringLiteral("watermark-text"));
+    ui::setControlId(m_watermarkText, QStringLiteral("watermark-text"));
     addRow(body, tr("水印文字"), tr("支持与文件命名同一套变量（%date% 等），展开规则见上面那张卡的说明。"),
            m_watermarkText, true);
     QList<QPair<QString, QString>> anchors;
@@ -284,18 +402,18 @@ void CaptureTab::buildWatermark(QVBoxLayout* col)
     m_watermarkOpacity->setRange(5, 100);
     m_watermarkOpacity->setSuffix(QStringLiteral(" %"));
     m_watermarkOpacity->setMaximumWidth(110);
-    m_watermarkOpacity->setAccessibleName(QStringLiteral("watermark-opacity"));
+    ui::setControlId(m_watermarkOpacity, QStringLiteral("watermark-opacity"));
     addRow(body, tr("不透明度"), tr("低于 20% 在浅色截图上基本看不见。"), m_watermarkOpacity, true);
     m_watermarkFontSize = new QSpinBox;
     m_watermarkFontSize->setRange(8, 200);
     m_watermarkFontSize->setSuffix(QStringLiteral(" px"));
     m_watermarkFontSize->setMaximumWidth(110);
-    m_watermarkFontSize->setAccessibleName(QStringLiteral("watermark-font-size"));
+    ui::setControlId(m_watermarkFontSize, QStringLiteral("watermark-font-size"));
     addRow(body, tr("字号"), tr("逻辑像素。高 DPI 屏上会按 DPR 放大绘制，不会糊。"), m_watermarkFontSize, true);
     m_watermarkColorButton = new QPushButton;
     m_watermarkColorButton->setFixedWidth(96);
     m_watermarkColorButton->setCursor(Qt::PointingHandCursor);
-    m_watermarkColorButton->setAccessibleName(QStringLiteral("watermark-color"));
+    ui::setControlId(m_watermarkColorButton, QStringLiteral("watermark-color"));
     addRow(body, tr("颜色"),
            tr("带一层同色描边保证在深浅两种底上都读得出。它不是设计令牌 —— 水印是烙进你图片的内容，不随亮/暗主题翻。"),
            m_watermarkColorButton, true);
@@ -405,6 +523,8 @@ void CaptureTab::chooseSaveDir()
 
 void CaptureTab::refreshWatermarkColorButton()
 {
+    if (!m_watermarkColorButton)
+        return;  // a tab still being built; its watermark card shows the colour as it is made
     if (!m_watermarkColor.isValid())
         m_watermarkColor = ConfigManager::instance().watermarkColor();
     const QColor c = m_watermarkColor;

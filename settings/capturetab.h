@@ -29,7 +29,7 @@ class Switch;
 class CaptureTab : public SettingsTab {
     Q_OBJECT
 public:
-    explicit CaptureTab(QWidget* parent = nullptr);
+    explicit CaptureTab(QWidget* parent = nullptr, ui::Build build = ui::Build::Whole);
 
     // The save folder as Apply would store it: "~/" expanded, "/" separators;
     // empty for an empty edit. False for anything but an absolute folder.

@@ -6,6 +6,7 @@
 #include "mcp/setup/mcpsetup.h"
 #include "settings/settingsbuilders.h"
 #include "ui/banner.h"
+#include "ui/controlid.h"
 #include "ui/formrow.h"
 #include "ui/switch.h"
 
@@ -19,13 +20,23 @@
 
 namespace tessary {
 
-GeneralTab::GeneralTab(QWidget* parent) : SettingsTab(parent)
+GeneralTab::GeneralTab(QWidget* parent, ui::Build build) : SettingsTab(parent)
 {
     QVBoxLayout* col = tabColumn(this, 14);
-    buildAppearance(col);
-    buildStartup(col);
-    buildAssociation(col);
+    addBuildPart([this, col] {
+        buildAppearance(col);
+        buildStartup(col);
+    });
+    addBuildPart([this, col] {
+        buildAssociation(col);
+        buildTray(col);
+        col->addStretch(1);
+    });
+    completeUnlessInParts(build);
+}
 
+void GeneralTab::buildTray(QVBoxLayout* col)
+{
     // Tray and closing.
     QVBoxLayout* body = nullptr;
     col->addWidget(makeCard(tr("托盘与关闭"), &body));
@@ -38,8 +49,6 @@ GeneralTab::GeneralTab(QWidget* parent) : SettingsTab(parent)
     m_trayRecording = makeSwitch("general-tray-recording");
     addRow(body, tr("托盘图标显示录制状态"),
            tr("录制时托盘图标带一个红点 —— 全屏录制时这是唯一还看得见的提示。"), m_trayRecording, true);
-
-    col->addStretch(1);
 }
 
 void GeneralTab::buildAppearance(QVBoxLayout* col)
@@ -48,7 +57,7 @@ void GeneralTab::buildAppearance(QVBoxLayout* col)
     col->addWidget(makeCard(tr("外观"), &body,
                             tr("主题与语言对所有窗口即时生效；截图遮罩 / 录制控制条刻意保持深色玻璃，不跟随。")));
     m_theme = new ui::Segment;
-    m_theme->setAccessibleName(QStringLiteral("general-theme"));
+    ui::setControlId(m_theme, QStringLiteral("general-theme"));
     m_theme->addItem(tr("跟随系统"), IconFactory::Kind::Monitor, "theme-auto");
     m_theme->addItem(tr("亮色"), std::nullopt, "theme-light");
     m_theme->addItem(tr("暗色"), std::nullopt, "theme-dark");
@@ -115,7 +124,8 @@ void GeneralTab::buildAssociation(QVBoxLayout* col)
     const QStringList exts = FileAssociation::supportedExtensions();
     for (int i = 0; i < exts.size(); ++i) {
         auto* box = new QCheckBox(exts.at(i));
-        box->setAccessibleName(QStringLiteral("assoc-") + exts.at(i).mid(1));
+        ui::setControlId(box, QStringLiteral("assoc-") + exts.at(i).mid(1));
+        box->setAccessibleDescription(tr("把 %1 图片关联到 Tessary").arg(exts.at(i)));
         grid->addWidget(box, i / 4, i % 4);
         m_assocBoxes << box;
     }
@@ -125,7 +135,7 @@ void GeneralTab::buildAssociation(QVBoxLayout* col)
     buttons->setSpacing(8);
     auto makeButton = [](const QString& text, const char* name, const char* object) {
         auto* b = new QPushButton(text);
-        b->setAccessibleName(QLatin1String(name));
+        ui::setControlId(b, QLatin1String(name));
         b->setObjectName(QLatin1String(object));
         b->setCursor(Qt::PointingHandCursor);
         return b;

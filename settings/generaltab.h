@@ -20,7 +20,7 @@ class Switch;
 class GeneralTab : public SettingsTab {
     Q_OBJECT
 public:
-    explicit GeneralTab(QWidget* parent = nullptr);
+    explicit GeneralTab(QWidget* parent = nullptr, ui::Build build = ui::Build::Whole);
 
     // The switch the privacy tab mirrors.
     ui::Switch* checkUpdateSwitch() const { return m_checkUpdate; }
@@ -33,6 +33,7 @@ private:
     void buildAppearance(QVBoxLayout* col);
     void buildStartup(QVBoxLayout* col);
     void buildAssociation(QVBoxLayout* col);
+    void buildTray(QVBoxLayout* col);
     void refreshAssociationStatus();
     void applyAssociation();
 

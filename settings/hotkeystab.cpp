@@ -2,10 +2,12 @@
 
 #include "core/configmanager.h"
 #include "core/desktopintegration.h"
+#include "core/hotkeysettings.h"
 #include "platform/hotkeyservice.h"
-#include "platform/hotkeytable.h"
+#include "platform/keylevel.h"
 #include "settings/settingsbuilders.h"
 #include "ui/banner.h"
+#include "ui/controlid.h"
 #include "ui/formrow.h"
 #include "ui/kbd.h"
 
@@ -25,63 +27,26 @@ namespace tessary {
 
 namespace {
 
-// The status column's narrowest width; it grows to its longest status.
+// The status column's narrowest width; it grows to its longest status, up
+// to the widest that keeps a row inside the page at its narrowest (a longer
+// status wraps).
 constexpr int kStatusMinWidth = 96;
+constexpr int kStatusMaxWidth = 190;
 
-using KeyGetter = QKeySequence (ConfigManager::*)() const;
-using KeySetter = bool (ConfigManager::*)(const QKeySequence&);
+using hotkeysettings::Setting;
 
-// The table's rows, in the order they are shown and written.
-struct Spec {
-    const char* key;
-    const char* label;
-    const char* desc;
-    const char* factory;
-    int id;
-    KeyGetter get;
-    KeySetter set;
-};
-
-const Spec kSpecs[] = {
-    {"captureRegion", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "区域截图"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "拖框选择区域"), "F6", hotkeyid::CaptureRegion,
-     &ConfigManager::captureRegionHotkey, &ConfigManager::setCaptureRegionHotkey},
-    {"captureFullscreen", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "全屏截图"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "截当前光标所在屏"), "Ctrl+F6", hotkeyid::CaptureFullscreen,
-     &ConfigManager::captureFullscreenHotkey, &ConfigManager::setCaptureFullscreenHotkey},
-    {"toggleHistory", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "打开历史"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "弹出历史面板"), "Ctrl+Alt+H", hotkeyid::ToggleHistory,
-     &ConfigManager::toggleHistoryHotkey, &ConfigManager::setToggleHistoryHotkey},
-    {"recording", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "录屏"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "录制屏幕为 GIF"), "Ctrl+Alt+R", hotkeyid::Recording,
-     &ConfigManager::recordingHotkey, &ConfigManager::setRecordingHotkey},
-    {"pasteAsPin", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "粘贴为钉图"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "剪贴板图片钉到桌面"), "F7", hotkeyid::PasteAsPin,
-     &ConfigManager::pasteAsPinHotkey, &ConfigManager::setPasteAsPinHotkey},
-    {"hidePins", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "隐藏钉图"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "隐藏所有钉图浮窗"), "F8", hotkeyid::HidePins,
-     &ConfigManager::hidePinsHotkey, &ConfigManager::setHidePinsHotkey},
-    {"restorePins", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "恢复钉图"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "重新显示已隐藏的钉图"), "F9", hotkeyid::RestorePins,
-     &ConfigManager::restorePinsHotkey, &ConfigManager::setRestorePinsHotkey},
-    {"aiChat", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "AI 对话"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "唤起 AI 对话页提问"), "Ctrl+Alt+A", hotkeyid::AiChat,
-     &ConfigManager::aiChatHotkey, &ConfigManager::setAiChatHotkey},
-    {"killSwitch", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "自动化急停"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "立刻中断 AI 鼠键控制"), "Ctrl+Alt+Esc", hotkeyid::KillSwitch,
-     &ConfigManager::killSwitchHotkey, &ConfigManager::setKillSwitchHotkey},
-    {"cheatsheet", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "快捷键速查"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "打开快捷键速查表"), "F1", hotkeyid::Cheatsheet,
-     &ConfigManager::cheatsheetHotkey, &ConfigManager::setCheatsheetHotkey},
-    {"screenAnnotate", QT_TRANSLATE_NOOP("tessary::HotkeysTab", "屏幕批注"),
-     QT_TRANSLATE_NOOP("tessary::HotkeysTab", "桌面透明画布批注 / 穿透"), "Ctrl+F7", hotkeyid::ScreenAnnotate,
-     &ConfigManager::screenAnnotateHotkey, &ConfigManager::setScreenAnnotateHotkey},
-};
-
-// The form in which sequences are shown, stored and compared.
+// The form in which sequences are stored.
 QString portable(const QKeySequence& seq)
 {
     return seq.toString(QKeySequence::PortableText);
+}
+
+// Keys as the conflict check compares them: a symbol typed with Shift as its
+// key, so a stored "Ctrl+Shift+!" and a captured "Ctrl+Shift+1" are the same
+// keys.
+QString compared(const QKeySequence& seq)
+{
+    return portable(keylevel::unshifted(seq));
 }
 
 // A hotkey text as the conflict check compares it: the portable text of the
@@ -91,8 +56,7 @@ QString normalised(const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {};
-    const QKeySequence seq = QKeySequence::fromString(t, QKeySequence::PortableText);
-    const QString p = portable(seq);
+    const QString p = compared(QKeySequence::fromString(t, QKeySequence::PortableText));
     return p.isEmpty() ? t : p;
 }
 
@@ -126,23 +90,35 @@ const QStringList& HotkeysTab::keys()
 {
     static const QStringList keys = [] {
         QStringList k;
-        for (const Spec& spec : kSpecs)
-            k << QLatin1String(spec.key);
+        for (const Setting* row : hotkeysettings::all())
+            k << QLatin1String(row->id);
         return k;
     }();
     return keys;
 }
 
-HotkeysTab::HotkeysTab(QWidget* parent) : SettingsTab(parent)
+HotkeysTab::HotkeysTab(QWidget* parent, ui::Build build) : SettingsTab(parent)
 {
     QVBoxLayout* col = tabColumn(this, 8);
-    buildTable(col);
+    // The table's rows in two parts.
+    const int rows = int(hotkeysettings::all().size());
+    addBuildPart([this, col, rows] {
+        buildTable(col);
+        addTableRows(0, rows / 2);
+    });
+    addBuildPart([this, rows] { addTableRows(rows / 2, rows); });
+    addBuildPart([this, col] { buildWorkflowsAndNotes(col); });
+    completeUnlessInParts(build);
+}
 
+void HotkeysTab::buildWorkflowsAndNotes(QVBoxLayout* col)
+{
     m_conflictBanner = new QLabel;
     m_conflictBanner->setObjectName(QStringLiteral("ConflictBanner"));
     m_conflictBanner->setTextFormat(Qt::PlainText);
     m_conflictBanner->setWordWrap(true);
-    m_conflictBanner->setAccessibleName(QStringLiteral("hotkey-conflict"));
+    ui::setControlId(m_conflictBanner, QStringLiteral("hotkey-conflict"));
+    m_conflictBanner->setAccessibleName(tr("热键冲突"));
     m_conflictBanner->hide();
     col->addWidget(m_conflictBanner);
 
@@ -173,11 +149,18 @@ void HotkeysTab::buildTable(QVBoxLayout* col)
                                "是否真的注册上了。")));
     auto* table = new QFrame;
     table->setObjectName(QStringLiteral("HotkeyTable"));
-    auto* rows = new QVBoxLayout(table);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    for (const Spec& spec : kSpecs) {
-        const QString key = QLatin1String(spec.key);
+    m_tableRows = new QVBoxLayout(table);
+    m_tableRows->setContentsMargins(0, 0, 0, 0);
+    m_tableRows->setSpacing(0);
+    body->addWidget(table);
+}
+
+void HotkeysTab::addTableRows(int from, int to)
+{
+    QVBoxLayout* rows = m_tableRows;
+    for (int i = from; i < to; ++i) {
+        const Setting& spec = *hotkeysettings::all().at(i);
+        const QString key = QLatin1String(spec.id);
         if (!m_rows.isEmpty()) {
             auto* sep = new QFrame;
             sep->setObjectName(QStringLiteral("HotkeyRowSep"));
@@ -206,7 +189,7 @@ void HotkeysTab::buildTable(QVBoxLayout* col)
         auto* status = new QLabel;
         status->setFixedWidth(kStatusMinWidth);
         status->setWordWrap(true);
-        status->setAccessibleName(QStringLiteral("hotkey-status-") + key);
+        ui::setControlId(status, QStringLiteral("hotkey-status-") + key);
         line->addWidget(status);
 
         auto* button = new QPushButton(QStringLiteral("…"));
@@ -214,7 +197,10 @@ void HotkeysTab::buildTable(QVBoxLayout* col)
         button->setFixedHeight(32);
         button->setMinimumWidth(132);
         button->setProperty("hotkeyKey", key);
-        button->setAccessibleName(QStringLiteral("hotkey-") + key);
+        ui::setControlId(button, QStringLiteral("hotkey-") + key);
+        // Its text is the key: the action it starts is said beside it.
+        button->setAccessibleName(tr("%1 的热键").arg(tr(spec.label)));
+        button->setAccessibleDescription(tr("点一下，再按下想用的组合键"));
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, &HotkeysTab::beginCapture);
         line->addWidget(button);
@@ -227,9 +213,11 @@ void HotkeysTab::buildTable(QVBoxLayout* col)
             b->setCursor(Qt::PointingHandCursor);
         }
         clear->setToolTip(tr("清空这条热键（也可以在录制时按 Backspace）"));
-        clear->setAccessibleName(QStringLiteral("hotkey-clear-") + key);
+        ui::setControlId(clear, QStringLiteral("hotkey-clear-") + key);
+        clear->setAccessibleName(tr("清空 %1 的热键").arg(tr(spec.label)));
         reset->setToolTip(tr("恢复这条的出厂键位：%1").arg(QLatin1String(spec.factory)));
-        reset->setAccessibleName(QStringLiteral("hotkey-reset-") + key);
+        ui::setControlId(reset, QStringLiteral("hotkey-reset-") + key);
+        reset->setAccessibleName(tr("恢复 %1 的出厂热键").arg(tr(spec.label)));
         const QString factory = QLatin1String(spec.factory);
         connect(clear, &QPushButton::clicked, this, [this, key] { clearRow(key); });
         connect(reset, &QPushButton::clicked, this, [this, key, factory] { restoreRow(key, factory); });
@@ -241,10 +229,9 @@ void HotkeysTab::buildTable(QVBoxLayout* col)
         Row r;
         r.button = button;
         r.status = status;
-        r.hotkeyId = spec.id;
+        r.hotkeyId = spec.hotkeyId;
         m_rows.insert(key, r);
     }
-    body->addWidget(table);
 }
 
 void HotkeysTab::refillWorkflowCard()
@@ -269,10 +256,11 @@ void HotkeysTab::refillWorkflowCard()
         auto* runButton = new QPushButton(tr("运行"));
         runButton->setCursor(Qt::PointingHandCursor);
         runButton->setObjectName(QStringLiteral("NeutralButton"));
-        runButton->setAccessibleName(QStringLiteral("flow-run-%1").arg(flow.id));
+        ui::setControlId(runButton, QStringLiteral("flow-run-%1").arg(flow.id));
+        runButton->setAccessibleName(tr("运行操作流 %1").arg(flow.name));
         const qint64 id = flow.id;
         connect(runButton, &QPushButton::clicked, this, [this, id] { Q_EMIT workflowRunRequested(id); });
-        auto* key = new ui::Kbd(hotkey);
+        auto* key = new ui::Kbd(normalised(hotkey));
         key->setReach(ui::KeyReach::Global, tr("点这一行的「运行」"));
         ui::FormRow* row = addRow(rows, flow.name,
                                   tr("%n 步 · 已运行 %1", nullptr, flow.steps).arg(tr("%n 次", nullptr, flow.runs)),
@@ -289,7 +277,7 @@ void HotkeysTab::refillWorkflowCard()
     else
         hint->setText(tr("还有 %n 条操作流没有绑定热键。", nullptr, int(flows.size()) - bound));
     auto* manage = new QPushButton(tr("管理操作流 →"));
-    manage->setAccessibleName(QStringLiteral("flow-manage"));
+    ui::setControlId(manage, QStringLiteral("flow-manage"));
     manage->setCursor(Qt::PointingHandCursor);
     manage->setObjectName(QStringLiteral("NeutralButton"));
     connect(manage, &QPushButton::clicked, this, &HotkeysTab::workflowPageRequested);
@@ -311,11 +299,11 @@ void HotkeysTab::showEvent(QShowEvent* event)
 void HotkeysTab::fill()
 {
     const ConfigManager& config = ConfigManager::instance();
-    for (const Spec& spec : kSpecs) {
-        Row& row = m_rows[QLatin1String(spec.key)];
+    for (const Setting* spec : hotkeysettings::all()) {
+        Row& row = m_rows[QLatin1String(spec->id)];
         row.pending = QKeySequence();
         row.cleared = false;
-        setRowSequence(row, (config.*spec.get)());
+        setRowSequence(row, (config.*spec->getter)());
     }
     m_conflictBanner->hide();
     refreshStatus();
@@ -328,18 +316,18 @@ bool HotkeysTab::write()
     // button's text. The host registers them all again afterwards.
     ConfigManager& config = ConfigManager::instance();
     bool stored = false;
-    for (const Spec& spec : kSpecs) {
-        const QString key = QLatin1String(spec.key);
+    for (const Setting* spec : hotkeysettings::all()) {
+        const QString key = QLatin1String(spec->id);
         Row& row = m_rows[key];
         if (key == m_capturingKey)
             continue;  // the capture goes on; the stored hotkey stays
         if (row.cleared) {
-            (config.*spec.set)(QKeySequence());
+            (config.*spec->setter)(QKeySequence());
             stored = true;
             continue;
         }
         if (!row.pending.isEmpty())
-            (config.*spec.set)(row.pending);
+            (config.*spec->setter)(row.pending);
         if (!row.pending.isEmpty() || !row.current.isEmpty())
             stored = true;
     }
@@ -385,7 +373,7 @@ void HotkeysTab::setRowSequence(Row& row, const QKeySequence& seq)
 {
     row.current = seq;
     if (row.button)
-        row.button->setText(seq.isEmpty() ? tr("未设置") : portable(seq));
+        row.button->setText(seq.isEmpty() ? tr("未设置") : compared(seq));
 }
 
 QKeySequence HotkeysTab::rowSequence(const QString& key) const
@@ -416,11 +404,12 @@ void HotkeysTab::refreshStatus()
         repolish(row.status);
     }
     // The status column is as wide as its longest status in the language
-    // shown (the English ones run much longer), so each reads on one line
-    // and the key buttons stay in one column.
+    // shown (the English ones run much longer), so the key buttons stay in
+    // one column; past kStatusMaxWidth a status wraps onto a second line.
     int widest = kStatusMinWidth;
     for (const Row& row : std::as_const(m_rows))
         widest = std::max(widest, row.status->fontMetrics().horizontalAdvance(row.status->text()) + 4);
+    widest = std::min(widest, kStatusMaxWidth);
     for (const Row& row : std::as_const(m_rows))
         row.status->setFixedWidth(widest);
 }
@@ -451,7 +440,7 @@ bool HotkeysTab::eventFilter(QObject* watched, QEvent* event)
         if (b && b->property("hotkeyKey").toString() == m_capturingKey) {
             if (event->type() == QEvent::KeyPress) {
                 auto* key = static_cast<QKeyEvent*>(event);
-                finishCapture(key->key(), key->modifiers());
+                finishCapture(key->key(), key->modifiers(), key->nativeScanCode());
             }
             event->accept();
             return true;
@@ -477,7 +466,7 @@ void HotkeysTab::endCapture()
     m_captureSavedText.clear();
 }
 
-void HotkeysTab::finishCapture(int key, Qt::KeyboardModifiers mods)
+void HotkeysTab::finishCapture(int key, Qt::KeyboardModifiers mods, quint32 keycode)
 {
     if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt ||
         key == Qt::Key_AltGr || key == Qt::Key_unknown || key == 0)
@@ -504,7 +493,8 @@ void HotkeysTab::finishCapture(int key, Qt::KeyboardModifiers mods)
         return;
     }
     const Qt::KeyboardModifiers held = mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const QKeySequence seq(QKeyCombination(held, Qt::Key(key)));
+    // A symbol typed with Shift is written as its key: Ctrl+Shift+1, not Ctrl+Shift+!.
+    const QKeySequence seq(keylevel::unshifted(QKeyCombination(held, Qt::Key(key)), keycode));
     if (seq.isEmpty() || portable(seq).isEmpty()) {
         b->setText(saved);
         return;
@@ -556,8 +546,8 @@ bool HotkeysTab::detectConflicts(QString* message) const
             order << text;
         owners[text] << owner;
     };
-    for (const Spec& spec : kSpecs)
-        own(portable(rowSequence(QLatin1String(spec.key))), QLatin1String(spec.key));
+    for (const Setting* spec : hotkeysettings::all())
+        own(compared(rowSequence(QLatin1String(spec->id))), QLatin1String(spec->id));
     for (const WorkflowEntry& flow : storedWorkflows())
         own(normalised(flow.hotkey), tr("操作流「%1」").arg(flow.name));
     for (const QString& text : std::as_const(order)) {

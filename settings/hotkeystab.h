@@ -44,7 +44,7 @@ public:
     // The settings keys of the eleven fixed hotkeys, in the order they are written.
     static const QStringList& keys();
 
-    explicit HotkeysTab(QWidget* parent = nullptr);
+    explicit HotkeysTab(QWidget* parent = nullptr, ui::Build build = ui::Build::Whole);
     ~HotkeysTab() override;
 
     // True when no two actions share a sequence; else false with the
@@ -92,11 +92,15 @@ private:
         bool cleared = false;
     };
 
+    // The global hotkeys' card and table; the table's rows from..to-1.
     void buildTable(QVBoxLayout* col);
+    void addTableRows(int from, int to);
+    // The conflict banner, the workflows' hotkeys and the note under them.
+    void buildWorkflowsAndNotes(QVBoxLayout* col);
     // The card of the workflows that carry a hotkey, built from the store as it is now.
     void refillWorkflowCard();
     void beginCapture();
-    void finishCapture(int key, Qt::KeyboardModifiers mods);
+    void finishCapture(int key, Qt::KeyboardModifiers mods, quint32 keycode);
     void setRowSequence(Row& row, const QKeySequence& seq);
 
     QHash<QString, Row> m_rows;
@@ -104,6 +108,7 @@ private:
     QString m_captureSavedText;
     QLabel* m_conflictBanner = nullptr;
     QVBoxLayout* m_workflowBody = nullptr;
+    QVBoxLayout* m_tableRows = nullptr;
     QWidget* m_workflowRows = nullptr;
     QList<WorkflowEntry> m_shownFlows;
 };

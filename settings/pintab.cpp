@@ -1,9 +1,11 @@
 #include "settings/pintab.h"
 
 #include "core/configmanager.h"
+#include "core/hotkeysettings.h"
 #include "history/storageservice.h"
 #include "settings/settingsbuilders.h"
 #include "ui/colorpickerdialog.h"
+#include "ui/controlid.h"
 #include "ui/formrow.h"
 #include "ui/messagebox.h"
 #include "ui/palette.h"
@@ -32,7 +34,7 @@ QWidget* makePercentSlider(QSlider** out, int min, int max, const char* accessib
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setFixedWidth(140);
     slider->setRange(min, max);
-    slider->setAccessibleName(QLatin1String(accessibleName));
+    ui::setControlId(slider, QLatin1String(accessibleName));
     auto* label = new QLabel;
     label->setObjectName(QStringLiteral("HintLabel"));
     label->setMinimumWidth(44);
@@ -56,17 +58,22 @@ void loadPercent(QSlider* slider, int value)
 
 }  // namespace
 
-PinTab::PinTab(QWidget* parent) : SettingsTab(parent)
+PinTab::PinTab(QWidget* parent, ui::Build build) : SettingsTab(parent)
 {
     QVBoxLayout* col = tabColumn(this, 12);
-    col->addWidget(makeSectionSub(tr("每一项都存在 config.ini 的 [pin] 段，对之后新钉出来的图生效；桌面上已有的钉图不变 —— "
-                                     "「交互」一组除外，已有的钉图也立刻跟着变。")));
-    buildLook(col);
-    buildBehaviour(col);
-    buildSessions(col);
-    buildRecognition(col);
-    col->addStretch(1);
-    trackColor(&m_borderColor, [this] { refreshBorderColorButton(); });
+    addBuildPart([this, col] {
+        col->addWidget(makeSectionSub(tr("每一项都存在 config.ini 的 [pin] 段，对之后新钉出来的图生效；桌面上已有的钉图不变 —— "
+                                         "「交互」一组除外，已有的钉图也立刻跟着变。")));
+        buildLook(col);
+    });
+    addBuildPart([this, col] { buildBehaviour(col); });
+    addBuildPart([this, col] {
+        buildSessions(col);
+        buildRecognition(col);
+        col->addStretch(1);
+        trackColor(&m_borderColor, [this] { refreshBorderColorButton(); });
+    });
+    completeUnlessInParts(build);
 }
 
 void PinTab::buildLook(QVBoxLayout* col)
@@ -90,7 +97,7 @@ void PinTab::buildLook(QVBoxLayout* col)
     m_borderColorButton = new QPushButton;
     m_borderColorButton->setFixedWidth(96);
     m_borderColorButton->setCursor(Qt::PointingHandCursor);
-    m_borderColorButton->setAccessibleName(QStringLiteral("pin-border-color"));
+    ui::setControlId(m_borderColorButton, QStringLiteral("pin-border-color"));
     ui::FormRow* border =
         addRow(body, tr("边框"),
                tr("不开边框时浅色截图会和浅色桌面糊在一起，分不清哪儿是图。出厂色取设计令牌里的品牌橙，点开可自选。"),
@@ -126,9 +133,15 @@ void PinTab::buildBehaviour(QVBoxLayout* col)
     m_onTop = makeSwitch("pin-default-ontop");
     addRow(body, tr("默认置顶"), tr("关掉后钉图会被别的窗口盖住 —— 一般只有拿它当「桌面便签」时才关。"), m_onTop, true);
     m_clickThrough = makeSwitch("pin-default-clickthrough");
-    addRow(body, tr("默认点击穿透"),
-           tr("开启后点击会落到钉图下面的窗口上；穿透中的钉图用 F9 或控制中心的「钉图」页叫回来。"), m_clickThrough,
-           true);
+    ui::FormRow* clickThroughRow = addRow(body, tr("默认点击穿透"), QString(), m_clickThrough, true);
+    // The hint names the keys that bring pins back as the user has set them.
+    hotkeysettings::follow("restorePins", clickThroughRow, [this, clickThroughRow](const QString& keys) {
+        const QString hint =
+            keys.isEmpty() ? tr("开启后点击会落到钉图下面的窗口上；穿透中的钉图用控制中心的「钉图」页叫回来。")
+                           : tr("开启后点击会落到钉图下面的窗口上；穿透中的钉图用 %1 或控制中心的「钉图」页叫回来。").arg(keys);
+        clickThroughRow->setHint(hint);
+        nameByRow(m_clickThrough, clickThroughRow->labelText(), hint);
+    });
     m_doubleClick = makeChoiceCombo("pin-doubleclick",
                                     {{tr("关闭这张钉图"), QStringLiteral("close")},
                                      {tr("复制到剪贴板"), QStringLiteral("copy")},
@@ -169,21 +182,21 @@ void PinTab::buildSessions(QVBoxLayout* col)
     m_restoreLimit->setRange(1, 100);
     m_restoreLimit->setSuffix(tr(" 张"));
     m_restoreLimit->setMaximumWidth(110);
-    m_restoreLimit->setAccessibleName(QStringLiteral("pin-restore-limit"));
+    ui::setControlId(m_restoreLimit, QStringLiteral("pin-restore-limit"));
     addRow(body, tr("恢复上限"), tr("超过这个数量只恢复「最近的」几张，避免开机瞬间弹出几十个浮窗。"), m_restoreLimit,
            true);
     auto* statLine = new QHBoxLayout;
     statLine->setContentsMargins(0, 6, 0, 0);
     statLine->setSpacing(8);
     m_sessionStat = makeHint();
-    m_sessionStat->setAccessibleName(QStringLiteral("pin-session-stat"));
+    ui::setControlId(m_sessionStat, QStringLiteral("pin-session-stat"));
     auto* openPins = new QPushButton(tr("查看钉图"));
     openPins->setObjectName(QStringLiteral("NeutralButton"));
-    openPins->setAccessibleName(QStringLiteral("pin-open-pins-page"));
+    ui::setControlId(openPins, QStringLiteral("pin-open-pins-page"));
     openPins->setCursor(Qt::PointingHandCursor);
     auto* clearSessions = new QPushButton(tr("清空已保存会话"));
     clearSessions->setObjectName(QStringLiteral("DangerButton"));
-    clearSessions->setAccessibleName(QStringLiteral("pin-clear-sessions"));
+    ui::setControlId(clearSessions, QStringLiteral("pin-clear-sessions"));
     clearSessions->setCursor(Qt::PointingHandCursor);
     statLine->addWidget(m_sessionStat, 1);
     statLine->addWidget(openPins);
@@ -292,6 +305,8 @@ bool PinTab::write()
 
 void PinTab::refreshBorderColorButton()
 {
+    if (!m_borderColorButton)
+        return;  // a tab still being built; its look card shows the colour as it is made
     const QColor color = m_borderColor.isValid() ? m_borderColor : defaultPinBorderColor();
     const double lum = 0.2126 * color.redF() + 0.7152 * color.greenF() + 0.0722 * color.blueF();
     const QColor text = ui::c(lum > 0.5 ? ui::Role::SurfaceCanvas : ui::Role::TextPrimary);

@@ -21,7 +21,7 @@ class Switch;
 class PinTab : public SettingsTab {
     Q_OBJECT
 public:
-    explicit PinTab(QWidget* parent = nullptr);
+    explicit PinTab(QWidget* parent = nullptr, ui::Build build = ui::Build::Whole);
 
     void refreshBorderColorButton();
     void refreshSessionStat();

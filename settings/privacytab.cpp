@@ -10,6 +10,7 @@
 #include "settings/settingsdata.h"
 #include "ui/banner.h"
 #include "ui/button.h"
+#include "ui/controlid.h"
 #include "ui/formrow.h"
 #include "ui/iconfactory.h"
 #include "ui/messagebox.h"
@@ -40,7 +41,7 @@ QPushButton* neutralButton(const QString& text, const char* accessibleName)
 {
     auto* b = new QPushButton(text);
     b->setObjectName(QStringLiteral("NeutralButton"));
-    b->setAccessibleName(QLatin1String(accessibleName));
+    ui::setControlId(b, QLatin1String(accessibleName));
     b->setCursor(Qt::PointingHandCursor);
     return b;
 }
@@ -69,18 +70,23 @@ QStringList locationPaths()
 
 }  // namespace
 
-PrivacyTab::PrivacyTab(QWidget* parent) : SettingsTab(parent)
+PrivacyTab::PrivacyTab(QWidget* parent, ui::Build build) : SettingsTab(parent)
 {
     QVBoxLayout* col = tabColumn(this, 12);
-    col->addWidget(makeSectionSub(tr("你的东西存在哪、留多久、什么时候会离开这台机器 —— 这一页把这三件事说完。")));
-    buildLocations(col);
-    buildCapacity(col);
-    buildDataActions(col);
-    buildNetwork(col);
-    buildAudit(col);
-    col->addStretch(1);
-    // The counts follow what they count, whoever changed it.
-    connect(&StorageService::instance(), &StorageService::historyChanged, this, &PrivacyTab::refreshHistoryStat);
+    addBuildPart([this, col] {
+        col->addWidget(makeSectionSub(tr("你的东西存在哪、留多久、什么时候会离开这台机器 —— 这一页把这三件事说完。")));
+        buildLocations(col);
+        buildCapacity(col);
+    });
+    addBuildPart([this, col] { buildDataActions(col); });
+    addBuildPart([this, col] { buildNetwork(col); });
+    addBuildPart([this, col] {
+        buildAudit(col);
+        col->addStretch(1);
+        // The counts follow what they count, whoever changed it.
+        connect(&StorageService::instance(), &StorageService::historyChanged, this, &PrivacyTab::refreshHistoryStat);
+    });
+    completeUnlessInParts(build);
 }
 
 void PrivacyTab::buildLocations(QVBoxLayout* col)
@@ -107,9 +113,9 @@ void PrivacyTab::buildLocations(QVBoxLayout* col)
         path->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row->addTextExtra(path);
         auto* size = new ui::Badge(tr("统计中…"), ui::Tone::Neutral);
-        size->setAccessibleName(QStringLiteral("privacy-size-%1").arg(i));
+        ui::setControlId(size, QStringLiteral("privacy-size-%1").arg(i));
         QLabel* count = makeHint({}, false);
-        count->setAccessibleName(QStringLiteral("privacy-count-%1").arg(i));
+        ui::setControlId(count, QStringLiteral("privacy-count-%1").arg(i));
         auto* open = new ui::Button(tr("打开"), ui::Button::Variant::Default);
         open->setSizeVariant(ui::Button::SizeVariant::Small);
         open->setLeadingIcon(IconFactory::Kind::ExternalLink);
@@ -128,7 +134,7 @@ void PrivacyTab::buildLocations(QVBoxLayout* col)
     }
     auto* totalRow = new QHBoxLayout;
     m_totalSize = makeHint({}, false);
-    m_totalSize->setAccessibleName(QStringLiteral("privacy-total-size"));
+    ui::setControlId(m_totalSize, QStringLiteral("privacy-total-size"));
     totalRow->addWidget(m_totalSize, 1);
     QPushButton* recount = neutralButton(tr("重新统计"), "privacy-recount-sizes");
     connect(recount, &QPushButton::clicked, this, &PrivacyTab::refreshSizes);
@@ -140,18 +146,18 @@ void PrivacyTab::buildCapacity(QVBoxLayout* col)
 {
     QVBoxLayout* body = nullptr;
     col->addWidget(makeCard(tr("历史容量"), &body,
-                            tr("历史面板保留多少张。超出后自动裁掉最旧的，为磁盘和启动速度兜底。")));
+                            tr("未收藏的记录最多留多少张。超出时先删 AI 客户端存下的，没有了才删你自己截的，都从最旧的删起。")));
     m_capacity = new QSpinBox;
     m_capacity->setRange(20, 100000);
     m_capacity->setSingleStep(50);
     m_capacity->setSuffix(tr(" 张", "history capacity"));
-    m_capacity->setAccessibleName(QStringLiteral("history-capacity"));
-    addRow(body, tr("保留最近"),
+    ui::setControlId(m_capacity, QStringLiteral("history-capacity"));
+    addRow(body, tr("最多保留"),
            tr("早期版本里这个上限是写死的数字，既不能改也不提示。调小时不会立刻删，下一次截图入库时才按新上限裁剪一次；"
               "会删掉截图时，应用之前先告诉你删几张、问你一次。"),
            m_capacity, false);
     auto* always = new ui::Badge(tr("始终生效"), ui::Tone::Success);
-    always->setToolTip(tr("裁剪只在未收藏的记录里挑最旧的删，这条没有开关可关。"));
+    always->setToolTip(tr("裁剪从不删收藏的记录，这条没有开关可关。"));
     addRow(body, tr("收藏的不计入上限"),
            tr("打了星的记录永远不会被自动裁掉，也不占用上面这个额度 —— 想长期留着的图记得点一下星，这是唯一保险。"),
            always, true);
@@ -162,7 +168,7 @@ void PrivacyTab::buildCapacity(QVBoxLayout* col)
            m_trimDeletesFiles, true);
     auto* histRow = new QHBoxLayout;
     m_historyStat = makeHint();
-    m_historyStat->setAccessibleName(QStringLiteral("privacy-history-stat"));
+    ui::setControlId(m_historyStat, QStringLiteral("privacy-history-stat"));
     histRow->addWidget(m_historyStat, 1);
     QPushButton* openHistory = neutralButton(tr("打开历史"), "privacy-open-history");
     connect(openHistory, &QPushButton::clicked, this, &PrivacyTab::historyPageRequested);
@@ -188,7 +194,7 @@ void PrivacyTab::buildDataActions(QVBoxLayout* col)
            true);
     auto* wipe = new QPushButton(tr("清空所有本地数据"));
     wipe->setObjectName(QStringLiteral("DangerButton"));
-    wipe->setAccessibleName(QStringLiteral("privacy-wipe-all"));
+    ui::setControlId(wipe, QStringLiteral("privacy-wipe-all"));
     wipe->setCursor(Qt::PointingHandCursor);
     addRow(body, tr("清空所有本地数据"),
            tr("删除历史记录、缩略图、OCR 缓存、钉图会话、操作流、AI 对话记录、MCP 审计、日志和各 AI 配置档的 API Key，"
@@ -255,7 +261,7 @@ void PrivacyTab::buildAudit(QVBoxLayout* col)
     m_auditRetention = new QSpinBox;
     m_auditRetention->setRange(1, 365);
     m_auditRetention->setSuffix(tr(" 天"));
-    m_auditRetention->setAccessibleName(QStringLiteral("mcp-audit-retention"));
+    ui::setControlId(m_auditRetention, QStringLiteral("mcp-audit-retention"));
     addRow(body, tr("审计日志保留"),
            tr("超期自动清理（启动时清一次，改完这个数按「确定 / 应用」也立刻清一次）。排查「AI 到底点了什么」时往回翻"
               "这份记录，比看应用日志直接。"),
@@ -266,7 +272,7 @@ void PrivacyTab::buildAudit(QVBoxLayout* col)
               "「缩略图」（不是原图），用于事后核对 AI 当时看到了什么。"),
            m_auditKeepImages, true);
     m_armDefault = new QComboBox;
-    m_armDefault->setAccessibleName(QStringLiteral("mcp-arm-default-secs"));
+    ui::setControlId(m_armDefault, QStringLiteral("mcp-arm-default-secs"));
     m_armDefault->addItem(tr("1 分钟"), 60);
     m_armDefault->addItem(tr("5 分钟"), 300);
     m_armDefault->addItem(tr("15 分钟"), 900);
@@ -277,7 +283,7 @@ void PrivacyTab::buildAudit(QVBoxLayout* col)
            m_armDefault, true);
     auto* auditRow = new QHBoxLayout;
     m_auditStat = makeHint();
-    m_auditStat->setAccessibleName(QStringLiteral("mcp-audit-stat"));
+    ui::setControlId(m_auditStat, QStringLiteral("mcp-audit-stat"));
     auditRow->addWidget(m_auditStat, 1);
     QPushButton* purge = neutralButton(tr("立即清理超期"), "mcp-audit-purge-now");
     connect(purge, &QPushButton::clicked, this, &PrivacyTab::purgeAuditNow);

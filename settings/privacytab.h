@@ -32,7 +32,7 @@ public:
         bool file = false;
     };
 
-    explicit PrivacyTab(QWidget* parent = nullptr);
+    explicit PrivacyTab(QWidget* parent = nullptr, ui::Build build = ui::Build::Whole);
 
     void refreshSizes();
     void refreshHistoryStat();

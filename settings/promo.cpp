@@ -3,6 +3,7 @@
 #include "settings/promo.h"
 
 #include "core/application.h"
+#include "ui/controlid.h"
 #include "ui/palette.h"
 #include "ui/qsstemplate.h"
 #include "ui/scrollbody.h"
@@ -314,7 +315,7 @@ QWidget* buildSection(QWidget* parent)
         card->setObjectName(QStringLiteral("PromoCard"));
         card->setAttribute(Qt::WA_Hover, true);
         card->setCursor(Qt::PointingHandCursor);
-        card->setAccessibleName(QStringLiteral("promo-") + entry.iconKey);
+        ui::setControlId(card, QStringLiteral("promo-") + entry.iconKey);
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(10, 9, 12, 9);
         row->setSpacing(11);
@@ -323,6 +324,8 @@ QWidget* buildSection(QWidget* parent)
         text->setSpacing(2);
         QLabel* title = label(entry.name, "PromoTitle");
         QLabel* sub = label(entry.subtitle, "PromoSub");
+        // Two cards share a row: a long subtitle wraps rather than widening the page.
+        sub->setWordWrap(true);
         text->addWidget(title);
         text->addWidget(sub);
         row->addLayout(text, 1);

@@ -1,16 +1,21 @@
 #include "settings/settingsbuilders.h"
 
+#include "ui/controlid.h"
 #include "ui/formrow.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
 #include "ui/switch.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -32,11 +37,36 @@ ui::FormRow* addRow(QVBoxLayout* layout, const QString& label, const QString& hi
 {
     auto* row = new ui::FormRow(label, hint);
     row->setDivider(divider);
-    if (control)
+    if (control) {
+        nameByRow(control, label, hint);
         row->addControl(control);
+    }
     if (layout)
         layout->addWidget(row);
     return row;
+}
+
+void nameByRow(QWidget* control, const QString& label, const QString& hint)
+{
+    if (!control)
+        return;
+    // A screen reader names the control by its row, as the eye does; a name
+    // or description the caller gave stays.
+    if (control->accessibleName().isEmpty())
+        control->setAccessibleName(label);
+    if (control->accessibleDescription().isEmpty())
+        control->setAccessibleDescription(hint);
+    // A control in a holder (a slider with its value, a field with its
+    // button): the parts that take the focus and say nothing of themselves.
+    if (control->focusPolicy() != Qt::NoFocus)
+        return;
+    for (QWidget* part : control->findChildren<QWidget*>()) {
+        if (part->focusPolicy() == Qt::NoFocus || !part->accessibleName().isEmpty())
+            continue;
+        auto* button = qobject_cast<QAbstractButton*>(part);
+        if (!button || button->text().trimmed().isEmpty())
+            part->setAccessibleName(label);
+    }
 }
 
 QFrame* makeCard(const QString& title, QVBoxLayout** body, const QString& subtitle)
@@ -104,24 +134,53 @@ QLabel* makeFormLabel(const QString& text)
 {
     QLabel* l = plainLabel(text, "FormLabel");
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // One line where there is room; a long translation wraps rather than
+    // pushing its control past a narrow page.
+    l->setWordWrap(true);
     return l;
 }
 
-QComboBox* makeChoiceCombo(const char* accessibleName, const QList<QPair<QString, QString>>& items)
+void reserveLabelColumn(QGridLayout* grid)
 {
-    auto* box = new QComboBox;
+    // A spacer that may shrink, not a column minimum, which would hold.
+    grid->addItem(new QSpacerItem(ui::FormRow::textColumnWidth(), 0, QSizePolicy::Maximum, QSizePolicy::Minimum), 0, 0);
+}
+
+namespace {
+// As wide as its longest item where the row has the room; where it has not,
+// it gives way down to a floor and its text is cut, rather than pushing the
+// page past a narrow window. The list it opens still shows the items whole.
+class ChoiceCombo : public QComboBox {
+public:
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QComboBox::minimumSizeHint();
+        size.setWidth(std::min(size.width(), kFloorChars * fontMetrics().averageCharWidth() + kDecoration));
+        return size;
+    }
+
+private:
+    static constexpr int kFloorChars = 16;
+    // The arrow and the padding the page's style gives a combo.
+    static constexpr int kDecoration = 40;
+};
+}  // namespace
+
+QComboBox* makeChoiceCombo(const char* id, const QList<QPair<QString, QString>>& items)
+{
+    auto* box = new ChoiceCombo;
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    box->setAccessibleName(QLatin1String(accessibleName));
+    ui::setControlId(box, QLatin1String(id));
     for (const auto& [text, value] : items)
         box->addItem(text, value);
     return box;
 }
 
-ui::Switch* makeSwitch(const char* accessibleName)
+ui::Switch* makeSwitch(const char* id)
 {
     auto* s = new ui::Switch;
-    s->setAccessibleName(QLatin1String(accessibleName));
+    ui::setControlId(s, QLatin1String(id));
     return s;
 }
 

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QVBoxLayout;
 class QWidget;
@@ -26,6 +27,10 @@ enum class Role;
 
 ui::FormRow* addRow(QVBoxLayout* layout, const QString& label, const QString& hint, QWidget* control,
                     bool divider);
+// Names a control, and the parts of a holder that say nothing of
+// themselves, by the label of its row, the hint its description: what the
+// eye reads beside it is what a screen reader says.
+void nameByRow(QWidget* control, const QString& label, const QString& hint = {});
 QFrame* makeCard(const QString& title, QVBoxLayout** body, const QString& subtitle = {});
 // Makes an existing frame such a card; answers its body.
 QVBoxLayout* setUpCard(QFrame* card, const QString& title, const QString& subtitle = {});
@@ -35,10 +40,16 @@ QLabel* makeSectionSub(const QString& text);
 QLabel* makeHint(const QString& text = {}, bool wrap = true);
 // The left-hand label of a grid row ("FormLabel").
 QLabel* makeFormLabel(const QString& text);
-ui::Switch* makeSwitch(const char* accessibleName);
+// A form grid's label column (column 0) as wide as a form row's text column
+// where the card has the room, narrower where the controls beside it need
+// it: the page never scrolls sideways at its narrowest.
+void reserveLabelColumn(QGridLayout* grid);
+// `id` is the control id code finds it by (ui/controlid.h); addRow names it.
+ui::Switch* makeSwitch(const char* id);
 // A combo of (text, stored value) items, as wide as its longest item in the
 // current language and style and no wider: a fixed width clips translations.
-QComboBox* makeChoiceCombo(const char* accessibleName, const QList<QPair<QString, QString>>& items);
+// On a page too narrow for that it gives way, down to about 16 characters.
+QComboBox* makeChoiceCombo(const char* id, const QList<QPair<QString, QString>>& items);
 QString hintCss(ui::Role role);
 // A tab's page column: margins of 16 and the given spacing.
 QVBoxLayout* tabColumn(QWidget* page, int spacing);

@@ -91,8 +91,9 @@ bool SettingsData::confirmCapacity(QWidget* parent, int from, int to)
         return true;
     const QString text =
         tr("历史容量要从 %1 张降到 %2 张。").arg(from).arg(to) +
-        tr("下一次截图入库时，会按新上限删掉最旧的 %n 张截图，连同它们的标签和识别出的文字（收藏的不受影响）。", nullptr,
-           lost) +
+        tr("下一次截图入库时，会按新上限删掉 %n 张截图，连同它们的标签和识别出的文字："
+           "先删 AI 客户端存下的，再删你自己截的，都从最旧的删起（收藏的不受影响）。",
+           nullptr, lost) +
         QStringLiteral("\n\n") + tr("要降低容量吗？不降就保留 %1 张的上限，什么都不删。").arg(from);
     return confirm(parent, tr("Tessary · 历史容量"), text, tr("降低容量"));
 }

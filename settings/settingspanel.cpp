@@ -11,6 +11,7 @@
 #include "core/logging.h"
 #include "shell/updateservice.h"
 #include "ui/button.h"
+#include "ui/controlid.h"
 #include "ui/floatingnotice.h"
 #include "ui/formrow.h"
 #include "ui/iconfactory.h"
@@ -83,8 +84,9 @@ int SettingsPanel::liveInstanceCount()
 // Construction ------------------------------------------------------------
 
 // The page's own column holds the tab strip, the tabs' stack and the bottom
-// bar; each tab scrolls on its own.
-SettingsPanel::SettingsPanel(QWidget* parent)
+// bar; each tab scrolls on its own. Built in parts, the frame comes first,
+// then a tab a part, then what joins the tabs together.
+SettingsPanel::SettingsPanel(QWidget* parent, Build build)
     : ui::HubPage(ui::HubPage::Options::tabbed(QStringLiteral("SettingsPanel")), parent)
 {
     ++g_liveInstances;
@@ -93,8 +95,6 @@ SettingsPanel::SettingsPanel(QWidget* parent)
             << QStringLiteral("SettingsPanel 实例数 = %1 —— 入口收口被破坏了。设置只能有一份(两份 UI = 两份状态要同步),"
                               "请检查是不是又开了一条「另开一个设置窗」的路。")
                    .arg(g_liveInstances);
-
-    setMinimumWidth(760);
 
     QVBoxLayout* root = pageLayout();
 
@@ -112,75 +112,26 @@ SettingsPanel::SettingsPanel(QWidget* parent)
     // The page's style sheet first: the widgets built below are polished as
     // they join the page, not once more for a sheet set afterwards.
     setRestyle([this] { refreshTheme(); });
-    buildTabs(root);
+    buildTabStrip(root);
     buildBottomBar(root);
     buildHead();
-
-    loadFromConfig();
-    // Settings the tray and other windows change while the page is in view.
-    ConfigManager& config = ConfigManager::instance();
-    const auto follow = [this] {
-        if (isVisible())
-            QTimer::singleShot(0, this, &SettingsPanel::followStore);
-    };
-    connect(&config, &ConfigManager::themeChanged, this, follow);
-    connect(&config, &ConfigManager::languageChanged, this, follow);
-    connect(&config, &ConfigManager::copyAfterCaptureChanged, this, follow);
-    connect(&config, &ConfigManager::saveAfterCaptureChanged, this, follow);
-    connect(&config, &ConfigManager::globalMouseEnabledChanged, this, follow);
-    connect(&config, &ConfigManager::networkProxyChanged, this, follow);
-    buildSearchIndex();
-    showTab(TabGeneral);
+    // A tab is made in its area, built a part a turn, and placed whole.
+    for (const TabSpec& spec : tabSpecs())
+        addRepeatingPart([this, id = int(spec.id)] {
+            if (m_tabs.size() <= id)
+                makeTab(Tab(id));
+            m_tabs.at(id)->buildNextPart();
+            if (!m_tabs.at(id)->isBuilt())
+                return true;
+            placeTab(m_tabs.at(id));
+            return false;
+        });
+    addBuildPart([this] { joinTabs(); });
+    completeUnlessInParts(build);
 }
 
-SettingsPanel::~SettingsPanel()
+void SettingsPanel::joinTabs()
 {
-    // A capture must never outlive the page with the keyboard held.
-    leaveTabs();
-    --g_liveInstances;
-}
-
-void SettingsPanel::buildTabs(QVBoxLayout* root)
-{
-    auto* strip = new QFrame(this);
-    strip->setObjectName(QStringLiteral("SettingsTabs"));
-    strip->setAttribute(Qt::WA_StyledBackground, true);
-    auto* tabRow = new QHBoxLayout(strip);
-    tabRow->setContentsMargins(16, 8, 16, 8);
-    tabRow->setSpacing(2);
-    for (const TabSpec& spec : tabSpecs()) {
-        // "&" in a translated title is text, not a mnemonic.
-        auto* b = new QPushButton(tr(spec.title).replace(QLatin1Char('&'), QStringLiteral("&&")), strip);
-        b->setFlat(true);
-        b->setObjectName(QStringLiteral("SettingsTab"));
-        b->setAccessibleName(QStringLiteral("settings-tab-") + QLatin1String(spec.key));
-        b->setFixedHeight(28);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setFocusPolicy(Qt::NoFocus);
-        const Tab id = spec.id;
-        connect(b, &QPushButton::clicked, this, [this, id] { showTab(id); });
-        tabRow->addWidget(b);
-        m_tabButtons << b;
-    }
-    tabRow->addStretch(1);
-    root->addWidget(strip);
-
-    m_stack = new QStackedWidget(this);
-    root->addWidget(m_stack, 1);
-    m_inlineNotice->setAnchor(m_stack);
-
-    // In Tab order.
-    m_general = new GeneralTab;
-    m_hotkeys = new HotkeysTab;
-    m_capture = new CaptureTab;
-    m_pins = new PinTab;
-    m_ai = new AiTab;
-    m_privacy = new PrivacyTab;
-    m_about = new AboutTab;
-    for (SettingsTab* tab : std::initializer_list<SettingsTab*>{m_general, m_hotkeys, m_capture, m_pins, m_ai,
-                                                                m_privacy, m_about})
-        addTab(tab);
-
     connect(m_hotkeys, &HotkeysTab::hotkeysStored, this, &SettingsPanel::hotkeysChanged);
     connect(m_hotkeys, &HotkeysTab::workflowPageRequested, this, &SettingsPanel::workflowPageRequested);
     connect(m_hotkeys, &HotkeysTab::workflowRunRequested, this, &SettingsPanel::workflowRunRequested);
@@ -201,26 +152,98 @@ void SettingsPanel::buildTabs(QVBoxLayout* root)
     privacy->setEnabled(general->isEnabled());
     connect(general, &ui::Switch::toggled, privacy, &ui::Switch::setChecked);
     connect(privacy, &ui::Switch::toggled, general, &ui::Switch::setChecked);
+
+    loadFromConfig();
+    // Settings the tray and other windows change while the page is in view.
+    ConfigManager& config = ConfigManager::instance();
+    const auto follow = [this] {
+        if (isVisible())
+            QTimer::singleShot(0, this, &SettingsPanel::followStore);
+    };
+    connect(&config, &ConfigManager::themeChanged, this, follow);
+    connect(&config, &ConfigManager::languageChanged, this, follow);
+    connect(&config, &ConfigManager::copyAfterCaptureChanged, this, follow);
+    connect(&config, &ConfigManager::saveAfterCaptureChanged, this, follow);
+    connect(&config, &ConfigManager::globalMouseEnabledChanged, this, follow);
+    connect(&config, &ConfigManager::networkProxyChanged, this, follow);
+    buildSearchIndex();
+    onCategoryChanged(TabGeneral);
 }
 
-void SettingsPanel::addTab(SettingsTab* tab)
+SettingsPanel::~SettingsPanel()
 {
-    m_tabs << tab;
-    // The area is styled and in place before it takes the tab: the tab's
-    // widgets then join a styled page once, not once per step.
+    // A capture must never outlive the page with the keyboard held.
+    leaveTabs();
+    --g_liveInstances;
+}
+
+void SettingsPanel::buildTabStrip(QVBoxLayout* root)
+{
+    auto* strip = new QFrame(this);
+    strip->setObjectName(QStringLiteral("SettingsTabs"));
+    strip->setAttribute(Qt::WA_StyledBackground, true);
+    auto* tabRow = new QHBoxLayout(strip);
+    tabRow->setContentsMargins(16, 8, 16, 8);
+    tabRow->setSpacing(2);
+    for (const TabSpec& spec : tabSpecs()) {
+        // "&" in a translated title is text, not a mnemonic.
+        auto* b = new QPushButton(tr(spec.title).replace(QLatin1Char('&'), QStringLiteral("&&")), strip);
+        b->setFlat(true);
+        b->setObjectName(QStringLiteral("SettingsTab"));
+        ui::setControlId(b, QStringLiteral("settings-tab-") + QLatin1String(spec.key));
+        b->setFixedHeight(28);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFocusPolicy(Qt::NoFocus);
+        const Tab id = spec.id;
+        connect(b, &QPushButton::clicked, this, [this, id] { showTab(id); });
+        tabRow->addWidget(b);
+        m_tabButtons << b;
+    }
+    tabRow->addStretch(1);
+    root->addWidget(strip);
+
+    m_stack = new QStackedWidget(this);
+    root->addWidget(m_stack, 1);
+    m_inlineNotice->setAnchor(m_stack);
+}
+
+void SettingsPanel::makeTab(Tab id)
+{
+    // The area is styled and in place before the tab is made in it: the
+    // tab's widgets are styled once, as they are made, not again when it
+    // moves into a styled page.
     QScrollArea* area = makeScrollArea(QStringLiteral("SettingsTabScroll"), nullptr);
     area->setStyleSheet(scrollAreaStyle());
     m_stack->addWidget(area);
+    QWidget* host = area->viewport();
+    constexpr ui::Build parts = ui::Build::InParts;
+    SettingsTab* tab = nullptr;
+    switch (id) {
+    case TabGeneral: tab = m_general = new GeneralTab(host, parts); break;
+    case TabHotkeys: tab = m_hotkeys = new HotkeysTab(host, parts); break;
+    case TabCapture: tab = m_capture = new CaptureTab(host, parts); break;
+    case TabPin: tab = m_pins = new PinTab(host, parts); break;
+    case TabAI: tab = m_ai = new AiTab(host, parts); break;
+    case TabPrivacy: tab = m_privacy = new PrivacyTab(host, parts); break;
+    case TabAbout: tab = m_about = new AboutTab(host, parts); break;
+    }
+    m_tabs << tab;
     tab->setAttribute(Qt::WA_StyledBackground, true);
-    area->setWidget(tab);
-    // Reading the page with the wheel never changes a setting, focused or not.
-    ui::guardWheel(tab, ui::WheelPolicy::PageAlwaysScrolls);
     connect(tab, &SettingsTab::notice, this,
             [this](const QString& text, int kind) { showInlineToast(text, InlineToastType(kind)); });
     connect(tab, &SettingsTab::searchRowsChanged, this, [this] {
         if (m_searchModel)
             buildSearchIndex();
     });
+}
+
+void SettingsPanel::placeTab(SettingsTab* tab)
+{
+    // Its area takes it whole, sized to it as a tab made at once.
+    auto* area = qobject_cast<QScrollArea*>(m_stack->widget(int(m_tabs.indexOf(tab))));
+    area->setWidget(tab);
+    // Reading the page with the wheel never changes a setting, focused or not.
+    ui::guardWheel(tab, ui::WheelPolicy::PageAlwaysScrolls);
 }
 
 void SettingsPanel::leaveTabs()
@@ -240,7 +263,7 @@ void SettingsPanel::buildBottomBar(QVBoxLayout* root)
 
     auto* reset = new ui::Button(tr("恢复默认"), ui::Button::Variant::Ghost, bar);
     reset->setLeadingIcon(IconFactory::Kind::RotateCw);
-    reset->setAccessibleName(QStringLiteral("settings-reset"));
+    ui::setControlId(reset, QStringLiteral("settings-reset"));
     reset->setToolTip(tr("把全部设置项恢复成全新安装时的样子，执行前会先列出清单问你一次。上传设置连同它的密钥也会恢复；"
                          "界面语言、AI 配置档、各档 API Key、网络代理和 MCP 权限开关保持不变。"));
     connect(reset, &QPushButton::clicked, this, &SettingsPanel::onResetDefaultsClicked);
@@ -265,7 +288,7 @@ void SettingsPanel::buildBottomBar(QVBoxLayout* root)
     for (const Spec& s : specs) {
         auto* b = new QPushButton(tr(s.text), bar);
         b->setObjectName(QLatin1String(s.object));
-        b->setAccessibleName(QLatin1String(s.name));
+        ui::setControlId(b, QLatin1String(s.name));
         b->setToolTip(tr(s.tip));
         b->setCursor(Qt::PointingHandCursor);
         connect(b, &QPushButton::clicked, this, s.slot);
@@ -332,7 +355,14 @@ void SettingsPanel::buildHead()
 
 void SettingsPanel::showTab(Tab tab)
 {
-    onCategoryChanged(int(tab));
+    showTab(int(tab));
+}
+
+void SettingsPanel::showTab(int tab)
+{
+    // A tab asked for is there, whatever idle time had built so far.
+    finishBuild();
+    onCategoryChanged(tab);
 }
 
 void SettingsPanel::onCategoryChanged(int row)
@@ -365,7 +395,7 @@ void SettingsPanel::refreshTabSelection()
         QPushButton* b = m_tabButtons.at(i);
         const bool current = i == m_currentTab;
         b->setStyleSheet(current ? selected : QString());
-        b->setAccessibleDescription(current ? QStringLiteral("selected") : QStringLiteral("normal"));
+        b->setAccessibleDescription(current ? tr("当前显示的设置页") : tr("切换到这一页设置"));
     }
 }
 

@@ -84,11 +84,11 @@ public:
         QString english;  // the row's label and hint in English, so English words find it in any language
     };
 
-    explicit SettingsPanel(QWidget* parent = nullptr);
+    explicit SettingsPanel(QWidget* parent = nullptr, Build build = Build::Whole);
     ~SettingsPanel() override;
 
     void showTab(Tab tab);
-    void showTab(int tab) { onCategoryChanged(tab); }
+    void showTab(int tab);
     int currentTab() const { return m_currentTab; }
     void showInlineToast(const QString& text, InlineToastType kind);
 
@@ -96,13 +96,8 @@ public:
     static const QList<TabSpec>& tabSpecs();
     static QString baseStyleSheet();
 
-    GeneralTab* generalTab() const { return m_general; }
     HotkeysTab* hotkeysTab() const { return m_hotkeys; }
-    CaptureTab* captureTab() const { return m_capture; }
-    PinTab* pinTab() const { return m_pins; }
-    AiTab* aiTab() const { return m_ai; }
     PrivacyTab* privacyTab() const { return m_privacy; }
-    AboutTab* aboutTab() const { return m_about; }
 
     // Fills every tab from the store; writes what every tab had edited.
     // False when a value was refused (its tab said why).
@@ -152,8 +147,13 @@ private:
     static QString scrollAreaStyle();
     void refreshTheme();
     void refreshTabSelection();
-    void buildTabs(QVBoxLayout* root);
-    void addTab(SettingsTab* tab);
+    void buildTabStrip(QVBoxLayout* root);
+    // A tab made in its scroll area (built in parts), and placed in it whole.
+    void makeTab(Tab id);
+    void placeTab(SettingsTab* tab);
+    // With every tab made: their links to the page and to each other, their
+    // values, the search.
+    void joinTabs();
     void buildHead();
     void buildBottomBar(QVBoxLayout* root);
     // Writes the factory values and reloads every tab; keepCapacity leaves

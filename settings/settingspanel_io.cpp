@@ -37,8 +37,9 @@ void SettingsPanel::loadFromConfig()
 
 void SettingsPanel::followStore()
 {
-    // A capture shows its prompt on the row; the next show catches up.
-    if (m_hotkeys->isCapturing() || storeValues() == m_storeAtBaseline)
+    // A capture shows its prompt on the row; the next show catches up. A
+    // page still being built has no values yet.
+    if (!isBuilt() || m_hotkeys->isCapturing() || storeValues() == m_storeAtBaseline)
         return;
     for (SettingsTab* tab : std::as_const(m_tabs))
         tab->follow();

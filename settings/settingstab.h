@@ -6,8 +6,11 @@
 // overwritten), and offers its labelled rows to the page's search. It knows
 // nothing of the page around it: what it wants from the page (a message in
 // the page's strip, another tab or page) it asks for through its signals.
+// A long tab can be built in parts (ui/buildparts.h), which the page runs a
+// turn each.
 
 #include "settings/editbaseline.h"
+#include "ui/buildparts.h"
 
 #include <QColor>
 #include <QList>
@@ -45,6 +48,10 @@ public:
     // under way on the tab.
     virtual void leave() {}
 
+    // Built in parts: runs the next one; false when none was left.
+    bool buildNextPart() { return m_parts.runNext(this); }
+    bool isBuilt() const { return m_parts.done(); }
+
 Q_SIGNALS:
     void notice(const QString& text, int kind);
     // Rows came or went (the tab rebuilt part of itself).
@@ -68,6 +75,15 @@ protected:
     bool editedColor(const QColor* value) const { return m_baseline.editedValue(value, *value); }
     void takeBaseline();
 
+    // The constructor's parts, in the order they join the tab; with
+    // Build::Whole it runs them all at its end.
+    void addBuildPart(std::function<void()> part) { m_parts.add(std::move(part)); }
+    void completeUnlessInParts(ui::Build build)
+    {
+        if (build == ui::Build::Whole)
+            m_parts.runAll(this);
+    }
+
 private:
     struct TrackedColor {
         QColor* value;
@@ -75,6 +91,7 @@ private:
     };
     EditBaseline m_baseline;
     QList<TrackedColor> m_colors;
+    ui::BuildParts m_parts;
 };
 
 }  // namespace tessary

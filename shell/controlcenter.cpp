@@ -6,6 +6,7 @@
 #include "core/freedmemory.h"
 #include "core/logging.h"
 #include "ui/button.h"
+#include "ui/elidedlabel.h"
 #include "ui/hubpage.h"
 #include "ui/iconfactory.h"
 #include "ui/messagebox.h"
@@ -125,6 +126,7 @@ ControlCenter::ControlCenter(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     m_attached.resize(n);
     m_builtIn.resize(n, nullptr);
     m_subtitleOverride.resize(n);
+    m_pageSummary.resize(n);
     m_headWidget.resize(n);
     m_headHome.resize(n);
 
@@ -144,12 +146,19 @@ ControlCenter::ControlCenter(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
             showMaximized();
     });
     column->addWidget(m_titleBar);
-    auto* row = new QHBoxLayout;
+    // Navigation and pages scroll as one only on a screen narrower (or
+    // lower) than the hub's narrowest: the window stays inside the screen
+    // and what does not fit is scrolled to, not cut off.
+    m_frameScroll = makeFrameScroll();
+    auto* row = new QHBoxLayout(m_frame);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    column->addLayout(row, 1);
+    m_frameScroll->setWidget(m_frame);
+    m_frame->installEventFilter(this);
+    column->addWidget(m_frameScroll, 1);
     buildNavigation(row);
     buildMain(row);
+    followHeadHotkeys();
 
     // 4. The look, now and on every theme change.
     applyTheme();
@@ -181,8 +190,9 @@ ControlCenter::~ControlCenter()
 void ControlCenter::buildNavigation(QHBoxLayout* row)
 {
     auto* nav = new QWidget(this);
+    m_nav = nav;
     nav->setObjectName(QStringLiteral("HubNav"));
-    nav->setFixedWidth(196);
+    nav->setFixedWidth(kNavWidth);
     nav->setAttribute(Qt::WA_StyledBackground, true);
     auto* layout = new QVBoxLayout(nav);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -248,6 +258,8 @@ void ControlCenter::buildMain(QHBoxLayout* row)
     m_title->setObjectName(QStringLiteral("HubTitle"));
     m_desc = new QLabel(head);
     m_desc->setObjectName(QStringLiteral("HubDesc"));
+    // A long subtitle (a narrow window, a longer language) wraps.
+    m_desc->setWordWrap(true);
     m_desc->setMinimumHeight(m_desc->fontMetrics().lineSpacing());
     titles->addWidget(m_title);
     titles->addWidget(m_desc);
@@ -284,10 +296,10 @@ void ControlCenter::buildMain(QHBoxLayout* row)
     auto* statusLayout = new QHBoxLayout(status);
     statusLayout->setContentsMargins(16, 0, 16, 0);
     statusLayout->setSpacing(12);
+    // A narrow window shortens the lines with "…", the whole in their tips.
     auto statusLabel = [status] {
-        auto* label = new QLabel(status);
+        auto* label = new ui::ElidedLabel(status);
         label->setObjectName(QStringLiteral("HubStatusText"));
-        label->setTextFormat(Qt::PlainText);
         return label;
     };
     m_hotkeyStatus = statusLabel();
@@ -359,6 +371,20 @@ QWidget* ControlCenter::pageWidget(Page page) const
     return i < 0 ? nullptr : m_attached[size_t(i)].data();
 }
 
+void ControlCenter::finishPage(Page page)
+{
+    const int i = rowOf(page);
+    if (i < 0)
+        return;
+    auto* staged = qobject_cast<ui::HubPage*>(m_attached[size_t(i)].data());
+    if (!m_attached[size_t(i)] || (staged && !staged->isBuilt()))
+        Q_EMIT pageAttachRequested(page);
+    // A page shown is whole: what idle time had not built of it yet is
+    // built now, before it appears.
+    if (auto* panel = qobject_cast<ui::HubPage*>(m_attached[size_t(i)].data()))
+        panel->finishBuild();
+}
+
 bool ControlCenter::hasPageWidget(Page page) const
 {
     return pageWidget(page) != nullptr;
@@ -386,13 +412,16 @@ void ControlCenter::showPage(Page page)
     if (i < 0)
         return;
     m_current = page;
-    if (!m_attached[size_t(i)])
-        Q_EMIT pageAttachRequested(page);
-    setPanelSummary(QString());
+    finishPage(page);
+    setPanelSummary(m_pageSummary[size_t(i)]);
+    // The pins page tells its own count of pins in the middle, in full: the
+    // pin line on the right would say it a second time.
+    m_pinStatus->setVisible(page != Page::Pins);
     m_stack->setCurrentIndex(i);
     refreshNavSelection();
     updateHead(page);
     queueGrow();
+    qCDebug(txUi).noquote() << "hub page shown ·" << navSpecs().at(i).key;
 }
 
 void ControlCenter::setPageWidget(Page page, QWidget* panel)
@@ -424,6 +453,7 @@ void ControlCenter::setPageWidget(Page page, QWidget* panel)
     } else {
         m_stack->insertWidget(i, builtIn);
     }
+    fitMinimumWidth();
     // The window grows to fit a page when the page shows (showPage): asking
     // a hidden page for its size here would have it styled and laid out at
     // once, which a page attached in idle time is not to cost.
@@ -446,6 +476,7 @@ void ControlCenter::onPanelDestroyed(int row, QObject* panel)
         if (rowOf(m_current) == row)
             m_stack->setCurrentIndex(row);
     }
+    fitMinimumWidth();
 }
 
 void ControlCenter::setNavBadge(Page page, const QString& text)
@@ -456,6 +487,7 @@ void ControlCenter::setNavBadge(Page page, const QString& text)
         ui::setPlainText(entry.badge, text);
         entry.badge->setVisible(!text.isEmpty());
     }
+    fitNavigation();
 }
 
 void ControlCenter::addTitleBarTrailing(QWidget* widget)
@@ -466,17 +498,27 @@ void ControlCenter::addTitleBarTrailing(QWidget* widget)
 
 void ControlCenter::setHotkeySummary(const QString& text)
 {
-    ui::setPlainText(m_hotkeyStatus, text);
+    m_hotkeyStatus->setText(text);
 }
 
 void ControlCenter::setPanelSummary(const QString& text)
 {
-    ui::setPlainText(m_panelStatus, text);
+    m_panelStatus->setText(text);
+}
+
+void ControlCenter::setPageSummary(Page page, const QString& text)
+{
+    const int i = rowOf(page);
+    if (i < 0)
+        return;
+    m_pageSummary[size_t(i)] = text;
+    if (page == m_current)
+        setPanelSummary(text);
 }
 
 void ControlCenter::setPinSummary(const QString& text)
 {
-    ui::setPlainText(m_pinStatus, text);
+    m_pinStatus->setText(text);
 }
 
 void ControlCenter::setMediaSupport(bool mp4, bool audio)
@@ -493,11 +535,11 @@ void ControlCenter::setMediaSupport(bool mp4, bool audio)
 void ControlCenter::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The screen may be another than at the last showing.
+    fitMinimumWidth();
     raise();
     activateWindow();
-    const int i = rowOf(m_current);
-    if (i >= 0 && !m_attached[size_t(i)])
-        Q_EMIT pageAttachRequested(m_current);
+    finishPage(m_current);
     queueGrow();
 }
 

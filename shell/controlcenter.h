@@ -14,6 +14,7 @@
 
 #include "ui/iconfactory.h"
 
+#include <QHash>
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
@@ -37,6 +38,7 @@ namespace tessary {
 namespace ui {
 class Banner;
 class Button;
+class ElidedLabel;
 class TitleBar;
 }  // namespace ui
 
@@ -85,6 +87,8 @@ public:
     static constexpr const char* kThumbTagProp = "hubThumbTag";
     static constexpr const char* kItemPathProp = "hubItemPath";
     static constexpr int kMinimumWidth = 836;
+    // The navigation column's width, wider only where a language needs it.
+    static constexpr int kNavWidth = 196;
     static constexpr int kMaxRecentCards = 12;
 
     static const QList<NavSpec>& navSpecs();
@@ -107,7 +111,12 @@ public:
     void setNavBadge(Page page, const QString& text);
     void addTitleBarTrailing(QWidget* widget);
     void setHotkeySummary(const QString& text);
+    // The middle of the status bar: the line written until the next page shows.
     void setPanelSummary(const QString& text);
+    // A page's own line for the middle of the status bar: kept for the page
+    // and shown while it is the current one (pages built or changing out of
+    // sight do not write over the page in view).
+    void setPageSummary(Page page, const QString& text);
     void setPinSummary(const QString& text);
     void setCloseAction(CloseAction action) { m_closeAction = action; }
     CloseAction closeAction() const { return m_closeAction; }
@@ -160,6 +169,8 @@ Q_SIGNALS:
     void workflowHelpRequested();
     void quitRequested();
     void pageForwardRequested(tessary::ControlCenter::Page p);
+    // A page is about to show with no panel, or with one still being built
+    // in parts (ui::HubPage): the receiver attaches or finishes it now.
     void pageAttachRequested(tessary::ControlCenter::Page p);
 
 protected:
@@ -179,6 +190,9 @@ private:
     QWidget* makeBlankSlot();
     QWidget* makePlaceholder(Page page);
     void queueGrow();
+    // Asks for a page's panel when it has none, and has the panel finish
+    // the parts it has not built yet.
+    void finishPage(Page page);
     void onPanelDestroyed(int row, QObject* panel);
 
     // Sizing and placement (controlcenter_sizing.cpp).
@@ -186,10 +200,25 @@ private:
     bool userShrunkWindow() const;
     int contentWidthDeficit() const;
     bool needsPlacement() const;
+    // The scroll around navigation and pages (m_frame, made with it): it
+    // asks the window for all they need, but never for more than the
+    // window's screen has.
+    QScrollArea* makeFrameScroll();
+    // No larger than its screen's available area, and, when it has just
+    // grown, moved back inside it where it went past an edge.
+    void keepInsideScreen(bool grew);
 
     // Look (controlcenter_look.cpp).
     void applyTheme();
     void refreshNavSelection();
+    // The column as wide as its longest label in the selected item's bold
+    // weight needs, and never narrower than its own width.
+    void fitNavigation();
+    // The hub's narrowest: its own, or the navigation beside the page that
+    // asks the most room of all attached, so no page runs past the edge. The
+    // window goes no narrower, unless its screen is narrower still: then it
+    // is as wide as the screen and its content scrolls.
+    void fitMinimumWidth();
     void refreshNavIcons();
     void refreshPageIcons();
     void refreshDots();
@@ -198,13 +227,16 @@ private:
     // Head (controlcenter_head.cpp).
     void updateHead(Page page);
     void returnHeadWidget(QWidget* widget, QWidget* home);
+    void orderHeadFocus();
+    // The head's keys follow the hotkey settings.
+    void followHeadHotkeys();
 
     // Start page (controlcenter_start.cpp).
     QWidget* buildStartPage();
     QWidget* makeSectionHeading(const QString& title, QWidget* trailing, const QString& link,
                                 std::function<void()> onLink);
     QPushButton* makeActionCard(IconFactory::Kind kind, const QString& title, const QString& hint,
-                                bool primary, bool isNew, const char* id, bool hintIsKey = false);
+                                bool primary, bool isNew, const char* id, const char* hotkey = nullptr);
     QWidget* makeStatusCard(const QString& title, const QString& detail, bool ok);
     QWidget* makeThumbCard(const RecentItem& item);
     void openDelayMenu(QWidget* card);
@@ -214,6 +246,7 @@ private:
     std::vector<QPointer<QWidget>> m_attached;
     std::vector<QWidget*> m_builtIn;
     std::vector<QString> m_subtitleOverride;
+    std::vector<QString> m_pageSummary;
     std::vector<QPointer<QWidget>> m_headWidget;
     std::vector<QPointer<QWidget>> m_headHome;
 
@@ -225,18 +258,21 @@ private:
     bool m_audioSupported = false;
 
     ui::TitleBar* m_titleBar = nullptr;
+    QScrollArea* m_frameScroll = nullptr;
+    QWidget* m_frame = nullptr;  // navigation and pages, scrolled only on a small screen
+    QWidget* m_nav = nullptr;
     QList<NavEntry> m_navEntries;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_desc = nullptr;
     QHBoxLayout* m_headActions = nullptr;
-    QLabel* m_hotkeyStatus = nullptr;
-    QLabel* m_panelStatus = nullptr;
-    QLabel* m_pinStatus = nullptr;
+    ui::ElidedLabel* m_hotkeyStatus = nullptr;
+    ui::ElidedLabel* m_panelStatus = nullptr;
+    ui::ElidedLabel* m_pinStatus = nullptr;
     QString m_recordingHotkey;
+    QHash<QString, QString> m_headHotkeys;  // hotkey setting name → its keys as shown
 
     // Start page.
-    QList<RecentItem> m_recentItems;
     bool m_mcpConnected = false;
     QString m_mcpDetail;
     bool m_sandboxRunning = false;

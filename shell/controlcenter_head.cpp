@@ -4,11 +4,13 @@
 
 #include "shell/controlcenter.h"
 
+#include "core/hotkeysettings.h"
 #include "ui/button.h"
 #include "ui/plaintext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSet>
 
 namespace tessary {
 
@@ -47,22 +49,21 @@ struct HeadAction {
     ControlCenter::Page page;
     const char* text;
     IconFactory::Kind icon;
-    const char* kbd;            // nullptr: none; "@rec@": the recording hotkey
-    const char* accessibleName; // for the recording row: see updateHead
-    const char* toolTip;
+    const char* kbd;            // nullptr: none; else the hotkey settings whose keys it shows, by name
+    const char* accessibleName; // for the rows with keys: see updateHead
+    const char* toolTip;        // "%1": what each of its keys does (kKeyDoes)
     HeadSignal emits;
     int tab;                    // the settings tab for HeadSignal::Settings
 };
 
-constexpr char kRecordingKbd[] = "@rec@";
+constexpr char kRecordingKbd[] = "recording";
 
 const HeadAction kActions[] = {
     {ControlCenter::Page::Start, QT_TRANSLATE_NOOP("tessary::ControlCenter", "保存目录"),
      IconFactory::Kind::Folder, nullptr, QT_TRANSLATE_NOOP("tessary::ControlCenter", "打开保存目录"), nullptr,
      HeadSignal::SaveDir, -1},
     {ControlCenter::Page::Start, QT_TRANSLATE_NOOP("tessary::ControlCenter", "快捷键"),
-     IconFactory::Kind::Keyboard, "F1", QT_TRANSLATE_NOOP("tessary::ControlCenter", "快捷键速查表 F1"), nullptr,
-     HeadSignal::Cheatsheet, -1},
+     IconFactory::Kind::Keyboard, "cheatsheet", nullptr, nullptr, HeadSignal::Cheatsheet, -1},
     {ControlCenter::Page::Record, QT_TRANSLATE_NOOP("tessary::ControlCenter", "输出目录"),
      IconFactory::Kind::Folder, nullptr, QT_TRANSLATE_NOOP("tessary::ControlCenter", "打开录屏输出目录"), nullptr,
      HeadSignal::SaveDir, -1},
@@ -76,10 +77,9 @@ const HeadAction kActions[] = {
      QT_TRANSLATE_NOOP("tessary::ControlCenter", "新钉图的默认外观、位置、置顶与穿透 —— 在 设置 · 钉图 里改"),
      HeadSignal::Settings, 3},
     {ControlCenter::Page::Pins, QT_TRANSLATE_NOOP("tessary::ControlCenter", "钉图热键"),
-     IconFactory::Kind::Keyboard, "F7 / F8 / F9", QT_TRANSLATE_NOOP("tessary::ControlCenter", "打开设置 · 快捷键"),
-     QT_TRANSLATE_NOOP("tessary::ControlCenter",
-                       "F7 从剪贴板钉图 · F8 全部隐藏 · F9 全部显示 —— 在 设置 · 快捷键 里改"),
-     HeadSignal::Settings, 1},
+     IconFactory::Kind::Keyboard, "pasteAsPin hidePins restorePins",
+     QT_TRANSLATE_NOOP("tessary::ControlCenter", "打开设置 · 快捷键"),
+     QT_TRANSLATE_NOOP("tessary::ControlCenter", "%1 —— 在 设置 · 快捷键 里改"), HeadSignal::Settings, 1},
     {ControlCenter::Page::Workflow, QT_TRANSLATE_NOOP("tessary::ControlCenter", "全部热键"),
      IconFactory::Kind::Keyboard, nullptr, QT_TRANSLATE_NOOP("tessary::ControlCenter", "查看所有操作流的热键绑定"),
      nullptr, HeadSignal::WorkflowHotkeys, -1},
@@ -94,7 +94,54 @@ const HeadAction kActions[] = {
      nullptr, HeadSignal::McpSelfTest, -1},
 };
 
+// What a key of the head does, in a tooltip that lists them.
+struct KeyDoes {
+    const char* hotkey;
+    const char* does;  // "%1": the key
+};
+
+const KeyDoes kKeyDoes[] = {
+    {"pasteAsPin", QT_TRANSLATE_NOOP("tessary::ControlCenter", "%1 从剪贴板钉图")},
+    {"hidePins", QT_TRANSLATE_NOOP("tessary::ControlCenter", "%1 全部隐藏")},
+    {"restorePins", QT_TRANSLATE_NOOP("tessary::ControlCenter", "%1 全部显示")},
+};
+
+QStringList hotkeysOf(const HeadAction& a)
+{
+    return a.kbd ? QString::fromLatin1(a.kbd).split(QLatin1Char(' '), Qt::SkipEmptyParts) : QStringList();
+}
+
+bool headShowsHotkey(ControlCenter::Page page, const QString& id)
+{
+    for (const HeadAction& a : kActions) {
+        if (a.page == page && hotkeysOf(a).contains(id))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+void ControlCenter::followHeadHotkeys()
+{
+    QSet<QString> followed;
+    for (const HeadAction& a : kActions) {
+        for (const QString& id : hotkeysOf(a)) {
+            if (id == QLatin1String(kRecordingKbd) || followed.contains(id))
+                continue;
+            followed.insert(id);
+            const QByteArray name = id.toLatin1();
+            hotkeysettings::follow(name.constData(), this, [this, id](const QString& keys) {
+                const bool change = m_headHotkeys.contains(id);  // not the first reading, as the hub is made
+                m_headHotkeys.insert(id, keys);
+                if (change && headShowsHotkey(m_current, id))
+                    updateHead(m_current);
+            });
+        }
+    }
+    // The recording hotkey is also the start button's on the Record page.
+    hotkeysettings::follow(kRecordingKbd, this, [this](const QString& keys) { setRecordingHotkey(keys); });
+}
 
 void ControlCenter::returnHeadWidget(QWidget* widget, QWidget* home)
 {
@@ -158,6 +205,7 @@ void ControlCenter::updateHead(Page page)
         auto* button = new ui::Button(tr(a.text), ui::Button::Variant::Default, this);
         button->setLeadingIcon(a.icon);
         QString accessible = a.accessibleName ? tr(a.accessibleName) : QString();
+        QString tip = a.toolTip ? tr(a.toolTip) : QString();
         // Every chip of the head is a global hotkey; the button itself is the way in.
         const QString reachedAt = tr("点这个按钮");
         if (a.kbd == kRecordingKbd) {
@@ -166,12 +214,29 @@ void ControlCenter::updateHead(Page page)
                              ? tr("打开设置 · 快捷键")
                              : tr("录制热键 %1 —— 打开设置 · 快捷键").arg(m_recordingHotkey);
         } else if (a.kbd) {
-            button->setKbd(QString::fromLatin1(a.kbd), ui::KeyReach::Global,
-                           a.emits == HeadSignal::Cheatsheet ? reachedAt : tr("用钉图页的按钮或托盘菜单"));
+            QStringList keys;
+            QStringList does;
+            for (const QString& id : hotkeysOf(a)) {
+                const QString k = m_headHotkeys.value(id);
+                if (k.isEmpty())
+                    continue;
+                keys << k;
+                for (const KeyDoes& d : kKeyDoes) {
+                    if (id == QLatin1String(d.hotkey))
+                        does << tr(d.does).arg(k);
+                }
+            }
+            const QString shown = keys.join(QStringLiteral(" / "));
+            const bool cheatsheet = a.emits == HeadSignal::Cheatsheet;
+            button->setKbd(shown, ui::KeyReach::Global, cheatsheet ? reachedAt : tr("用钉图页的按钮或托盘菜单"));
+            if (cheatsheet)
+                accessible = shown.isEmpty() ? tr("快捷键速查表") : tr("快捷键速查表 %1").arg(shown);
+            if (tip.contains(QLatin1String("%1")))
+                tip = does.isEmpty() ? tr("打开设置 · 快捷键") : tip.arg(does.join(QStringLiteral(" · ")));
         }
         button->setAccessibleName(accessible);
-        if (a.toolTip)
-            button->setToolTip(tr(a.toolTip));
+        if (!tip.isEmpty())
+            button->setToolTip(tip);
         const HeadSignal emits = a.emits;
         const int tab = a.tab;
         connect(button, &QPushButton::clicked, this, [this, emits, tab] {
@@ -192,6 +257,33 @@ void ControlCenter::updateHead(Page page)
         if (QWidget* lent = m_headWidget[size_t(i)]) {
             m_headActions->addWidget(lent);
             lent->show();
+        }
+    }
+    orderHeadFocus();
+}
+
+void ControlCenter::orderHeadFocus()
+{
+    // Tab reads the window from top to bottom: after the navigation come the
+    // head's buttons (made anew at every page change, so last in Qt's chain),
+    // then the page below them.
+    QWidget* previous = m_navEntries.isEmpty() ? nullptr : m_navEntries.constLast().button;
+    for (int k = 0; previous && k < m_headActions->count(); ++k) {
+        QWidget* w = m_headActions->itemAt(k)->widget();
+        if (!w)
+            continue;
+        QList<QWidget*> stops;
+        if (w->focusPolicy() & Qt::TabFocus)
+            stops << w;
+        for (QWidget* child : w->findChildren<QWidget*>())
+            if ((child->focusPolicy() & Qt::TabFocus) && !child->focusProxy())
+                stops << child;
+        for (QWidget* stop : stops) {
+            // A lent widget may live in a window of its own for a while.
+            if (stop->window() != previous->window())
+                continue;
+            QWidget::setTabOrder(previous, stop);
+            previous = stop;
         }
     }
 }

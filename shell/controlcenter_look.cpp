@@ -9,9 +9,13 @@
 #include "ui/palette.h"
 #include "ui/qsstemplate.h"
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
 #include <QStyle>
 
 #include <algorithm>
@@ -49,6 +53,7 @@ QWidget#HubHead { background-color: @surfaceBase@; border-bottom: 1px solid @bor
 QLabel#HubTitle { color: @textPrimary@; font-size: @fontHeadline@px; font-weight: 600; }
 QLabel#HubDesc { color: @textSecondary@; font-size: @fontSmall@px; }
 QScrollArea#HubBody { background-color: @surfaceBase@; border: none; }
+QScrollArea#HubFrameScroll { background: transparent; border: none; }
 QScrollArea#HubBody > QWidget > QWidget { background-color: @surfaceBase@; }
 QWidget#HubStatusBar { background-color: @surfaceRaised@; border-top: 1px solid @border@; }
 QLabel#HubStatusText { color: @textDisabled@; font-size: @fontCaption@px; }
@@ -158,6 +163,55 @@ void ControlCenter::refreshNavSelection()
     for (const NavEntry& entry : m_navEntries)
         entry.button->setStyleSheet(entry.page == m_current ? selected : QString());
     refreshNavIcons();
+    fitNavigation();
+}
+
+void ControlCenter::fitNavigation()
+{
+    if (!m_nav)
+        return;
+    // An item: its padding, the icon and its gap, the label, a badge when it
+    // shows one; the column adds its margins.
+    constexpr int kItemPadding = 8;
+    constexpr int kIconAndGap = 16 + 8;
+    int widest = 0;
+    for (const NavEntry& entry : m_navEntries) {
+        entry.button->ensurePolished();
+        QFont bold = entry.button->font();
+        bold.setWeight(QFont::DemiBold);
+        int width = QFontMetrics(bold).horizontalAdvance(entry.button->text());
+        if (!entry.badge->isHidden())
+            width += entry.badge->sizeHint().width() + kItemPadding;
+        widest = std::max(widest, width);
+    }
+    const QMargins margins = m_nav->layout() ? m_nav->layout()->contentsMargins() : QMargins();
+    const int needed = widest + kIconAndGap + 2 * kItemPadding + margins.left() + margins.right();
+    const int width = std::max(kNavWidth, needed);
+    m_nav->setFixedWidth(width);
+    fitMinimumWidth();
+}
+
+void ControlCenter::fitMinimumWidth()
+{
+    if (!m_nav || !m_stack)
+        return;
+    // What the column takes more comes on top of the window's narrowest, so
+    // the pages keep the room they had.
+    const int navWidth = m_nav->minimumWidth();
+    int widestPage = 0;
+    for (int i = 0; i < m_stack->count(); ++i)
+        widestPage = std::max(widestPage, m_stack->widget(i)->minimumWidth());
+    // A window narrower than a page's own minimum would cut off its right
+    // side (buttons out of reach); the content stops there instead, and the
+    // window too where the screen leaves the room.
+    const int narrowest = std::max(kMinimumWidth + navWidth - kNavWidth, navWidth + widestPage);
+    m_frame->setMinimumWidth(narrowest);
+    int windowMin = narrowest;
+    if (const QScreen* s = screen())
+        windowMin = std::min(windowMin, s->availableGeometry().width());
+    const int before = width();
+    setMinimumWidth(windowMin);
+    keepInsideScreen(width() > before);
 }
 
 void ControlCenter::refreshNavIcons()

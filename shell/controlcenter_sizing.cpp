@@ -57,6 +57,58 @@ int ControlCenter::contentWidthDeficit() const
     return std::max(0, need - area->viewport()->width());
 }
 
+namespace {
+
+// Its minimum is its content's, so the window's layout keeps the window as
+// large as the pages need, as far as the screen's available area less what
+// the window shows around it; past that the content scrolls.
+class FrameScroll : public QScrollArea {
+public:
+    FrameScroll(QWidget* window, const QWidget* above) : QScrollArea(window), m_window(window), m_above(above) {}
+
+    QSize minimumSizeHint() const override
+    {
+        const QWidget* content = widget();
+        if (!content)
+            return QScrollArea::minimumSizeHint();
+        QSize need = content->minimumSizeHint().expandedTo(content->minimumSize());
+        if (const QScreen* s = m_window->screen()) {
+            const QSize room = s->availableGeometry().size() - QSize(0, m_above->sizeHint().height());
+            need = need.boundedTo(room.expandedTo(QSize(0, 0)));
+        }
+        return need;
+    }
+
+private:
+    QWidget* m_window;
+    const QWidget* m_above;  // the title bar
+};
+
+// The scroll area would ask a content with wrapping labels for its height at
+// the viewport's width, which adds up the pages' wrapped heights and shows a
+// scroll bar for room the window has; the content's minimum is what counts,
+// as for the window itself.
+class Frame : public QWidget {
+public:
+    using QWidget::QWidget;
+    bool hasHeightForWidth() const override { return false; }
+    int heightForWidth(int) const override { return -1; }
+};
+
+}  // namespace
+
+QScrollArea* ControlCenter::makeFrameScroll()
+{
+    auto* area = new FrameScroll(this, m_titleBar);
+    area->setObjectName(QStringLiteral("HubFrameScroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->viewport()->setAutoFillBackground(false);
+    m_frame = new Frame(area);
+    m_frame->setObjectName(QStringLiteral("HubFrame"));
+    return area;
+}
+
 void ControlCenter::growToFitContent(int passes)
 {
     if (!isVisible() || userShrunkWindow())
@@ -74,8 +126,37 @@ void ControlCenter::growToFitContent(int passes)
         return;
     resize(target);
     m_autoSize = target;
+    keepInsideScreen(true);
     if (passes > 0)
         QMetaObject::invokeMethod(this, [this, passes] { growToFitContent(passes - 1); }, Qt::QueuedConnection);
+}
+
+void ControlCenter::keepInsideScreen(bool grew)
+{
+    // A window larger than its screen's area (its first size came before
+    // the narrowest was known to be too wide there) takes the area's size;
+    // placed before it grew (centred for its first size), a window may run
+    // past the right or bottom edge, and moves back. One the user moved
+    // partly off the screen stays where it was put.
+    if (!isVisible() || isMaximized() || isFullScreen())
+        return;
+    const QScreen* s = screen();
+    if (!s)
+        return;
+    const QRect a = s->availableGeometry();
+    const QSize fits = size().boundedTo(a.size() - (frameGeometry().size() - size()));
+    if (fits != size()) {
+        resize(fits);
+        m_autoSize = fits;
+    }
+    if (!m_placed || !grew)
+        return;
+    const QRect frame = frameGeometry();
+    QPoint to = frame.topLeft();
+    to.setX(std::max(std::min(to.x(), a.right() + 1 - frame.width()), a.left()));
+    to.setY(std::max(std::min(to.y(), a.bottom() + 1 - frame.height()), a.top()));
+    if (to != frame.topLeft())
+        move(to);
 }
 
 bool ControlCenter::needsPlacement() const

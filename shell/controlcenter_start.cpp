@@ -5,9 +5,11 @@
 #include "shell/controlcenter.h"
 
 #include "core/displayformats.h"
+#include "core/hotkeysettings.h"
 #include "ui/banner.h"
 #include "ui/button.h"
 #include "ui/card.h"
+#include "ui/controlid.h"
 #include "ui/kbd.h"
 #include "ui/palette.h"
 #include "ui/pill.h"
@@ -19,6 +21,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -30,27 +33,26 @@ namespace {
 struct CaptureCard {
     IconFactory::Kind icon;
     const char* title;
-    const char* hint;
+    const char* hint;  // nullptr where the card shows its hotkey
     bool primary;
     bool isNew;
     const char* id;
-    bool hintIsKey;  // the hint is the action's global hotkey
+    const char* hotkey;  // the hotkey setting whose keys the card shows, or nullptr
 };
 
-// The hints are fixed texts, not the configured hotkeys.
 const CaptureCard kCaptureCards[] = {
-    {IconFactory::Kind::Crop, QT_TRANSLATE_NOOP("tessary::ControlCenter", "区域截图"), "F6", true, false,
-     "hub-capture-region", true},
-    {IconFactory::Kind::Monitor, QT_TRANSLATE_NOOP("tessary::ControlCenter", "全屏截图"), "Ctrl+F6", false, false,
-     "hub-capture-fullscreen", true},
+    {IconFactory::Kind::Crop, QT_TRANSLATE_NOOP("tessary::ControlCenter", "区域截图"), nullptr, true, false,
+     "hub-capture-region", "captureRegion"},
+    {IconFactory::Kind::Monitor, QT_TRANSLATE_NOOP("tessary::ControlCenter", "全屏截图"), nullptr, false, false,
+     "hub-capture-fullscreen", "captureFullscreen"},
     {IconFactory::Kind::Layers, QT_TRANSLATE_NOOP("tessary::ControlCenter", "窗口截图"),
-     QT_TRANSLATE_NOOP("tessary::ControlCenter", "从打开的窗口里挑一个"), false, true, "hub-capture-window", false},
+     QT_TRANSLATE_NOOP("tessary::ControlCenter", "从打开的窗口里挑一个"), false, true, "hub-capture-window", nullptr},
     {IconFactory::Kind::Timer, QT_TRANSLATE_NOOP("tessary::ControlCenter", "延时截图"),
-     QT_TRANSLATE_NOOP("tessary::ControlCenter", "3 / 5 / 10 秒"), false, false, "hub-capture-delayed", false},
+     QT_TRANSLATE_NOOP("tessary::ControlCenter", "3 / 5 / 10 秒"), false, false, "hub-capture-delayed", nullptr},
     {IconFactory::Kind::ScrollCaptureAlt, QT_TRANSLATE_NOOP("tessary::ControlCenter", "滚动长截图"),
-     QT_TRANSLATE_NOOP("tessary::ControlCenter", "自动拼接"), false, false, "hub-capture-scroll", false},
-    {IconFactory::Kind::Pencil, QT_TRANSLATE_NOOP("tessary::ControlCenter", "屏幕批注"), "Ctrl+F7", false, false,
-     "hub-capture-annotate", true},
+     QT_TRANSLATE_NOOP("tessary::ControlCenter", "自动拼接"), false, false, "hub-capture-scroll", nullptr},
+    {IconFactory::Kind::Pencil, QT_TRANSLATE_NOOP("tessary::ControlCenter", "屏幕批注"), nullptr, false, false,
+     "hub-capture-annotate", "screenAnnotate"},
 };
 
 // A push button sizes itself by its own text, of which a card has none: its
@@ -127,9 +129,8 @@ QWidget* ControlCenter::buildStartPage()
     grid->setSpacing(16);
     int n = 0;
     for (const CaptureCard& card : kCaptureCards) {
-        grid->addWidget(makeActionCard(card.icon, tr(card.title), card.hintIsKey ? QString::fromLatin1(card.hint)
-                                                                                  : tr(card.hint),
-                                       card.primary, card.isNew, card.id, card.hintIsKey),
+        grid->addWidget(makeActionCard(card.icon, tr(card.title), card.hint ? tr(card.hint) : QString(), card.primary,
+                                       card.isNew, card.id, card.hotkey),
                         n / 3, n % 3);
         ++n;
     }
@@ -180,7 +181,7 @@ QWidget* ControlCenter::buildStartPage()
     openImage->setSizeVariant(ui::Button::SizeVariant::Small);
     openImage->setCursor(Qt::PointingHandCursor);
     openImage->setAccessibleName(tr("打开图片"));
-    openImage->setAccessibleDescription(QStringLiteral("hub-open-image"));
+    ui::setControlId(openImage, QStringLiteral("hub-open-image"));
     openImage->setToolTip(tr("打开本地图片文件（PNG / JPEG / WebP…），在查看器里看和标注"));
     connect(openImage, &QPushButton::clicked, this, [this] { Q_EMIT openImageRequested(); });
     auto* headLayout = qobject_cast<QHBoxLayout*>(recentHead->layout());
@@ -223,7 +224,7 @@ QWidget* ControlCenter::buildStartPage()
 }
 
 QPushButton* ControlCenter::makeActionCard(IconFactory::Kind kind, const QString& title, const QString& hint,
-                                           bool primary, bool isNew, const char* id, bool hintIsKey)
+                                           bool primary, bool isNew, const char* id, const char* hotkey)
 {
     auto* card = new ActionCard;
     card->setObjectName(primary ? QStringLiteral("HubActionPrimary") : QStringLiteral("HubAction"));
@@ -232,7 +233,7 @@ QPushButton* ControlCenter::makeActionCard(IconFactory::Kind kind, const QString
     // Cards of one row share its height (a push button's own policy is fixed).
     card->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     card->setAccessibleName(title);
-    card->setAccessibleDescription(QLatin1String(id));
+    ui::setControlId(card, QLatin1String(id));
 
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -254,17 +255,26 @@ QPushButton* ControlCenter::makeActionCard(IconFactory::Kind kind, const QString
         titleRow->addWidget(new ui::Badge(tr("新"), ui::Tone::Brand, card));
     titleRow->addStretch(1);
     layout->addLayout(titleRow);
-    if (hintIsKey) {
-        auto* key = new ui::Kbd(hint, card);
+    if (hotkey) {
+        auto* key = new ui::Kbd(QString(), card);
         key->setObjectName(QStringLiteral("HubActionKey"));
-        const QString reachedAt = tr("点这张卡片");
-        key->setReach(ui::KeyReach::Global, reachedAt);
         if (primary)
             key->setOnSolid(ui::onSolidText());
-        if (key->isMuted())
-            card->setToolTip(ui::mutedKeyNote(hint, reachedAt));
+        const QString reachedAt = tr("点这张卡片");
+        key->setReach(ui::KeyReach::Global, reachedAt);
         layout->addWidget(key);
+        // The keys the user set in the settings, followed when changed there.
+        hotkeysettings::follow(hotkey, card, [this, card, key, reachedAt](const QString& keys) {
+            key->setText(keys);
+            card->setToolTip(key->isMuted() && !keys.isEmpty() ? ui::mutedKeyNote(keys, reachedAt) : QString());
+            // What a screen reader says after the title: the key, or why it
+            // is not there.
+            card->setAccessibleDescription(keys.isEmpty()   ? QString()
+                                           : key->isMuted() ? card->toolTip()
+                                                            : tr("快捷键 %1").arg(keys));
+        });
     } else {
+        card->setAccessibleDescription(hint);
         auto* hintLabel = new QLabel(hint, card);
         hintLabel->setObjectName(primary ? QStringLiteral("HubActionHintOnBrand") : QStringLiteral("HubActionHint"));
         layout->addWidget(hintLabel);
@@ -381,7 +391,6 @@ QWidget* ControlCenter::makeThumbCard(const RecentItem& item)
 
 void ControlCenter::setRecentItems(const QList<RecentItem>& items)
 {
-    m_recentItems = items;
     auto* grid = qobject_cast<QGridLayout*>(m_recentGrid->layout());
     clearLayout(grid);
     if (!items.isEmpty()) {
@@ -479,6 +488,9 @@ void ControlCenter::setAutomationState(bool armed, int secondsLeft)
 
 bool ControlCenter::eventFilter(QObject* watched, QEvent* event)
 {
+    // A page's needs changed: the window's layout asks the frame again.
+    if (watched == m_frame && event->type() == QEvent::LayoutRequest)
+        m_frameScroll->updateGeometry();
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* widget = qobject_cast<QWidget*>(watched);
         const QVariant path = widget ? widget->property(kItemPathProp) : QVariant();

@@ -4,6 +4,8 @@
 #include "core/configmanager.h"
 #include "core/desktopintegration.h"
 #include "core/logging.h"
+#include "platform/keylevel.h"
+#include "platform/winquery.h"
 #include "shell/devbuild.h"
 #include "ui/iconfactory.h"
 #include "ui/kbd.h"
@@ -13,7 +15,12 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 #include <QInputDialog>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -97,6 +104,17 @@ void setIconKind(QAction* row, Kind kind)
     row->setProperty(TrayService::kIconKindProp, int(kind));
 }
 
+// Qt's windows of tray icons that a host embeds, by the name Qt gives them.
+QList<QWidget*> iconWindowsOfQt()
+{
+    QList<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("QSystemTrayIconSys"))
+            out << w;
+    }
+    return out;
+}
+
 }  // namespace
 
 TrayService::TrayService() = default;
@@ -135,6 +153,7 @@ void TrayService::initialize()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         qCWarning(txService) << "System tray unavailable on this platform";
+        markIconShown();  // nothing to wait for
         return;
     }
     if (m_trayIcon)
@@ -159,21 +178,78 @@ void TrayService::initialize()
         else if (reason == QSystemTrayIcon::DoubleClick)
             Q_EMIT openHistoryRequested();
     });
+    const QList<QWidget*> before = iconWindowsOfQt();
     m_trayIcon->show();
+    watchIconPaint(before);
     qCInfo(txService) << "System tray initialized · 5 groups";
+}
+
+void TrayService::watchIconPaint(const QList<QWidget*>& before)
+{
+    // Where the host embeds a window of ours (XEmbed), Qt draws the icon into
+    // it; a host that draws the icon itself (over D-Bus) has no such window
+    // here, and nothing is to be waited for.
+    for (QWidget* w : iconWindowsOfQt()) {
+        if (!before.contains(w)) {
+            m_iconWidget = w;
+            break;
+        }
+    }
+    if (!m_iconWidget || !m_iconWidget->windowHandle()) {
+        m_iconWidget = nullptr;
+        markIconShown();
+        return;
+    }
+    m_iconWindow = m_iconWidget->windowHandle();
+    m_iconWidget->installEventFilter(this);
+    m_iconWindow->installEventFilter(this);
+    // A host that keeps the icon hidden (an overflow area) never shows it.
+    QTimer::singleShot(kIconShownWaitMs, this, [this] { markIconShown(); });
+}
+
+bool TrayService::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_iconShown && m_iconWidget) {
+        const bool paint = watched == m_iconWidget && event->type() == QEvent::Paint;
+        const bool expose = watched == m_iconWindow && event->type() == QEvent::Expose;
+        if (paint)
+            m_iconPainted = true;
+        // The picture is in the slot after a paint inside the host, or after
+        // the host's exposure of a window painted before it took it in (Qt
+        // then puts the picture it holds on the screen without a paint). A
+        // paint on the root, before the host has the window, does not count.
+        // Queued: the pixels reach the screen once this event is handled.
+        if ((paint || (expose && m_iconPainted)) && winquery::isInsideAnotherWindow(m_iconWidget->winId()))
+            QMetaObject::invokeMethod(this, &TrayService::markIconShown, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TrayService::markIconShown()
+{
+    if (m_iconShown)
+        return;
+    m_iconShown = true;
+    if (m_iconWidget)
+        m_iconWidget->removeEventFilter(this);
+    if (m_iconWindow)
+        m_iconWindow->removeEventFilter(this);
+    m_iconWidget = nullptr;
+    m_iconWindow = nullptr;
+    Q_EMIT iconShown();
 }
 
 void TrayService::showMessage(const QString& title, const QString& text)
 {
-    ToastNotification::notify(title, text, 3500, {});
+    ToastNotification::notify(title, text);
 }
 
 void TrayService::updateBaseTooltip()
 {
     // The region key is named only where it works outside the program.
-    const QString keys = ConfigManager::instance().captureRegionHotkey().toString(QKeySequence::PortableText);
-    m_baseTooltip = ui::globalHotkeysAvailable() ? tr("Tessary · %1 截图").arg(keys)
-                                                 : tr("Tessary · 右键点图标截图");
+    const QString keys =
+        keylevel::unshifted(ConfigManager::instance().captureRegionHotkey()).toString(QKeySequence::PortableText);
+    m_baseTooltip = ui::globalKeyHeld(keys) ? tr("Tessary · %1 截图").arg(keys) : tr("Tessary · 右键点图标截图");
     if (shell::isDevBuild())
         m_baseTooltip.prepend(QStringLiteral("[DEV] "));
 }
@@ -252,7 +328,7 @@ void TrayService::buildMenu()
         connect(row, &QAction::triggered, this, [this, seconds] { Q_EMIT captureDelayedRequested(seconds); });
     }
     delayed->addSeparator();
-    QAction* custom = delayed->addAction(tr("自定义..."));
+    QAction* custom = delayed->addAction(tr("自定义…"));
     setIconKind(custom, Kind::Timer);
     connect(custom, &QAction::triggered, this, &TrayService::askCustomDelay);
     addRows(m_menu, kCaptureRows2);
@@ -314,7 +390,7 @@ void TrayService::buildMenu()
             admin->setEnabled(false);
         } else {
             admin = m_menu->addAction(tr("以管理员身份重启"));
-            admin->setToolTip(tr("提权后，F6 等全局快捷键在以管理员运行的窗口（某些 IDE/终端等）上也能生效"));
+            admin->setToolTip(tr("提权后，全局快捷键在以管理员运行的窗口（某些 IDE/终端等）上也能生效"));
             connect(admin, &QAction::triggered, this, &TrayService::restartAsAdminRequested);
         }
         setIconKind(admin, Kind::Shield);

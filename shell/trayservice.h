@@ -10,6 +10,7 @@
 #include "shell/updateservice.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,7 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QSystemTrayIcon;
+class QWidget;
 
 namespace tessary {
 
@@ -43,10 +45,22 @@ public:
     // no tray row (a null text when it has one, or the id is unknown).
     static QStringList declaredHotkeyIds();
     static QString hotkeyRowSkipReason(const QString& id);
+    // Where the action of a hotkey id is reached when the key is not: empty
+    // where the tray menu has its row, else a clause naming the place.
+    static QString reachWithoutTrayRow(int hotkeyId);
     // Hotkeys that must have a tray row but got none.
     QStringList missingHotkeyRows() const;
 
     QString menuStyleSheet() const;
+
+    // Whether the icon's picture is on the screen: after its first paint in
+    // the tray host where this process draws it (the host shows a grey slot
+    // until then), at once where the host draws it itself or there is no
+    // tray, and in any case kIconShownWaitMs after initialize(). Work that
+    // can wait (the hub's preparation) waits for iconShown(), so the first
+    // turns of the event loop paint the icon.
+    static constexpr int kIconShownWaitMs = 5000;
+    bool isIconShown() const { return m_iconShown; }
 
     // For tests and probes.
     QMenu* menu() const { return m_menu; }
@@ -81,8 +95,15 @@ Q_SIGNALS:
     void stopBackgroundModeRequested();
     void stopReplayRequested();
     void quitRequested();
+    // Once, when isIconShown() becomes true.
+    void iconShown();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void watchIconPaint(const QList<QWidget*>& before);
+    void markIconShown();
     void buildMenu();
     // A new interface language: the menu and the tooltip are built again.
     void rebuildForLanguage();
@@ -120,6 +141,11 @@ private:
     QString m_baseTooltip;
     bool m_recording = false;
     QStringList m_menuHotkeyIds;
+    // Qt's window of the icon in the host and its native window, while watched.
+    QPointer<QWidget> m_iconWidget;
+    QPointer<QObject> m_iconWindow;
+    bool m_iconPainted = false;
+    bool m_iconShown = false;
 };
 
 }  // namespace tessary

@@ -3,6 +3,7 @@
 #include "core/desktopintegration.h"
 #include "core/displayformats.h"
 #include "ui/button.h"
+#include "ui/markdown.h"
 #include "ui/palette.h"
 #include "ui/plaintext.h"
 #include "ui/qsstemplate.h"
@@ -24,8 +25,6 @@ namespace {
 QPointer<UpdateDialog> s_updateDialog;
 const QString kMetaJoin = QStringLiteral("  ·  ");
 }  // namespace
-
-const QString UpdateDialog::kPrefixes = QStringLiteral("-*\u2022\u00b7");
 
 VersionHeadIcon::VersionHeadIcon(QWidget* parent) : QWidget(parent), m_colour(ui::c(ui::Role::BrandBright)) {}
 
@@ -94,22 +93,6 @@ void UpdateDialog::showOrFocus(QWidget* parent)
 UpdateDialog* UpdateDialog::current()
 {
     return s_updateDialog.data();
-}
-
-QStringList UpdateDialog::splitNotes(const QString& notes)
-{
-    QStringList out;
-    const QStringList pieces = notes.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (QString piece : pieces) {
-        piece = piece.trimmed();
-        if (piece.isEmpty())
-            continue;
-        if (piece.size() > 1 && kPrefixes.contains(piece.at(0)))
-            piece = piece.mid(1).trimmed();
-        if (!piece.isEmpty())
-            out << piece;
-    }
-    return out;
 }
 
 UpdateDialog::UpdateDialog(const QString& version, const QString& notes, const QString& downloadUrl,
@@ -328,8 +311,10 @@ void UpdateDialog::applyStats(qint64 received, qint64 total, double bytesPerSec,
 
 void UpdateDialog::buildNotes(const QString& notes)
 {
-    const QStringList items = splitNotes(notes);
-    if (items.isEmpty()) {
+    // Release notes are Markdown from the manifest, a line at a time: shown
+    // rendered, with anything else in them (HTML, pictures, links) as text.
+    const QList<ui::NoteLine> lines = ui::releaseNoteLines(notes);
+    if (lines.isEmpty()) {
         auto* none = new QLabel(tr("（暂无更新说明）"));
         none->setObjectName(QStringLiteral("NoteItem"));
         none->setWordWrap(true);
@@ -337,7 +322,21 @@ void UpdateDialog::buildNotes(const QString& notes)
         m_notesLayout->addStretch();
         return;
     }
-    for (const QString& item : items) {
+    for (const ui::NoteLine& line : lines) {
+        auto* label = new QLabel;
+        label->setObjectName(line.heading ? QStringLiteral("NoteHeading") : QStringLiteral("NoteItem"));
+        label->setTextFormat(Qt::RichText);
+        label->setText(line.html);
+        label->setWordWrap(true);
+        // Its first line beside its bullet, whatever height the row gets.
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setOpenExternalLinks(false);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setAccessibleName(line.plain);
+        if (line.heading) {
+            m_notesLayout->addWidget(label);
+            continue;
+        }
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         row->setContentsMargins(2, 0, 0, 0);
@@ -349,13 +348,6 @@ void UpdateDialog::buildNotes(const QString& notes)
         dotColumn->addWidget(dot);
         dotColumn->addStretch();
         row->addLayout(dotColumn);
-        // Release notes are plain text from the manifest, never markup.
-        auto* label = new QLabel;
-        label->setObjectName(QStringLiteral("NoteItem"));
-        label->setTextFormat(Qt::PlainText);
-        label->setText(item);
-        label->setWordWrap(true);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row->addWidget(label, 1);
         m_notesLayout->addLayout(row);
     }
@@ -371,6 +363,7 @@ void UpdateDialog::applyThemeQss()
         "QLabel#HeadMeta{color:@text3;font-size:11px;}"
         "QLabel#SectionTitle{color:@text2;font-size:12px;font-weight:bold;}"
         "QLabel#NoteItem{color:@text2;font-size:12px;}"
+        "QLabel#NoteHeading{color:@text1;font-size:12px;font-weight:bold;padding-top:4px;}"
         "QLabel#NoteDot{background:@text3;border-radius:1px;}"
         "QLabel#ProgText{color:@text3;font-size:11px;}"
         "QLabel#ProgStat{color:@text3;font-size:11px;}"

@@ -54,9 +54,6 @@ public:
     UpdateDialog(const QString& version, const QString& notes, const QString& downloadUrl,
                  const QString& pubDate, QWidget* parent = nullptr);
 
-    // One entry per non-blank line, trimmed, with one leading bullet removed.
-    static QStringList splitNotes(const QString& notes);
-    static const QString kPrefixes;
 
 public Q_SLOTS:
     void onActionClicked();

@@ -1,5 +1,6 @@
 #include "shell/updateservice.h"
 
+#include "core/atomicfile.h"
 #include "core/configmanager.h"
 #include "core/desktopintegration.h"
 #include "core/identity.h"
@@ -17,7 +18,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTimer>
 
@@ -31,6 +31,12 @@
 namespace tessary {
 
 namespace {
+
+// The package could not be written, and why ("磁盘已满" for a full disk).
+QString cannotWriteText(const QString& path, const QString& why)
+{
+    return UpdateService::tr("无法写入临时文件：%1（%2）").arg(pathdisplay::forDisplay(path), why);
+}
 
 // Where earlier versions kept the checker's record (Qt's per-user file).
 constexpr char kLastCheckKey[] = "update/lastCheckAt";
@@ -67,7 +73,7 @@ bool isLoopbackHost(const QString& host)
 }  // namespace
 
 UpdateService::UpdateService()
-    : m_nam(new QNetworkAccessManager(this)), m_reveal([](const QString& path) { revealFileInManager(path); })
+    : m_reveal([](const QString& path) { revealFileInManager(path); })
 {
     qRegisterMetaType<UpdateService::Phase>("tessary::UpdateService::Phase");
     // Earlier versions kept the checker's record in Qt's own per-user file,
@@ -84,10 +90,25 @@ UpdateService::UpdateService()
     }
 }
 
-UpdateService::~UpdateService()
+UpdateService::~UpdateService() = default;
+
+QNetworkAccessManager* UpdateService::network()
 {
-    if (m_file)
-        m_file->cancelWriting();
+    if (!m_nam)
+        m_nam = new QNetworkAccessManager(this);
+    ++m_requestsRunning;
+    return m_nam;
+}
+
+void UpdateService::requestEnded()
+{
+    // The network stack (its thread, connection and TLS caches) is made for
+    // a request and given back once none runs: the check runs once a day,
+    // and an idle tray holds none of it in between.
+    if (--m_requestsRunning > 0 || !m_nam)
+        return;
+    m_nam->deleteLater();
+    m_nam = nullptr;
 }
 
 QString UpdateService::currentVersion()
@@ -242,7 +263,7 @@ void UpdateService::requestManifest(bool manual)
     qCInfo(txService).noquote() << QStringLiteral("Update check · GET %1 · manual=%2")
                                        .arg(address, manual ? QStringLiteral("true") : QStringLiteral("false"));
 
-    QNetworkReply* reply = m_nam->get(req);
+    QNetworkReply* reply = network()->get(req);
     // A server that trickles bytes would never trip the inactivity limit, so
     // the whole request has a deadline too; an oversized body is cut short.
     auto tooLarge = std::make_shared<bool>(false);
@@ -262,6 +283,7 @@ void UpdateService::requestManifest(bool manual)
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, manual, tooLarge, timedOut] {
         onManifestFinished(reply, manual, *tooLarge, *timedOut);
+        requestEnded();
     });
 }
 
@@ -450,12 +472,16 @@ void UpdateService::downloadUpdate()
     m_downloadError.clear();
     m_written = 0;
     m_hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
-    m_file = std::make_unique<QSaveFile>(m_targetPath);
-    const bool opened = m_file->open(QIODevice::WriteOnly);
+    // Written whole, under a hidden name until it is complete and checked:
+    // a full disk or a failed check leaves nothing (and no older file of
+    // that name replaced), and a link planted at the name is not followed.
+    m_file = std::make_unique<atomicfile::AtomicFile>(m_targetPath);
+    QString why;
+    const bool opened = m_file->open(&why);
     setPhase(Downloading, 0);
     if (!opened) {
         m_file.reset();
-        failDownload(tr("无法写入临时文件：%1").arg(pathdisplay::forDisplay(m_targetPath)));
+        failDownload(cannotWriteText(m_targetPath, why));
         return;
     }
 
@@ -464,11 +490,14 @@ void UpdateService::downloadUpdate()
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setTransferTimeout(m_downloadTransferMs);
-    QNetworkReply* reply = m_nam->get(req);
+    QNetworkReply* reply = network()->get(req);
     m_reply = reply;
     connect(reply, &QNetworkReply::downloadProgress, this, &UpdateService::onDownloadProgress);
     connect(reply, &QNetworkReply::readyRead, this, &UpdateService::onDownloadReadyRead);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onDownloadFinished(reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        onDownloadFinished(reply);
+        requestEnded();
+    });
 }
 
 void UpdateService::onDownloadReadyRead()
@@ -482,8 +511,9 @@ void UpdateService::onDownloadReadyRead()
         reply->abort();
         return;
     }
-    if (m_file->write(chunk) != chunk.size()) {
-        m_downloadError = tr("无法写入临时文件：%1").arg(pathdisplay::forDisplay(m_targetPath));
+    QString why;
+    if (!m_file->write(chunk, &why)) {
+        m_downloadError = cannotWriteText(m_targetPath, why);
         reply->abort();
         return;
     }
@@ -521,10 +551,7 @@ qint64 UpdateService::downloadEtaSeconds() const
 
 void UpdateService::failDownload(const QString& reason)
 {
-    if (m_file) {
-        m_file->cancelWriting();
-        m_file.reset();
-    }
+    m_file.reset();
     m_hash.reset();
     qCWarning(txService).noquote() << "Update download failed:" << reason;
     clearStats();
@@ -544,10 +571,7 @@ void UpdateService::onDownloadFinished(QNetworkReply* reply)
 
     if (m_cancelRequested) {
         m_cancelRequested = false;
-        if (m_file) {
-            m_file->cancelWriting();
-            m_file.reset();
-        }
+        m_file.reset();
         m_hash.reset();
         clearStats();
         qCInfo(txService) << "Update download canceled by user";
@@ -572,9 +596,10 @@ void UpdateService::onDownloadFinished(QNetworkReply* reply)
         failDownload(tr("安装包校验和与更新清单不符，已删除"));
         return;
     }
-    if (!m_file || !m_file->commit()) {
+    QString why;
+    if (!m_file || !m_file->commit(&why)) {
         m_file.reset();
-        failDownload(tr("无法写入临时文件：%1").arg(pathdisplay::forDisplay(m_targetPath)));
+        failDownload(cannotWriteText(m_targetPath, why));
         return;
     }
     m_file.reset();

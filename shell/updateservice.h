@@ -27,10 +27,13 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QSaveFile;
 class QTimer;
 
 namespace tessary {
+
+namespace atomicfile {
+class AtomicFile;
+}
 
 class UpdateService : public QObject, public Singleton<UpdateService> {
     Q_OBJECT
@@ -94,7 +97,6 @@ public:
     QString notes() const { return m_notes; }
     QString pubDate() const { return m_pubDate; }
     qint64 packageSize() const { return m_packageSize; }
-    QString packageSha256() const { return m_packageSha256; }
     QString downloadedPath() const { return m_downloadedPath; }
     qint64 downloadReceived() const { return m_received; }
     qint64 downloadTotal() const { return m_total; }
@@ -144,7 +146,13 @@ private:
     bool isBusy() const { return m_phase == Downloading || m_phase == Ready || m_phase == Installing; }
     qint64 downloadCap() const;
 
+    // The network for a request; requestEnded when its reply has finished.
+    QNetworkAccessManager* network();
+    void requestEnded();
+
+    // Present only while a request runs.
     QNetworkAccessManager* m_nam = nullptr;
+    int m_requestsRunning = 0;
     Phase m_phase = Idle;
     std::function<QString()> m_lastFailure;
     QString m_latestVersion;
@@ -163,8 +171,8 @@ private:
     qint64 m_lastSampleMs = 0;
     qint64 m_lastSampleBytes = 0;
 
-    // The package being written; present only while a download runs.
-    std::unique_ptr<QSaveFile> m_file;
+    // The package being written whole; present only while a download runs.
+    std::unique_ptr<atomicfile::AtomicFile> m_file;
     std::unique_ptr<QCryptographicHash> m_hash;
     qint64 m_written = 0;
     QString m_targetPath;

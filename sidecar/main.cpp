@@ -4,6 +4,7 @@
 // while this thread goes on reading. No event loop.
 
 #include "core/identity.h"
+#include "core/interfacelanguage.h"
 #include "core/logging.h"
 #include "mcp/mcprpcsession.h"
 #include "sidecar/sidecar.h"
@@ -27,6 +28,9 @@ int main(int argc, char** argv)
     // Only TESSARY_DEV decides the identity here: the client's configuration
     // sets it for a developer instance, wherever this file was installed.
     identity::applyNames();
+    // What this server says to the client (its instructions) names the
+    // labels the user sees, so it speaks the tray program's language.
+    interfacelanguage::followStored(&app);
     {
         // Whatever we create first (the data folder, "logs", today's log)
         // is the owner's alone, as tessary makes them.

@@ -130,6 +130,12 @@ void Banner::setText(const QString& text)
     m_text->setText(text);
 }
 
+void Banner::setText(const QString& text, Qt::TextFormat format)
+{
+    m_text->setTextFormat(format);
+    m_text->setText(text);
+}
+
 void Banner::setKind(Kind kind)
 {
     if (kind == m_kind)

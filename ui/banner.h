@@ -40,7 +40,11 @@ public:
     explicit Banner(Kind kind = Kind::Info, QWidget* parent = nullptr);
 
     void setTitle(const QString& title);
+    // In the format the text label has (plain unless a caller changed it):
+    // a banner often shows outside text.
     void setText(const QString& text);
+    // The text and the format it is in.
+    void setText(const QString& text, Qt::TextFormat format);
     void setKind(Kind kind);
     Kind kind() const { return m_kind; }
     void setIcon(std::optional<IconFactory::Kind> icon);

@@ -1,6 +1,7 @@
 #include "ui/button.h"
 
 #include "ui/kbd.h"
+#include "ui/keyboardaccess.h"
 #include "ui/palette.h"
 
 #include <QHelpEvent>
@@ -114,6 +115,7 @@ Look lookOf(Button::Variant variant)
 
 Button::Button(QWidget* parent) : QPushButton(parent)
 {
+    ensureKeyboardAccess();
     setCursor(Qt::PointingHandCursor);
     refreshTheme();
     subscribeTheme(this, [this] { refreshTheme(); });
@@ -143,7 +145,7 @@ void Button::setSizeVariant(SizeVariant size)
 
 void Button::setKbd(const QString& text, KeyReach reach, const QString& reachedAt)
 {
-    const bool muted = !text.isEmpty() && keyMuted(reach);
+    const bool muted = !text.isEmpty() && keyMuted(reach, text);
     m_kbdNote = muted ? mutedKeyNote(text, reachedAt) : QString();
     if (text == m_kbd && muted == m_kbdMuted)
         return;
@@ -216,7 +218,7 @@ void Button::refreshTheme()
         setIconSize(QSize(14, 14));
     }
     const int left = m.pad;
-    const int right = m_kbd.isEmpty() ? m.pad : Kbd::chipSize(m_kbd).width() + m.chipGap;
+    const int right = shownKbd().isEmpty() ? m.pad : Kbd::chipSize(shownKbd()).width() + m.chipGap;
     const int weight = m_variant == Variant::Primary ? 600 : 400;
     setStyleSheet(
         QStringLiteral("QPushButton{background:%1;border:1px solid %2;border-radius:6px;color:%3;"
@@ -236,17 +238,18 @@ void Button::refreshTheme()
 void Button::paintEvent(QPaintEvent* event)
 {
     QPushButton::paintEvent(event);
-    if (m_kbd.isEmpty())
+    const QString kbd = shownKbd();
+    if (kbd.isEmpty())
         return;
-    const QSize chip = Kbd::chipSize(m_kbd);
+    const QSize chip = Kbd::chipSize(kbd);
     const int inset = metrics(m_size).chipInset;
     const QRect r(width() - inset - chip.width(), (height() - chip.height()) / 2, chip.width(),
                   chip.height());
     QPainter p(this);
     if (onSolid())
-        Kbd::paintChipOnSolid(&p, r, m_kbd, foregroundColor(), m_kbdMuted);
+        Kbd::paintChipOnSolid(&p, r, kbd, foregroundColor());
     else
-        Kbd::paintChip(&p, r, m_kbd, m_kbdMuted);
+        Kbd::paintChip(&p, r, kbd);
 }
 
 }  // namespace tessary::ui

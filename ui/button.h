@@ -26,11 +26,13 @@ public:
     Variant variant() const { return m_variant; }
     void setSizeVariant(SizeVariant size);
     SizeVariant sizeVariant() const { return m_size; }
-    // A global key where the desktop has none is drawn muted, and its note
-    // (with `reachedAt`) follows the button's own tooltip.
+    // A global key that is not held is not drawn, and its note (with
+    // `reachedAt`) follows the button's own tooltip.
     void setKbd(const QString& text, KeyReach reach = KeyReach::Window, const QString& reachedAt = {});
     QString kbd() const { return m_kbd; }
     bool kbdMuted() const { return m_kbdMuted; }
+    // The chip drawn at the right: the key, or nothing where it is muted.
+    QString shownKbd() const { return m_kbdMuted ? QString() : m_kbd; }
     // The tooltip as shown: the button's own, then a muted key's note.
     QString shownToolTip() const;
     void setLeadingIcon(IconFactory::Kind kind);

@@ -118,8 +118,29 @@ class ColorPickArea : public QWidget {
 public:
     using QWidget::QWidget;
 
+    // The colour the area shows and marks.
+    int hue = 0;
+    int sat = 255;
+    int val = 255;
+
 protected:
     virtual void pickAt(const QPointF& pos) = 0;
+    // The thin frame round the area.
+    void paintFrame(QPainter& p) const
+    {
+        p.setPen(QPen(QColor(0, 0, 0, 38), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(0, 0, width() - 1, height() - 1));
+    }
+    // The mark drawn dark and wide, then light and thin over it, so that it
+    // shows on any colour.
+    static void paintMark(QPainter& p, const std::function<void()>& draw)
+    {
+        p.setPen(QPen(QColor(0, 0, 0, 180), 3));
+        draw();
+        p.setPen(QPen(Qt::white, 1.5));
+        draw();
+    }
     void mousePressEvent(QMouseEvent* event) override { pickAt(event->position()); }
     void mouseMoveEvent(QMouseEvent* event) override
     {
@@ -133,9 +154,6 @@ class ColorPickerDialog::SvPad : public ColorPickArea {
 public:
     explicit SvPad(QWidget* parent) : ColorPickArea(parent) {}
     std::function<void(int, int)> onChange;
-    int hue = 0;
-    int sat = 255;
-    int val = 255;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -150,17 +168,12 @@ protected:
             g.setColorAt(1, QColor::fromHsv(hx, 0, val));
             p.fillRect(QRect(x, 0, 1, h), g);
         }
-        p.setPen(QPen(QColor(0, 0, 0, 38), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRect(0, 0, w - 1, h - 1));
+        paintFrame(p);
         p.setRenderHint(QPainter::Antialiasing, true);
         const int mx = (w - 1) * hue / 359;
         const int my = (h - 1) * (255 - sat) / 255;
         const QRectF marker(mx - 5, my - 5, 10, 10);
-        p.setPen(QPen(QColor(0, 0, 0, 180), 3));
-        p.drawEllipse(marker);
-        p.setPen(QPen(Qt::white, 1.5));
-        p.drawEllipse(marker);
+        paintMark(p, [&] { p.drawEllipse(marker); });
     }
 
 private:
@@ -183,9 +196,6 @@ class ColorPickerDialog::HueBar : public ColorPickArea {
 public:
     explicit HueBar(QWidget* parent) : ColorPickArea(parent) {}
     std::function<void(int)> onChange;
-    int hue = 0;
-    int sat = 255;
-    int val = 255;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -197,13 +207,10 @@ protected:
         g.setColorAt(0, QColor::fromHsv(hue, sat, 255));
         g.setColorAt(1, QColor::fromHsv(hue, sat, 0));
         p.fillRect(rect(), g);
-        p.setPen(QPen(QColor(0, 0, 0, 38), 1));
-        p.drawRect(QRect(0, 0, w - 1, h - 1));
+        paintFrame(p);
         const int y = (h - 1) * (255 - val) / 255;
-        p.setPen(QPen(QColor(0, 0, 0, 180), 3));
-        p.drawLine(0, y, w, y);
-        p.setPen(QPen(Qt::white, 1.5));
-        p.drawLine(QPointF(0, y), QPointF(w, y));
+        const QLineF level(0, y, w, y);
+        paintMark(p, [&] { p.drawLine(level); });
     }
 
 private:

@@ -36,7 +36,6 @@ public:
                       bool showAlpha);
 
     QColor currentColor() const { return m_current; }
-    QColor oldColor() const { return m_old; }
 
     void syncFromColor(bool fromHexField);
     void applyTheme();

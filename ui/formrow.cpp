@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessary::ui {
 
 namespace {
@@ -152,16 +154,45 @@ void FormRow::applyLayout()
     dropItems(m_main, 0);
     dropItems(m_root, 1);
     m_main->addWidget(m_textColumn, 1);
-    if (m_mode == Layout::Inline) {
+    if (m_mode == Layout::Inline && !m_under) {
         m_main->addWidget(m_controls);
         m_main->addStretch(0);
         m_controls->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     } else {
         m_main->addStretch(0);
-        m_root->addWidget(m_controls);
+        // Under the text for want of room: at their own width, where the text begins.
+        m_root->addWidget(m_controls, 0, m_under ? Qt::AlignLeft : Qt::Alignment());
         m_controls->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
     m_controls->setVisible(m_controlsLayout->count() > 0);
+}
+
+int FormRow::besideWidth() const
+{
+    return m_textColumn->minimumSizeHint().width() + m_main->spacing() + m_controls->sizeHint().width();
+}
+
+QSize FormRow::minimumSizeHint() const
+{
+    QSize size = QWidget::minimumSizeHint();
+    if (m_mode == Layout::Inline && !m_controls->isHidden()) {
+        const QMargins m = m_root->contentsMargins();
+        size.setWidth(std::max(m_textColumn->minimumSizeHint().width(), m_controls->minimumSizeHint().width()) +
+                      m.left() + m.right());
+    }
+    return size;
+}
+
+void FormRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QMargins m = m_root->contentsMargins();
+    const bool under = m_mode == Layout::Inline && !m_controls->isHidden() &&
+                       width() - m.left() - m.right() < besideWidth();
+    if (under == m_under)
+        return;
+    m_under = under;
+    applyLayout();
 }
 
 void FormRow::refitText()

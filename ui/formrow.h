@@ -29,7 +29,6 @@ public:
     void addControl(QWidget* widget);
     void addTextExtra(QWidget* widget);
     void setLayoutMode(Layout mode);
-    Layout layoutMode() const { return m_mode; }
     void setDivider(bool on);
     bool divider() const { return m_divider; }
     void setHighlighted(bool on);
@@ -40,9 +39,18 @@ public:
 
     void refreshTheme();
 
+    // An inline row asks only for the wider of its text and its controls:
+    // where the two do not fit side by side, the controls go under the text.
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void applyLayout();
     void refitText();
+    // The width the text and the controls take side by side.
+    int besideWidth() const;
 
     QLabel* m_label = nullptr;
     QLabel* m_hint = nullptr;
@@ -54,6 +62,8 @@ private:
     QVBoxLayout* m_root = nullptr;
     QHBoxLayout* m_main = nullptr;
     Layout m_mode = Layout::Inline;
+    // Inline, but too narrow for the controls beside the text.
+    bool m_under = false;
     bool m_divider = true;
     bool m_highlighted = false;
 };

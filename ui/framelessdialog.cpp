@@ -1,5 +1,6 @@
 #include "ui/framelessdialog.h"
 
+#include "ui/keyboardaccess.h"
 #include "ui/palette.h"
 #include "ui/titlebar.h"
 
@@ -23,6 +24,7 @@ FramelessDialog::FramelessDialog(QWidget* parent) : FramelessDialog(parent, Opti
 FramelessDialog::FramelessDialog(QWidget* parent, const Options& options)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_options(options)
 {
+    ensureKeyboardAccess();
     if (options.modality != Qt::NonModal)
         setWindowModality(options.modality);
     if (options.frame == Frame::PaintedRounded)

@@ -1,6 +1,7 @@
 #include "ui/hubpage.h"
 
 #include "ui/floatingnotice.h"
+#include "ui/keyboardaccess.h"
 #include "ui/palette.h"
 #include "ui/scrollbody.h"
 #include "ui/wheelguard.h"
@@ -38,6 +39,7 @@ HubPage::HubPage(const Options& options, QWidget* parent)
     : QWidget(parent, options.window ? Qt::Window | Qt::FramelessWindowHint : Qt::WindowFlags())
     , m_hideOnClose(options.window)
 {
+    ensureKeyboardAccess();
     setObjectName(options.rootName);
     setAttribute(Qt::WA_StyledBackground, true);
     m_outer = new QVBoxLayout(this);
@@ -85,11 +87,11 @@ void HubPage::setHeading(const QString& title, const QString& subtitle)
     m_subtitle->setVisible(!subtitle.isEmpty());
 }
 
-void HubPage::setRestyle(std::function<void()> restyle)
+void HubPage::setRestyle(std::function<void()> restyle, bool runNow)
 {
     const bool first = !m_restyle;
     m_restyle = std::move(restyle);
-    if (m_restyle)
+    if (m_restyle && runNow)
         m_restyle();
     if (first)
         subscribeTheme(this, [this] {

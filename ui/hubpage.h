@@ -9,8 +9,12 @@
 // A page whose own lists scroll (history, workflows) asks for no outer
 // scroll area; one that also stands alone until the hub embeds it asks to be
 // a frameless window of its own.
+// A long page can be put together a part at a time: its constructor queues
+// the parts, and built in parts its owner runs one per turn of the event
+// loop, so no turn holds the GUI thread for the whole page.
 
 #include "ui/banner.h"
+#include "ui/buildparts.h"
 
 #include <QMargins>
 #include <QString>
@@ -58,8 +62,21 @@ public:
     // may be null.
     static QScrollArea* makeScrollArea(const QString& name, QWidget* content, QWidget* parent = nullptr);
 
+    using Build = ui::Build;
+
     explicit HubPage(const Options& options, QWidget* parent = nullptr);
     ~HubPage() override;
+
+    // Built in parts (ui/buildparts.h): runs the next part and styles what
+    // it made; false when none was left.
+    bool buildNextPart() { return m_parts.runNext(this); }
+    // Runs every part left: anything that needs the whole page calls it.
+    void finishBuild() { m_parts.runAll(this); }
+    bool isBuilt() const { return m_parts.done(); }
+    // Queues a part after the ones queued so far: the constructor's parts,
+    // in the order they join the page, and after them what the page's owner
+    // does with the whole page. It runs as the others do.
+    void addBuildPart(std::function<void()> part) { m_parts.add(std::move(part)); }
 
     // The page's own column, holding the scroll area; the content column
     // inside the scroll area. Without the scroll area (scrolls false) the
@@ -74,8 +91,9 @@ public:
     QLabel* headingTitle() const { return m_title; }
     QLabel* headingSubtitle() const { return m_subtitle; }
 
-    // Runs restyle now and after every theme change.
-    void setRestyle(std::function<void()> restyle);
+    // Runs restyle now (unless the page was just built in the theme in
+    // force and asks not to) and after every theme change.
+    void setRestyle(std::function<void()> restyle, bool runNow = true);
 
     // The floating notice: shown for ms milliseconds, replacing the one shown.
     void showNotice(Banner::Kind kind, const QString& text, int ms = 5000);
@@ -83,6 +101,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+    void addRepeatingPart(std::function<bool()> part) { m_parts.addRepeating(std::move(part)); }
+    // The end of a constructor that queued its parts.
+    void completeUnlessInParts(Build build)
+    {
+        if (build == Build::Whole)
+            finishBuild();
+    }
 
 private:
     void ensureNotice();
@@ -97,6 +123,7 @@ private:
     FloatingNotice* m_floating = nullptr;
     std::function<void()> m_restyle;
     bool m_hideOnClose = false;
+    BuildParts m_parts;
 };
 
 }  // namespace tessary::ui

@@ -3,6 +3,7 @@
 #include "ui/icondrawing.h"
 
 #include "core/application.h"
+#include "core/ownfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,7 +159,7 @@ private:
 
 constexpr int kLogoSizes[] = {16, 20, 24, 32, 48, 64, 128, 256};
 
-QIcon appLogoIconWithDot_(QColor dot)
+QIcon renderAppLogoIconWithDot_(QColor dot)
 {
     QIcon icon;
     for (int px : kLogoSizes) {
@@ -207,23 +208,30 @@ QPixmap appLogo(int size)
     return pixmap;
 }
 
+// Each logo is drawn once, at its first use, and shared from then on: the
+// eight sizes take 360 KB, and the tray, its menu and the windows all ask.
 QIcon appLogoIcon()
 {
-    QIcon icon;
-    for (int px : kLogoSizes)
-        icon.addPixmap(detail::renderAppLogoPhysical_(px), QIcon::Normal, QIcon::Off);
-    return icon;
+    static const QIcon sIcon = [] {
+        QIcon icon;
+        for (int px : kLogoSizes)
+            icon.addPixmap(detail::renderAppLogoPhysical_(px), QIcon::Normal, QIcon::Off);
+        return icon;
+    }();
+    return sIcon;
 }
 
 QIcon appLogoIconWithRecordingBadge(bool devInstance)
 {
     Q_UNUSED(devInstance)
-    return appLogoIconWithDot_(QColor(0xE5, 0x3E, 0x3E));
+    static const QIcon sIcon = renderAppLogoIconWithDot_(QColor(0xE5, 0x3E, 0x3E));
+    return sIcon;
 }
 
 QIcon appLogoIconWithDevBadge()
 {
-    return appLogoIconWithDot_(QColor(0xFF, 0x9F, 0x45));
+    static const QIcon sIcon = renderAppLogoIconWithDot_(QColor(0xFF, 0x9F, 0x45));
+    return sIcon;
 }
 
 QString cacheDir()
@@ -232,7 +240,8 @@ QString cacheDir()
     const QString dir = data + QStringLiteral("/cache/icons");
     static QString sMade;
     if (sMade != dir || !QFileInfo::exists(dir)) {
-        QDir().mkpath(dir);
+        // Owner-only as the rest of the data folder, whatever the umask.
+        ownfiles::makeFoldersPrivate(dir);
         // Earlier versions kept these in the data folder itself, where they
         // outlived a wipe of the user's data.
         QDir root(data);

@@ -11,7 +11,11 @@ namespace tessary::ui {
 
 namespace {
 
-bool g_globalHotkeysAvailable = false;
+std::function<bool(const QKeySequence&)>& globalKeyQuery()
+{
+    static std::function<bool(const QKeySequence&)> query;
+    return query;
+}
 
 void drawChip(QPainter* p, const QRect& rect, const QString& text, const QColor& fill,
               const QColor& edge, const QColor& ink, bool muted = false)
@@ -45,19 +49,30 @@ void drawChip(QPainter* p, const QRect& rect, const QString& text, const QColor&
 
 }  // namespace
 
-void setGlobalHotkeysAvailable(bool available)
+void setGlobalKeyQuery(std::function<bool(const QKeySequence&)> isHeld)
 {
-    g_globalHotkeysAvailable = available;
+    globalKeyQuery() = std::move(isHeld);
 }
 
-bool globalHotkeysAvailable()
+bool globalKeyHeld(const QString& keys)
 {
-    return g_globalHotkeysAvailable;
+    const auto& held = globalKeyQuery();
+    const QStringList parts = keys.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (!held || parts.isEmpty())
+        return false;
+    for (const QString& part : parts) {
+        QKeySequence sequence = QKeySequence::fromString(part.trimmed(), QKeySequence::PortableText);
+        if (sequence.isEmpty())
+            sequence = QKeySequence::fromString(part.trimmed(), QKeySequence::NativeText);
+        if (sequence.isEmpty() || !held(sequence))
+            return false;
+    }
+    return true;
 }
 
-bool keyMuted(KeyReach reach)
+bool keyMuted(KeyReach reach, const QString& keys)
 {
-    return reach == KeyReach::Global && !g_globalHotkeysAvailable;
+    return reach == KeyReach::Global && !globalKeyHeld(keys);
 }
 
 QString mutedKeyNote(const QString& keys, const QString& reachedAt)
@@ -73,11 +88,11 @@ QString keyToolTip(const QString& action, const QString& keys, KeyReach reach, c
 {
     if (keys.isEmpty())
         return action;
-    if (!keyMuted(reach))
+    if (!keyMuted(reach, keys))
         return QStringLiteral("%1 (%2)").arg(action, keys);
-    return QStringLiteral("<p style='white-space:pre'>%1 <span style='color:%2'>(%3)</span></p><p>%4</p>")
-        .arg(action.toHtmlEscaped(), mutedKeyInk().name(), keys.toHtmlEscaped(),
-             mutedKeyNote(keys, reachedAt).toHtmlEscaped());
+    // The key is not named beside the action, as if it worked; the note says why.
+    return QStringLiteral("<p style='white-space:pre'>%1</p><p>%2</p>")
+        .arg(action.toHtmlEscaped(), mutedKeyNote(keys, reachedAt).toHtmlEscaped());
 }
 
 QColor mutedKeyInk()
@@ -121,14 +136,14 @@ void Kbd::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
-    applyNote();
+    applyNote();  // whether a global key is held depends on the key
     updateGeometry();
     update();
 }
 
 void Kbd::setReach(KeyReach reach, const QString& reachedAt)
 {
-    m_muted = keyMuted(reach);
+    m_reach = reach;
     m_reachedAt = reachedAt;
     applyNote();
     update();
@@ -142,6 +157,12 @@ void Kbd::setOnSolid(const QColor& textColor)
 
 void Kbd::applyNote()
 {
+    const bool wasMuted = m_muted;
+    m_muted = keyMuted(m_reach, m_text);
+    if (m_muted)
+        hide();
+    else if (wasMuted)
+        show();
     setToolTip(m_muted && !m_text.isEmpty() ? mutedKeyNote(m_text, m_reachedAt) : QString());
 }
 

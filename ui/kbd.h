@@ -2,10 +2,14 @@
 
 // The key-cap chip that shows a key or shortcut text, as a widget and as
 // static painters for other widgets (the kit's button draws its shortcut chip
-// with them), and the one look of a global hotkey the desktop cannot give:
-// muted, with a note that says so and where the action is reached instead.
+// with them), and the one rule for a global hotkey: its key is shown only
+// while the hotkey service holds it; otherwise it is left out, and a note says
+// so and where the action is reached instead.
 
+#include <QKeySequence>
 #include <QWidget>
+
+#include <functional>
 
 class QPainter;
 
@@ -17,12 +21,15 @@ enum class KeyReach {
     Global,  // a system-wide hotkey: muted where the desktop has none
 };
 
-// Whether system-wide hotkeys work on this desktop. Start-up sets it from the
-// hotkey service; until then they count as missing, as they are on X11 here.
-void setGlobalHotkeysAvailable(bool available);
-bool globalHotkeysAvailable();
-// True for a global key on a desktop without global hotkeys.
-bool keyMuted(KeyReach reach);
+// Whether a key combination is held as a system-wide hotkey right now.
+// Start-up points this at the hotkey service; until then none is.
+void setGlobalKeyQuery(std::function<bool(const QKeySequence&)> isHeld);
+// Whether every combination of a key text ("F6", "Ctrl+Alt+R", "F7 / F8 / F9")
+// is held as a system-wide hotkey; never for an empty text.
+bool globalKeyHeld(const QString& keys);
+// True for a global key that is not held: its label is then not shown, only
+// explained where the control says what it does.
+bool keyMuted(KeyReach reach, const QString& keys);
 // The tooltip of a muted key: global hotkeys are not available here, and
 // `reachedAt` says where the action is reached instead.
 QString mutedKeyNote(const QString& keys, const QString& reachedAt);
@@ -39,7 +46,7 @@ public:
 
     void setText(const QString& text);
     QString text() const { return m_text; }
-    // A muted global key also carries its note as the tooltip.
+    // A muted global key is hidden and carries its note as the tooltip.
     void setReach(KeyReach reach, const QString& reachedAt = {});
     bool isMuted() const { return m_muted; }
     // Drawn as on a solid coloured fill, in that fill's text colour.
@@ -67,6 +74,7 @@ private:
 
     QString m_text;
     QString m_reachedAt;
+    KeyReach m_reach = KeyReach::Window;
     QColor m_solidInk;  // invalid: on the theme's surfaces
     bool m_muted = false;
 };

@@ -1,6 +1,7 @@
 #include "ui/messagebox.h"
 
 #include "core/application.h"
+#include "ui/markdown.h"
 #include "ui/palette.h"
 #include "ui/stacking.h"
 
@@ -141,7 +142,7 @@ QPixmap glyphPixmap(TessaryMessageBox::Kind kind)
 TessaryMessageBox::TessaryMessageBox(QWidget* parent, Kind kind, const QString& title,
                                      const QString& text, const QString& okText,
                                      const QString& cancelText, Format format)
-    : FramelessDialog(parent, messageBoxOptions()), m_kind(kind)
+    : FramelessDialog(parent, messageBoxOptions())
 {
     setObjectName(QStringLiteral("TessaryMessageBox"));
     setModal(true);
@@ -170,10 +171,10 @@ TessaryMessageBox::TessaryMessageBox(QWidget* parent, Kind kind, const QString& 
     auto* message = new QLabel(this);
     message->setObjectName(QStringLiteral("MsgBody"));
     message->setWordWrap(true);
-    message->setTextFormat(format == Format::RichText ? Qt::RichText : Qt::PlainText);
+    message->setTextFormat(format == Format::PlainText ? Qt::PlainText : Qt::RichText);
     message->setOpenExternalLinks(false);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    message->setText(text);
+    message->setText(format == Format::Markdown ? ui::markdownToHtml(text) : text);
     body->addWidget(message, 1);
     root->addLayout(body);
 

@@ -12,13 +12,13 @@ class TessaryMessageBox : public ui::FramelessDialog {
     Q_OBJECT
 public:
     enum Kind { Info = 0, Warning = 1, Critical = 2, Question = 3 };
-    enum class Format { PlainText = 0, RichText = 1 };
+    enum class Format { PlainText = 0, RichText = 1, Markdown = 2 };
     Q_ENUM(Format)
     enum class Result { Yes = 0, No = 1 };
     Q_ENUM(Result)
 
     // A non-empty cancelText adds a second, rejecting button. The text is shown
-    // literally unless the caller asks for rich text.
+    // literally unless the caller asks for rich text or Markdown (ui/markdown.h).
     TessaryMessageBox(QWidget* parent, Kind kind, const QString& title, const QString& text,
                       const QString& okText = {}, const QString& cancelText = {},
                       Format format = Format::PlainText);
@@ -43,8 +43,6 @@ public:
 private:
     static void show_(QWidget* parent, Kind kind, const QString& title, const QString& text,
                       Format format);
-
-    Kind m_kind;
 };
 
 }  // namespace tessary

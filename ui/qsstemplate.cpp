@@ -1,6 +1,7 @@
 #include "ui/qsstemplate.h"
 
 #include "core/application.h"
+#include "core/filetypes.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
 
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QTransform>
 
 namespace tessary::ui {
@@ -101,19 +101,12 @@ QString chevronPath(const char* stem, bool dark, bool dim)
                                   + QStringLiteral("@56.png"));
 }
 
-// Written through a temporary file and renamed into place, so a write cut
-// short never leaves a file that later runs would take as finished.
+// Written whole, so a write cut short (a full disk) never leaves a file
+// that later runs would take as finished.
 void saveAtomically(const QImage& image, const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    if (!image.save(&file, "PNG")) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    writeImageWhole(image, path);
 }
 
 QString url(const QString& path)

@@ -1,5 +1,6 @@
 #include "ui/switch.h"
 
+#include "ui/keyboardaccess.h"
 #include "ui/palette.h"
 #include "ui/qsstemplate.h"
 
@@ -27,6 +28,7 @@ const char kSegmentQss[] =
 
 Switch::Switch(QWidget* parent) : QPushButton(parent)
 {
+    ensureKeyboardAccess();
     setObjectName(QStringLiteral("TvSwitch"));
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
@@ -44,14 +46,34 @@ Switch::Switch(QWidget* parent) : QPushButton(parent)
         m_position = value.toDouble();
         update();
     });
-    connect(this, &QPushButton::toggled, this, [this](bool on) {
-        // From where the knob is now, so a quick second toggle turns it round.
-        m_knob->stop();
-        m_knob->setStartValue(m_position);
-        m_knob->setEndValue(on ? 1.0 : 0.0);
-        m_knob->start();
-    });
     subscribeTheme(this, [this] { update(); });
+}
+
+// setChecked() calls this whatever the signals; a click goes through
+// nextCheckState() instead.
+void Switch::checkStateSet()
+{
+    QPushButton::checkStateSet();
+    followState();
+}
+
+void Switch::nextCheckState()
+{
+    QPushButton::nextCheckState();
+    followState();
+}
+
+void Switch::followState()
+{
+    const double target = isChecked() ? 1.0 : 0.0;
+    const bool heading = m_knob->state() == QAbstractAnimation::Running && m_knob->endValue().toDouble() == target;
+    if (heading || (m_knob->state() != QAbstractAnimation::Running && m_position == target))
+        return;
+    // From where the knob is now, so a quick second toggle turns it round.
+    m_knob->stop();
+    m_knob->setStartValue(m_position);
+    m_knob->setEndValue(target);
+    m_knob->start();
 }
 
 QSize Switch::sizeHint() const
@@ -117,6 +139,7 @@ void Switch::paintEvent(QPaintEvent*)
 
 Segment::Segment(QWidget* parent) : QFrame(parent)
 {
+    ensureKeyboardAccess();
     setObjectName(QStringLiteral("TvSegment"));
     setAttribute(Qt::WA_StyledBackground, true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -139,7 +162,7 @@ void Segment::addItem(const QString& text, std::optional<IconFactory::Kind> icon
     b->setFocusPolicy(Qt::StrongFocus);
     b->setAccessibleName(text);
     if (key)
-        b->setAccessibleDescription(QString::fromLatin1(key));
+        b->setObjectName(QString::fromLatin1(key));
     if (icon)
         b->setIconSize(QSize(13, 13));
     const int id = m_buttons.size();

@@ -17,7 +17,8 @@ class QVariantAnimation;
 
 namespace tessary::ui {
 
-// Callers use QPushButton's toggled(bool) and isChecked().
+// Callers use QPushButton's toggled(bool) and isChecked(). The knob follows
+// the state however it was set, with the switch's signals blocked too.
 class Switch : public QPushButton {
     Q_OBJECT
 public:
@@ -34,8 +35,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void checkStateSet() override;
+    void nextCheckState() override;
 
 private:
+    void followState();
+
     double m_position = 0.0;
     QVariantAnimation* m_knob = nullptr;
 };
@@ -45,7 +50,8 @@ class Segment : public QFrame {
 public:
     explicit Segment(QWidget* parent = nullptr);
 
-    // `key` is an optional short ASCII identifier, kept as the accessible description.
+    // `key` is an optional short ASCII identifier, kept as the item's object
+    // name (a screen reader reads the text, never the key).
     void addItem(const QString& text, std::optional<IconFactory::Kind> icon = std::nullopt,
                  const char* key = nullptr);
     void setCurrentIndex(int index);

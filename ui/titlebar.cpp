@@ -1,6 +1,7 @@
 #include "ui/titlebar.h"
 
 #include "ui/iconfactory.h"
+#include "ui/keyboardaccess.h"
 #include "ui/palette.h"
 
 #include <QEvent>
@@ -21,6 +22,7 @@ const QColor kOnDanger{0xff, 0xf8, 0xf0};
 
 TitleBar::TitleBar(QWidget* parent) : QFrame(parent)
 {
+    ensureKeyboardAccess();
     setObjectName(QStringLiteral("TvTitleBar"));
     setAttribute(Qt::WA_StyledBackground, true);
     setFixedHeight(kBarHeight);

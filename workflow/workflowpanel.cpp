@@ -65,7 +65,7 @@ QString WorkflowPanel::principleText()
               "点 Tessary 自己的界面同样不记。");
 }
 
-WorkflowPanel::WorkflowPanel(QWidget* parent)
+WorkflowPanel::WorkflowPanel(QWidget* parent, Build build)
     : ui::HubPage(ui::HubPage::Options::selfScrolling(QStringLiteral("WorkflowPanel")), parent)
 {
     ++g_liveInstances;
@@ -86,17 +86,30 @@ WorkflowPanel::WorkflowPanel(QWidget* parent)
     root->addWidget(m_titleBar);
     root->addWidget(m_recCard);
     root->addWidget(m_banner);
-    auto* middle = new QHBoxLayout;
-    middle->setContentsMargins(0, 0, 0, 0);
-    middle->setSpacing(0);
-    buildLeftList();
-    buildRightDetail();
-    middle->addWidget(findChild<QFrame*>(QStringLiteral("WfListPane")));
-    middle->addWidget(findChild<QFrame*>(QStringLiteral("WfDetailPane")), 1);
-    root->addLayout(middle, 1);
-    buildActionBar();
-    root->addWidget(findChild<QFrame*>(QStringLiteral("WfActionBar")));
+    // The page's sheet before the rest of it: what follows is styled once,
+    // as it is made. Built in parts: the panes, then the action bar with
+    // what follows the store, the player and the recorder.
+    setRestyle([this] { applyTheme(); });
+    addBuildPart([this, root] {
+        auto* middle = new QHBoxLayout;
+        middle->setContentsMargins(0, 0, 0, 0);
+        middle->setSpacing(0);
+        buildLeftList();
+        buildRightDetail();
+        middle->addWidget(findChild<QFrame*>(QStringLiteral("WfListPane")));
+        middle->addWidget(findChild<QFrame*>(QStringLiteral("WfDetailPane")), 1);
+        root->addLayout(middle, 1);
+    });
+    addBuildPart([this, root] {
+        buildActionBar();
+        root->addWidget(findChild<QFrame*>(QStringLiteral("WfActionBar")));
+        followServices();
+    });
+    completeUnlessInParts(build);
+}
 
+void WorkflowPanel::followServices()
+{
     auto& store = WorkflowStore::instance();
     auto& player = WorkflowPlayer::instance();
     auto& recorder = WorkflowRecorder::instance();
@@ -122,7 +135,6 @@ WorkflowPanel::WorkflowPanel(QWidget* parent)
     });
     connect(&recorder, &WorkflowRecorder::recordingChanged, this, [this](bool) { updateRecordUi(); });
     connect(&recorder, &WorkflowRecorder::stepRecorded, this, [this](int) { updateRecordUi(); });
-    setRestyle([this] { applyTheme(); });
     updateRecordUi();
     reload();
 }
@@ -156,6 +168,9 @@ void WorkflowPanel::buildRecordCard()
     text->setSpacing(2);
     auto* title = new QLabel(tr("录制新操作流"), m_recCard);
     title->setObjectName(QStringLiteral("WfRecCardTitle"));
+    // A long title (English) wraps rather than pushing the buttons beside
+    // it past a narrow hub's edge.
+    title->setWordWrap(true);
     m_recHint = new QLabel(m_recCard);
     m_recHint->setObjectName(QStringLiteral("WfRecCardHint"));
     m_recHint->setWordWrap(true);
@@ -269,8 +284,9 @@ void WorkflowPanel::updateRecordUi()
         if (n > 0 && !steps.last().tool.isEmpty())
             m_recHint->setText(tr("正在录制 · 刚刚：%1。右上角角标里也能随时停。").arg(steps.last().tool));
         else
-            m_recHint->setText(tr("正在录制 —— 还没有任何一步进来。") + QLatin1Char(' ') +
-                               stripEmphasis(principleText()).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+            // The principle itself is in the banner right below.
+            m_recHint->setText(tr("正在录制 —— 还没有任何一步进来。只有经 MCP 工具发生的动作会被记下，"
+                                  "你自己动鼠标键盘不算。"));
     } else {
         text = tr("AI 正在录制 · 已记 %n 步", nullptr, n);
         variant = ui::Button::Variant::Default;
@@ -281,6 +297,9 @@ void WorkflowPanel::updateRecordUi()
     }
     m_recordBtn->setText(text);
     m_recordBtn->setAccessibleName(text);
+    // While recording the card holds the stop button and what came in; the
+    // import stays in the action bar below, and the card keeps its width.
+    m_importCardBtn->setVisible(!recording);
     m_recordBtn->setVariant(variant);
     m_recordBtn->setEnabled(enabled);
     m_recordBtn->setLeadingIcon(variant == ui::Button::Variant::Primary ? IconFactory::Kind::Stop
@@ -452,19 +471,21 @@ void WorkflowPanel::applyTheme()
                .arg(col(Role::SurfaceBase), col(Role::Border), col(Role::TextPrimary),
                     col(Role::SurfaceOverlay), col(Role::BrandPrimary), ui::onBrandText().name(),
                     col(Role::SurfaceRaised), col(Role::TextDisabled), col(Role::TextSecondary));
-    setStyleSheet(qss);
+    // The same sheet again would only style every widget once more.
+    if (styleSheet() != qss)
+        setStyleSheet(qss);
     m_recHint->ensurePolished();
-    // Two lines, always: the card takes its height from the button otherwise,
-    // and a wrapped second line would be cut through the middle. Measured on
-    // two real lines, since the Chinese fallback font is taller than the
-    // font's own line spacing.
+    // At least two lines: the card takes its height from the button
+    // otherwise, and a wrapped second line would be cut through the middle.
+    // Measured on two real lines, since the Chinese fallback font is taller
+    // than the font's own line spacing. A longer hint (a narrow window, a
+    // longer language) makes the card taller rather than losing its end.
     const QFontMetrics fm(m_recHint->font());
     const int twoLines = qMax(2 * fm.lineSpacing(),
                               fm.boundingRect(QRect(0, 0, 4096, 4096), Qt::AlignLeft | Qt::AlignTop,
                                               QStringLiteral("录制 Ag\n录制 Ag"))
                                   .height());
     m_recHint->setMinimumHeight(twoLines);
-    m_recHint->setMaximumHeight(twoLines);
     refreshCardIcon();
     updateRecordUi();
 }

@@ -73,7 +73,7 @@ public:
     };
     static void setDialogs(Dialogs dialogs);
 
-    explicit WorkflowPanel(QWidget* parent = nullptr);
+    explicit WorkflowPanel(QWidget* parent = nullptr, Build build = Build::Whole);
     ~WorkflowPanel() override;
 
     void setEmbedded(bool embedded);
@@ -112,6 +112,9 @@ private:
     void buildLeftList();
     void buildRightDetail();
     void buildActionBar();
+    // The page follows the store, the player and the recorder, and takes its
+    // look and its list: the last of its parts.
+    void followServices();
 
     void updateRecordUi();
     void setBusy(bool busy);

@@ -5,7 +5,9 @@
 #include "workflow/workflowpanel.h"
 
 #include "platform/hotkeytable.h"
+#include "platform/keylevel.h"
 #include "ui/button.h"
+#include "ui/halvesrow.h"
 #include "ui/plaintext.h"
 #include "workflow/workflowstore.h"
 
@@ -20,6 +22,8 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace tessary {
 
@@ -38,7 +42,8 @@ QString targetText(const QJsonObject& args)
     if (args.contains(QStringLiteral("x")) && args.contains(QStringLiteral("y"))) {
         auto whole = [](const QJsonValue& v) {
             const double d = v.toDouble();
-            return v.isDouble() && d == double(qint64(d)) ? qint64(d) : qint64(0);
+            // In range before the conversion: beyond 64 bits it is undefined.
+            return v.isDouble() && std::abs(d) < 9.0e18 && d == std::floor(d) ? qint64(d) : qint64(0);
         };
         return QStringLiteral("(%1, %2)").arg(whole(args.value(QStringLiteral("x"))))
             .arg(whole(args.value(QStringLiteral("y"))));
@@ -48,7 +53,7 @@ QString targetText(const QJsonObject& args)
 
 QString hotkeyForDisplay(const QString& stored)
 {
-    return workflowHotkeyKeys(stored).toString(QKeySequence::NativeText);
+    return keylevel::unshifted(workflowHotkeyKeys(stored)).toString(QKeySequence::NativeText);
 }
 
 }  // namespace workflowpage
@@ -103,6 +108,7 @@ void WorkflowPanel::buildRightDetail()
 
     m_stepTable = new QTableWidget(0, 4, pane);
     m_stepTable->setObjectName(QStringLiteral("WfStepTable"));
+    m_stepTable->setAccessibleName(tr("这条操作流的步骤"));
     m_stepTable->setHorizontalHeaderLabels({tr("#"), tr("动作"), tr("目标"), tr("参数")});
     m_stepTable->verticalHeader()->hide();
     m_stepTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -120,8 +126,10 @@ void WorkflowPanel::buildRightDetail()
     m_stepTable->viewport()->installEventFilter(this);
     col->addWidget(m_stepTable, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    // The step buttons, then saving: on one line while they fit, else
+    // saving under them (the hub's narrowest pane is too narrow in English).
+    auto* buttonLine = new QWidget(pane);
+    const ui::HalvesRow buttons = ui::splitInHalves(buttonLine, 8, Qt::AlignRight);
     auto small = [pane](const QString& text, ui::Button::Variant v) {
         auto* b = new ui::Button(text, v, pane);
         b->setSizeVariant(ui::Button::SizeVariant::Small);
@@ -135,12 +143,11 @@ void WorkflowPanel::buildRightDetail()
     connect(m_downBtn, &QPushButton::clicked, this, [this] { onMoveStep(1); });
     connect(m_deleteStepBtn, &QPushButton::clicked, this, &WorkflowPanel::onDeleteStep);
     connect(m_saveBtn, &QPushButton::clicked, this, &WorkflowPanel::saveClicked);
-    buttons->addWidget(m_upBtn);
-    buttons->addWidget(m_downBtn);
-    buttons->addWidget(m_deleteStepBtn);
-    buttons->addStretch(1);
-    buttons->addWidget(m_saveBtn);
-    col->addLayout(buttons);
+    buttons.firstRow->addWidget(m_upBtn);
+    buttons.firstRow->addWidget(m_downBtn);
+    buttons.firstRow->addWidget(m_deleteStepBtn);
+    buttons.secondRow->addWidget(m_saveBtn);
+    col->addWidget(buttonLine);
 }
 
 void WorkflowPanel::onHotkeyChanged()

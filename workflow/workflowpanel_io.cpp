@@ -5,6 +5,7 @@
 
 #include "workflow/workflowpanel.h"
 
+#include "core/atomicfile.h"
 #include "core/filetypes.h"
 #include "mcp/mcptooldispatcher.h"
 #include "workflow/workflowstore.h"
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 namespace tessary {
 
@@ -90,24 +90,10 @@ void WorkflowPanel::onExport()
                                   tr("操作流 (*.json)"));
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        message(1, tr("导出失败"), tr("写不了文件：%1").arg(file.errorString()));
-        return;
-    }
-    const QByteArray bytes = QJsonDocument(m_current.toJson()).toJson(QJsonDocument::Indented);
-    // The flush is checked here: a write that fails only when the buffer is
-    // flushed (a full disk) is not reported by commit, which would then put
-    // a short file in place of the old one.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        file.commit();  // drops the temporary file
+    // Written whole: a full disk leaves an older file of that name as it was.
+    QString reason;
+    if (!atomicfile::writeFile(path, QJsonDocument(m_current.toJson()).toJson(QJsonDocument::Indented), &reason)) {
         message(1, tr("导出失败"), tr("写不了文件：%1").arg(reason));
-        return;
-    }
-    if (!file.commit()) {
-        message(1, tr("导出失败"), tr("写不了文件：%1").arg(file.errorString()));
         return;
     }
     toast(tr("已导出「%1」").arg(m_current.name));

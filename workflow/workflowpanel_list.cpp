@@ -8,6 +8,7 @@
 #include "ui/palette.h"
 #include "ui/pill.h"
 #include "ui/plaintext.h"
+#include "ui/sidepane.h"
 #include "workflow/workflowstore.h"
 
 #include <QAction>
@@ -41,9 +42,8 @@ bool matches(const WorkflowRecord& record, const QString& filter)
 
 void WorkflowPanel::buildLeftList()
 {
-    auto* pane = new QFrame(this);
+    auto* pane = new ui::SidePane(260, 200, this);
     pane->setObjectName(QStringLiteral("WfListPane"));
-    pane->setFixedWidth(260);
     auto* col = new QVBoxLayout(pane);
     col->setContentsMargins(12, 12, 12, 12);
     col->setSpacing(8);

@@ -2,6 +2,7 @@
 
 #include "ai/aiapiservice.h"
 #include "core/configmanager.h"
+#include "ui/controlid.h"
 #include "ui/palette.h"
 #include "ui/toastnotification.h"
 
@@ -66,7 +67,8 @@ AiChatBubble::AiChatBubble(const QPixmap& image, QWidget* parent) : QWidget(pare
     auto* close = new QPushButton(QStringLiteral("✕"));
     close->setFixedSize(22, 22);
     close->setCursor(Qt::PointingHandCursor);
-    close->setAccessibleName(QStringLiteral("ai-bubble-close"));
+    ui::setControlId(close, QStringLiteral("ai-bubble-close"));
+    m_close = close;
     close->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;font-size:14px;}"
                                         "QPushButton:hover{color:%2;}")
                              .arg(ui::Color::TextPrimary.name(), ui::Color::TextSecondary.name()));
@@ -82,7 +84,7 @@ AiChatBubble::AiChatBubble(const QPixmap& image, QWidget* parent) : QWidget(pare
     buttons->setSpacing(6);
     auto preset = [this](const QString& key) {
         auto* b = new QPushButton;
-        b->setAccessibleName(QStringLiteral("ai-bubble-") + key);
+        ui::setControlId(b, QStringLiteral("ai-bubble-") + key);
         connect(b, &QPushButton::clicked, this, [this, key] { launchPreset(key); });
         return b;
     };
@@ -102,7 +104,7 @@ AiChatBubble::AiChatBubble(const QPixmap& image, QWidget* parent) : QWidget(pare
     buttons->addLayout(row2);
     m_stop = new QPushButton;
     m_stop->setObjectName(QStringLiteral("StopBtn"));
-    m_stop->setAccessibleName(QStringLiteral("ai-bubble-stop"));
+    ui::setControlId(m_stop, QStringLiteral("ai-bubble-stop"));
     m_stop->setEnabled(false);
     connect(m_stop, &QPushButton::clicked, this, &AiChatBubble::stopRequest);
     buttons->addWidget(m_stop);
@@ -123,6 +125,8 @@ void AiChatBubble::retranslate()
     m_summarize->setText(tr("总结"));
     m_ocr->setText(tr("OCR"));
     m_stop->setText(tr("停止生成"));
+    m_close->setAccessibleName(tr("关闭"));
+    m_close->setAccessibleDescription(tr("关闭这个 AI 气泡"));
 }
 
 void AiChatBubble::changeEvent(QEvent* event)

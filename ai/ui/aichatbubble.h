@@ -63,6 +63,7 @@ private:
     QPushButton* m_summarize = nullptr;
     QPushButton* m_ocr = nullptr;
     QPushButton* m_stop = nullptr;
+    QPushButton* m_close = nullptr;
     QPoint m_dragOffset;
     bool m_dragging = false;
 };

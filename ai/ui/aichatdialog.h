@@ -101,7 +101,6 @@ public:
     QLabel* consentLabel() const { return m_consentLabel; }
     QWidget* keyHint() const { return m_keyHintLabel; }
     QListWidget* conversationList() const { return m_conversationList; }
-    QToolButton* copyAllButton() const { return m_copyAllButton; }
     QWidget* messageColumn() const { return m_messageColumn; }
     QScrollArea* messageArea() const { return m_messageArea; }
     QWidget* emptyState() const { return m_emptyState; }

@@ -5,6 +5,7 @@
 #include "ai/ui/aichatdialog.h"
 
 #include "ai/ui/turncard.h"
+#include "ui/controlid.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
 
@@ -113,10 +114,13 @@ void AiChatDialog::renderEmptyState()
     b->addWidget(icon);
     auto* text = new QLabel(tr("还没配置 API Key —— 现在发消息只会收到一条报错。"), banner);
     text->setObjectName(QStringLiteral("PermText"));
+    // Wraps in a narrow chat column rather than push its button out of sight.
+    text->setWordWrap(true);
     b->addWidget(text, 1);
     auto* go = new QPushButton(tr("去配置"), banner);
     go->setObjectName(QStringLiteral("PermAllow"));
-    go->setAccessibleName(QStringLiteral("ai-key-hint-go"));
+    ui::setControlId(go, QStringLiteral("ai-key-hint-go"));
+    go->setAccessibleDescription(tr("打开 AI 设置，填上服务的 API Key"));
     go->setCursor(Qt::PointingHandCursor);
     connect(go, &QPushButton::clicked, this, &AiChatDialog::aiConfigRequested);
     b->addWidget(go);
@@ -149,13 +153,18 @@ void AiChatDialog::renderEmptyState()
         card->setObjectName(QStringLiteral("SuggestionCard"));
         card->setCursor(Qt::PointingHandCursor);
         card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        card->setMinimumWidth(260);
         card->setToolTip(s.request);
         card->setProperty("suggestion", s.request);
         connect(card, &QPushButton::clicked, this, &AiChatDialog::onSuggestionClicked);
         grid->addWidget(card, i / 2, i % 2);
     }
-    v->addWidget(cards, 0, Qt::AlignHCenter);
+    // As wide as it may be (up to its maximum) and centred, narrower in a
+    // narrow column: the cards shrink with it instead of running past it.
+    auto* centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addWidget(cards, 100);
+    centre->addStretch(1);
+    v->addLayout(centre);
     refreshKeyHint();
 
     m_messageLayout->insertStretch(0, 3);

@@ -4,6 +4,7 @@
 
 #include "ai/ui/aichatdialog.h"
 
+#include "ui/controlid.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
 #include "ui/qsstemplate.h"
@@ -224,6 +225,8 @@ QToolButton* titleButton(QWidget* parent, const char* name, int width, const QSt
     b->setIconSize(QSize(18, 18));
     b->setCursor(Qt::PointingHandCursor);
     b->setToolTip(tip);
+    // The buttons show an icon only: a screen reader reads the tip.
+    b->setAccessibleName(tip);
     return b;
 }
 
@@ -276,7 +279,7 @@ QFrame* AiChatDialog::buildTitleBar()
     m_copyAllButton = titleButton(m_titleBar, "TitleCopyAll", 36, tr("复制全部对话"));
     connect(m_copyAllButton, &QToolButton::clicked, this, [this] { copyAllConversation(); });
     m_configAiButton = titleButton(m_titleBar, "TitleConfigAi", 36, tr("打开 AI 设置"));
-    m_configAiButton->setAccessibleName(QStringLiteral("ai-config-gear"));
+    ui::setControlId(m_configAiButton, QStringLiteral("ai-config-gear"));
     connect(m_configAiButton, &QToolButton::clicked, this, &AiChatDialog::aiConfigRequested);
     m_configMcpButton = titleButton(m_titleBar, "TitleConfigMcp", 36, tr("MCP · 外部 AI 客户端接入"));
     connect(m_configMcpButton, &QToolButton::clicked, this, &AiChatDialog::mcpConfigRequested);
@@ -292,6 +295,7 @@ QFrame* AiChatDialog::buildTitleBar()
     });
     m_closeButton = titleButton(m_titleBar, "TitleCloseAi", 46, QString());
     m_closeButton->setText(QStringLiteral("✕"));
+    m_closeButton->setAccessibleName(tr("关闭"));
     m_closeButton->setCursor(Qt::ArrowCursor);
     connect(m_closeButton, &QToolButton::clicked, this, &QWidget::hide);
     for (QToolButton* b : {m_copyAllButton, m_configAiButton, m_configMcpButton, m_minButton, m_maxButton, m_closeButton})
@@ -315,6 +319,7 @@ void AiChatDialog::refreshTitleIcons()
         const bool max = isMaximized();
         m_maxButton->setIcon(IconFactory::make(max ? Kind::Restore : Kind::Maximize, ink, 18));
         m_maxButton->setToolTip(max ? tr("还原") : tr("最大化"));
+        m_maxButton->setAccessibleName(m_maxButton->toolTip());
     }
 }
 
@@ -334,7 +339,7 @@ QWidget* AiChatDialog::buildSidebar()
     newConv->setIconSize(QSize(14, 14));
     newConv->setCursor(Qt::PointingHandCursor);
     newConv->setFocusPolicy(Qt::NoFocus);
-    newConv->setAccessibleName(QStringLiteral("ai-new-conversation"));
+    ui::setControlId(newConv, QStringLiteral("ai-new-conversation"));
     connect(newConv, &QPushButton::clicked, this, &AiChatDialog::onNewConversationClicked);
     layout->addWidget(newConv);
 
@@ -343,6 +348,7 @@ QWidget* AiChatDialog::buildSidebar()
     // The search icon beside the text leaves the English placeholder just
     // room enough in the fixed sidebar with the slimmer side padding.
     m_titleSearch->setPlaceholderText(tr("搜索历史对话标题…"));
+    m_titleSearch->setAccessibleName(tr("搜索历史对话"));
     m_titleSearch->setClearButtonEnabled(true);
     m_titleSearchAction = m_titleSearch->addAction(
         IconFactory::make(Kind::Search, ui::c(Role::TextSecondary), 14), QLineEdit::LeadingPosition);

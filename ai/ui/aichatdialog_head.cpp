@@ -7,6 +7,7 @@
 #include "ai/aiapiservice.h"
 #include "ai/aiprofile.h"
 #include "core/configmanager.h"
+#include "ui/controlid.h"
 #include "ui/plaintext.h"
 
 #include <QComboBox>
@@ -90,8 +91,10 @@ QWidget* AiChatDialog::buildHeadRow()
 
     m_profileCombo = new QComboBox(row);
     m_profileCombo->setObjectName(QStringLiteral("AiProfileCombo"));
-    m_profileCombo->setAccessibleName(QStringLiteral("ai-provider-combo"));
+    ui::setControlId(m_profileCombo, QStringLiteral("ai-provider-combo"));
+    m_profileCombo->setAccessibleName(tr("AI 服务配置档"));
     m_profileCombo->setToolTip(tr("Provider 配置档 —— 在 设置 · AI 里增删改"));
+    m_profileCombo->setAccessibleDescription(m_profileCombo->toolTip());
     m_profileCombo->setFixedHeight(26);
     m_profileCombo->setMinimumWidth(150);
     refreshProfileCombo();
@@ -99,7 +102,9 @@ QWidget* AiChatDialog::buildHeadRow()
 
     m_modelCombo = new QComboBox(row);
     m_modelCombo->setObjectName(QStringLiteral("AiModelCombo"));
-    m_modelCombo->setAccessibleName(QStringLiteral("ai-model-combo"));
+    ui::setControlId(m_modelCombo, QStringLiteral("ai-model-combo"));
+    m_modelCombo->setAccessibleName(tr("模型"));
+    m_modelCombo->setAccessibleDescription(tr("这次对话用哪个模型回答"));
     m_modelCombo->setToolTip(tr("模型"));
     m_modelCombo->setFixedHeight(26);
     m_modelCombo->setMinimumWidth(150);
@@ -108,7 +113,8 @@ QWidget* AiChatDialog::buildHeadRow()
 
     m_settingsButton = new QPushButton(tr("AI 设置"), row);
     m_settingsButton->setObjectName(QStringLiteral("HeadConfigBtn"));
-    m_settingsButton->setAccessibleName(QStringLiteral("ai-settings-btn"));
+    ui::setControlId(m_settingsButton, QStringLiteral("ai-settings-btn"));
+    m_settingsButton->setAccessibleDescription(tr("打开设置里的 AI 页"));
     m_settingsButton->setCursor(Qt::PointingHandCursor);
     m_settingsButton->setFixedHeight(26);
     m_settingsButton->hide();

@@ -13,6 +13,8 @@
 #include "core/displayformats.h"
 #include "history/storageservice.h"
 #include "platform/automationarmer.h"
+#include "ui/controlid.h"
+#include "ui/elidedlabel.h"
 #include "ui/iconfactory.h"
 #include "ui/messagebox.h"
 #include "ui/palette.h"
@@ -55,7 +57,7 @@ QFrame* AiChatDialog::buildThumbnailBar()
     bar->setFixedHeight(56);
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(16, 8, 16, 8);
-    layout->setSpacing(12);
+    layout->setSpacing(8);
 
     m_thumbLabel = new QLabel(bar);
     m_thumbLabel->setObjectName(QStringLiteral("ThumbPlaceholder"));
@@ -68,9 +70,11 @@ QFrame* AiChatDialog::buildThumbnailBar()
     auto* infoLayout = new QVBoxLayout(info);
     infoLayout->setContentsMargins(0, 0, 0, 0);
     infoLayout->setSpacing(2);
-    auto* name = new QLabel(info);
+    // Both lines shorten with "…" in a narrow chat column, so the buttons
+    // beside them stay in the window.
+    auto* name = new ui::ElidedLabel(info);
     name->setObjectName(QStringLiteral("ThumbName"));
-    m_thumbInfoLabel = new QLabel(info);
+    m_thumbInfoLabel = new ui::ElidedLabel(info);
     m_thumbInfoLabel->setObjectName(QStringLiteral("ThumbMeta"));
     infoLayout->addWidget(name);
     infoLayout->addWidget(m_thumbInfoLabel);
@@ -97,13 +101,19 @@ QFrame* AiChatDialog::buildThumbnailBar()
         if (menu.exec(m_attachButton->mapToGlobal(pos)) == pick)
             pickAttachmentFromHistory();
     });
+    // The buttons keep their whole texts; the lines beside them give way.
+    m_attachButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     layout->addWidget(m_attachButton);
 
     m_innerSearch = new QLineEdit(bar);
     m_innerSearch->setObjectName(QStringLiteral("ConvInnerSearch"));
     m_innerSearch->setPlaceholderText(tr("搜本对话"));
+    m_innerSearch->setAccessibleName(tr("在本对话里搜索"));
     m_innerSearch->setClearButtonEnabled(true);
-    m_innerSearch->setFixedWidth(160);
+    // Narrower in a narrow column, never below what shows its hint whole.
+    m_innerSearch->setMaximumWidth(160);
+    m_innerSearch->setMinimumWidth(
+        std::min(160, m_innerSearch->fontMetrics().horizontalAdvance(m_innerSearch->placeholderText()) + 24));
     connect(m_innerSearch, &QLineEdit::textChanged, this, &AiChatDialog::applyInnerSearch);
     layout->addWidget(m_innerSearch);
 
@@ -113,6 +123,7 @@ QFrame* AiChatDialog::buildThumbnailBar()
     collapse->setToolTip(tr("把对话里每张回复卡片的执行过程都收起来"));
     collapse->setCursor(Qt::PointingHandCursor);
     connect(collapse, &QToolButton::clicked, this, &AiChatDialog::collapseAllProcesses);
+    collapse->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     layout->addWidget(collapse);
 
     resetThumbnailBar();
@@ -162,7 +173,9 @@ QFrame* AiChatDialog::buildInputBar()
     remove->setText(QStringLiteral("✕"));
     remove->setCursor(Qt::PointingHandCursor);
     remove->setToolTip(tr("移除附图"));
-    remove->setAccessibleName(QStringLiteral("ai-attach-chip-remove"));
+    ui::setControlId(remove, QStringLiteral("ai-attach-chip-remove"));
+    remove->setAccessibleName(tr("移除附图"));
+    remove->setAccessibleDescription(tr("下一条消息不带这张截图"));
     connect(remove, &QToolButton::clicked, this, [this] {
         m_pendingAttachment = QPixmap();
         refreshAttachChip();
@@ -178,6 +191,8 @@ QFrame* AiChatDialog::buildInputBar()
     m_input = new QTextEdit(card);
     m_input->setObjectName(QStringLiteral("InputEdit"));
     m_input->setPlaceholderText(tr("问点什么…（Shift+Enter 换行，Enter 发送）"));
+    m_input->setAccessibleName(tr("给 AI 的消息"));
+    m_input->setAccessibleDescription(tr("Enter 发送，Shift+Enter 换行"));
     m_input->setFixedHeight(36);
     m_input->setLineWrapMode(QTextEdit::WidgetWidth);
     m_input->setAcceptRichText(false);
@@ -202,7 +217,9 @@ QFrame* AiChatDialog::buildInputBar()
     m_sendButton->setIconSize(QSize(16, 16));
     m_sendButton->setCursor(Qt::PointingHandCursor);
     m_sendButton->setToolTip(tr("发送 (Enter)"));
-    m_sendButton->setAccessibleName(QStringLiteral("ai-send"));
+    ui::setControlId(m_sendButton, QStringLiteral("ai-send"));
+    m_sendButton->setAccessibleName(tr("发送"));
+    m_sendButton->setAccessibleDescription(tr("把消息发给 AI（Enter）"));
     connect(m_sendButton, &QPushButton::clicked, this, &AiChatDialog::onSendClicked);
     cardLayout->addWidget(m_sendButton);
     m_stopButton = new QPushButton(card);
@@ -211,7 +228,9 @@ QFrame* AiChatDialog::buildInputBar()
     m_stopButton->setIconSize(QSize(14, 14));
     m_stopButton->setCursor(Qt::PointingHandCursor);
     m_stopButton->setToolTip(tr("停止接收"));
-    m_stopButton->setAccessibleName(QStringLiteral("ai-stop"));
+    ui::setControlId(m_stopButton, QStringLiteral("ai-stop"));
+    m_stopButton->setAccessibleName(tr("停止接收"));
+    m_stopButton->setAccessibleDescription(tr("不再接收 AI 正在写的回答"));
     m_stopButton->hide();
     connect(m_stopButton, &QPushButton::clicked, this, &AiChatDialog::onStopClicked);
     cardLayout->addWidget(m_stopButton);
@@ -223,15 +242,16 @@ QFrame* AiChatDialog::buildInputBar()
     composer->setSpacing(8);
     m_fullScreenButton = new QPushButton(tr("带上当前屏幕"), bar);
     m_fullScreenButton->setObjectName(QStringLiteral("ComposerAction"));
-    m_fullScreenButton->setAccessibleName(QStringLiteral("ai-attach-fullscreen"));
+    ui::setControlId(m_fullScreenButton, QStringLiteral("ai-attach-fullscreen"));
     m_fullScreenButton->setCursor(Qt::PointingHandCursor);
     m_fullScreenButton->setIconSize(QSize(13, 13));
     m_fullScreenButton->setToolTip(tr("不用框选，直接把当前整屏作为附件带上"));
+    m_fullScreenButton->setAccessibleDescription(m_fullScreenButton->toolTip());
     connect(m_fullScreenButton, &QPushButton::clicked, this, &AiChatDialog::attachFullScreenRequested);
     composer->addWidget(m_fullScreenButton);
     m_armButton = new QPushButton(bar);
     m_armButton->setObjectName(QStringLiteral("ComposerAction"));
-    m_armButton->setAccessibleName(QStringLiteral("ai-allow-automation"));
+    ui::setControlId(m_armButton, QStringLiteral("ai-allow-automation"));
     m_armButton->setCursor(Qt::PointingHandCursor);
     m_armButton->setIconSize(QSize(13, 13));
     connect(m_armButton, &QPushButton::clicked, this, &AiChatDialog::onArmClicked);

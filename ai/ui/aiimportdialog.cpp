@@ -10,6 +10,7 @@
 #include "platform/clipboardservice.h"
 #include "ui/banner.h"
 #include "ui/button.h"
+#include "ui/controlid.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
 #include "ui/pill.h"
@@ -315,7 +316,8 @@ void AiImportDialog::showSingle(const AiProfileShare::ImportItem& item)
     auto* fetch = new ui::Button(tr("获取"), ui::Button::Variant::Default, frame);
     fetch->setSizeVariant(ui::Button::SizeVariant::Small);
     fetch->setLeadingIcon(IconFactory::Kind::Refresh);
-    fetch->setAccessibleName(QStringLiteral("ai-import-fetch"));
+    ui::setControlId(fetch, QStringLiteral("ai-import-fetch"));
+    fetch->setAccessibleName(tr("获取模型列表"));
     modelRow->addWidget(fetch);
     if (item.modelFallback)
         modelRow->addWidget(new ui::Badge(tr("来源未提供，已填默认值 · 请确认"), ui::Tone::Warning, frame));

@@ -8,6 +8,7 @@
 #include "ai/ui/aiservicedialog.h"
 #include "core/configmanager.h"
 #include "ui/button.h"
+#include "ui/controlid.h"
 #include "ui/empty.h"
 #include "ui/messagebox.h"
 #include "ui/palette.h"
@@ -76,13 +77,14 @@ AiServicesCard::AiServicesCard(QWidget* parent) : ui::Card(parent)
     auto* importHead = new ui::Button(tr("粘贴导入"), ui::Button::Variant::Default, head);
     importHead->setSizeVariant(ui::Button::SizeVariant::Small);
     importHead->setLeadingIcon(IconFactory::Kind::Download);
-    importHead->setAccessibleName(QStringLiteral("ai-import-services"));
+    ui::setControlId(importHead, QStringLiteral("ai-import-services"));
+    importHead->setAccessibleDescription(tr("粘贴别处复制来的服务配置，一次导入"));
     connect(importHead, &QPushButton::clicked, this, &AiServicesCard::openImporter);
     headRow->addWidget(importHead, 0, Qt::AlignTop);
     auto* create = new ui::Button(tr("新建模型服务"), ui::Button::Variant::Primary, head);
     create->setSizeVariant(ui::Button::SizeVariant::Small);
     create->setLeadingIcon(IconFactory::Kind::Plus);
-    create->setAccessibleName(QStringLiteral("ai-new-service"));
+    ui::setControlId(create, QStringLiteral("ai-new-service"));
     connect(create, &QPushButton::clicked, this, &AiServicesCard::openCreator);
     headRow->addWidget(create, 0, Qt::AlignTop);
     body()->addWidget(head);
@@ -248,7 +250,10 @@ QWidget* AiServicesCard::buildRow(const AiProfile& profile, bool current)
     };
     if (!eff.contextWindow && !eff.maxOutput) {
         limits->addWidget(badge(std::nullopt));
-        limits->addWidget(label(QObject::tr("限额 · 服务端报超长时才裁剪历史"), QStringLiteral("AiRowCaption"), limitsLine));
+        // Long in English: it wraps rather than widening a narrow page.
+        QLabel* caption = label(QObject::tr("限额 · 服务端报超长时才裁剪历史"), QStringLiteral("AiRowCaption"), limitsLine);
+        caption->setWordWrap(true);
+        limits->addWidget(caption, 1);
     } else {
         const QString a = QObject::tr("窗口 %1").arg(eff.contextWindow ? shortTokens(*eff.contextWindow) : QStringLiteral("?"));
         const QString b = QObject::tr("输出 %1").arg(eff.maxOutput ? shortTokens(*eff.maxOutput) : QStringLiteral("?"));

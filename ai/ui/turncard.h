@@ -54,7 +54,9 @@ void fillSafe(QTextDocument* doc, const QString& text);
 QString toSafeHtml(const QString& text);
 // Where to end a piece of at most `maxChars` characters of `text` from
 // `from`: after a blank line, else a line feed, else a space near the end,
-// else at the limit (never inside a surrogate pair). The length of the piece.
+// else at the limit (never inside a surrogate pair). A cut that would start
+// the next piece inside a numbered list is avoided where another is near
+// the end. The length of the piece.
 int pieceLength(const QString& text, int from, int maxChars);
 // Shows Markdown in a label through toSafeHtml; a clicked link opens only
 // after the user confirms it (see openLinkAfterConfirm). The source stays in
@@ -116,7 +118,6 @@ public:
     const AiTurnRecord& record() const { return m_record; }
     bool isRunning() const { return m_record.end == AiTurnEnd::Running && m_started; }
     bool isLatest() const { return m_latest; }
-    bool isLegacy() const { return m_legacy; }
     bool isProcessOpen() const { return m_processOpen; }
     QString statusText() const;
     QString processSummary() const;

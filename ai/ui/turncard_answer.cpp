@@ -224,6 +224,46 @@ void markdown::showInLabel(QLabel* label, const QString& text)
     }
 }
 
+namespace {
+
+// Whether a piece starting at `at` would begin inside a list: its first line
+// that is not blank is an item numbered past 1, or indented as an item's
+// continuation. Each piece is a document of its own, which numbers its
+// first list from 1 again.
+bool continuesList(QStringView text, qsizetype at)
+{
+    while (at < text.size() && text.at(at) == QLatin1Char('\n'))
+        ++at;
+    if (at >= text.size())
+        return false;
+    if (text.at(at) == QLatin1Char('\t') || text.mid(at, 2) == QLatin1String("  "))
+        return true;
+    qsizetype digits = 0;
+    while (at + digits < text.size() && digits < 10 && text.at(at + digits).isDigit())
+        ++digits;
+    if (digits == 0 || at + digits + 1 >= text.size())
+        return false;
+    const QChar mark = text.at(at + digits);
+    if ((mark != QLatin1Char('.') && mark != QLatin1Char(')')) || text.at(at + digits + 1) != QLatin1Char(' '))
+        return false;
+    return text.mid(at, digits).toInt() != 1;
+}
+
+// The last place in `window` after `needle`, at or past `floor`, that does
+// not cut a list in two; -1 if none.
+qsizetype cutOutsideList(QStringView text, qsizetype from, QStringView window, QLatin1String needle, qsizetype floor)
+{
+    for (qsizetype at = window.lastIndexOf(needle); at >= floor; at = window.lastIndexOf(needle, at - 1)) {
+        if (!continuesList(text, from + at + needle.size()))
+            return at + needle.size();
+        if (at == 0)
+            break;
+    }
+    return -1;
+}
+
+}  // namespace
+
 int markdown::pieceLength(const QString& text, int from, int maxChars)
 {
     const int rest = int(text.size()) - from;
@@ -232,6 +272,11 @@ int markdown::pieceLength(const QString& text, int from, int maxChars)
     const QStringView window = QStringView(text).mid(from, maxChars);
     // Not before half the limit, so a piece is never much shorter than it.
     const qsizetype floor = maxChars / 2;
+    for (QLatin1String needle : {QLatin1String("\n\n"), QLatin1String("\n")}) {
+        if (const qsizetype at = cutOutsideList(text, from, window, needle, floor); at > 0)
+            return int(at);
+    }
+    // A list longer than the window: cut it anyway, where the text allows.
     qsizetype at = window.lastIndexOf(QLatin1String("\n\n"));
     if (at >= floor)
         return int(at + 2);

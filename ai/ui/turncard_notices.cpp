@@ -8,6 +8,7 @@
 
 #include "core/configmanager.h"
 #include "platform/clipboardservice.h"
+#include "ui/controlid.h"
 #include "ui/iconfactory.h"
 #include "ui/messagebox.h"
 #include "ui/palette.h"
@@ -215,13 +216,14 @@ QWidget* TurnCard::makeAuthBox()
     row->setSpacing(8);
     auto* allow = new QPushButton(tr("授权 %1 并继续").arg(duration));
     allow->setObjectName(QStringLiteral("TurnBtnPrimary"));
-    allow->setAccessibleName(QStringLiteral("ai-allow-automation"));
+    ui::setControlId(allow, QStringLiteral("ai-allow-automation"));
     auto* always = new QPushButton(tr("一直允许"));
     always->setObjectName(QStringLiteral("TurnBtn"));
-    always->setAccessibleName(QStringLiteral("ai-allow-automation-always"));
+    ui::setControlId(always, QStringLiteral("ai-allow-automation-always"));
+    always->setAccessibleDescription(tr("AI 控制鼠标键盘不再限时，直到你在 MCP 页关掉"));
     auto* deny = new QPushButton(tr("不允许"));
     deny->setObjectName(QStringLiteral("TurnLink"));
-    deny->setAccessibleName(QStringLiteral("ai-deny-automation"));
+    ui::setControlId(deny, QStringLiteral("ai-deny-automation"));
     for (QPushButton* b : {allow, always, deny}) {
         b->setCursor(Qt::PointingHandCursor);
         row->addWidget(b);

@@ -10,13 +10,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 #include <vector>
 
 using namespace tessary;
@@ -25,11 +23,7 @@ namespace {
 
 qint64 residentBytes()
 {
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+    return qint64(bench::statusKb("VmRSS:")) * 1024;
 }
 
 void send(QWidget* w, QEvent::Type type, const QPoint& p, Qt::MouseButton b, Qt::MouseButtons bs)

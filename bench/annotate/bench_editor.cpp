@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 #include <vector>
 
 using namespace tessary;
@@ -28,11 +27,7 @@ namespace {
 
 qint64 residentBytes()
 {
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+    return qint64(bench::statusKb("VmRSS:")) * 1024;
 }
 
 using tessary::bench::median;

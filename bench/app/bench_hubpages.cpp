@@ -15,11 +15,9 @@
 #include "settings/settingspanel.h"
 #include "shell/controlcenter.h"
 #include "workflow/workflowpanel.h"
+#include "bench/app/seedhistory.h"
 #include "bench/support/benchsupport.h"
 
-#include <QDir>
-#include <QImage>
-#include <QPixmap>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -52,19 +50,8 @@ int main(int argc, char** argv)
     Application app(argc, argv);
     app.initialize();
     const int rows = argc > 1 ? std::max(0, atoi(argv[1])) : 1000;
-    StorageService& store = StorageService::instance();
-    store.initialize();
-    const QString dir = QDir(bench::home()).filePath(QStringLiteral("shots"));
-    QDir().mkpath(dir);
-    for (int i = 0; i < 20; ++i) {
-        QImage img(1920, 1080, QImage::Format_RGB32);
-        img.fill(QColor(240, 240 - i * 5, 250));
-        img.save(QDir(dir).filePath(QStringLiteral("shot%1.png").arg(i)));
-    }
-    const QPixmap small = QPixmap::fromImage(QImage(64, 36, QImage::Format_RGB32));
-    for (int i = 0; i < rows; ++i)
-        store.insertShot(small, QDir(dir).filePath(QStringLiteral("shot%1.png").arg(i % 20)), QString(),
-                         QStringLiteral("screenshot"));
+    StorageService::instance().initialize();
+    bench::seedHistory(rows, 1920, 1080);
     settle();
 
     using CC = ControlCenter;

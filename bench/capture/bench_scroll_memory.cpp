@@ -3,9 +3,10 @@
 // scrolled 20 times by 800 rows, finished, and handed to the capture
 // manager as the program does (copied to the clipboard, saved, recorded in
 // the history), then pasted once by another program (xclip). Per run: the
-// peak resident memory above the run's start, and what is still resident
-// once everything has settled; medians of 7 runs, against
-// the result's own size. Each run is a process of its own (the bench runs
+// peak resident memory above the run's start (by the end of the stitching,
+// of the saving and of the paste), and what is still resident once
+// everything has settled; medians of 7 runs, against the result's own size.
+// Each run is a process of its own (the bench runs
 // itself with --one), as a tray just started makes it.
 //
 //   tests/support/session.sh <build>/bench/capture/bench_scroll_memory
@@ -142,8 +143,8 @@ int runOnce(QApplication& app)
     std::fprintf(stderr, "one run: %dx%d, peak +%.1f MiB (stitching +%.1f, saving +%.1f), kept +%.1f MiB, pasted %lld bytes\n",
                  size.width(), size.height(), (peak - before) / 1024.0, (stitchedPeak - before) / 1024.0,
                  (savedPeak - before) / 1024.0, (after - before) / 1024.0, static_cast<long long>(pasted));
-    std::printf("RESULT %d %d %.3f %.3f\n", size.width(), size.height(), (peak - before) / 1024.0,
-                (after - before) / 1024.0);
+    std::printf("RESULT %d %d %.3f %.3f %.3f %.3f\n", size.width(), size.height(), (peak - before) / 1024.0,
+                (after - before) / 1024.0, (stitchedPeak - before) / 1024.0, (savedPeak - before) / 1024.0);
     return pasted > 0 ? 0 : 1;
 }
 
@@ -157,7 +158,7 @@ int main(int argc, char** argv)
     if (app.arguments().contains(QStringLiteral("--one")))
         return runOnce(app);
 
-    std::vector<double> peaks, kept, peakRatio, keptRatio;
+    std::vector<double> peaks, kept, peakRatio, keptRatio, stitching, saving;
     QSize size;
     for (int run = 0; run < 7; ++run) {
         QProcess child;
@@ -169,7 +170,7 @@ int main(int argc, char** argv)
         }
         for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
             const QList<QByteArray> f = line.split(' ');
-            if (f.value(0) != "RESULT" || f.size() < 5)
+            if (f.value(0) != "RESULT" || f.size() < 7)
                 continue;
             size = QSize(f.at(1).toInt(), f.at(2).toInt());
             const double imageMb = double(size.width()) * size.height() * 4 / 1048576.0;
@@ -177,6 +178,8 @@ int main(int argc, char** argv)
             kept.push_back(f.at(4).toDouble());
             peakRatio.push_back(peaks.back() / imageMb);
             keptRatio.push_back(kept.back() / imageMb);
+            stitching.push_back(f.at(5).toDouble());
+            saving.push_back(f.at(6).toDouble());
         }
     }
     const double imageMb = double(size.width()) * size.height() * 4 / 1048576.0;
@@ -185,5 +188,9 @@ int main(int argc, char** argv)
                 "%.1f MiB (%.2f x the image)\n",
                 size.width(), size.height(), imageMb, peaks.size(), bench::median(peaks), bench::median(peakRatio),
                 bench::median(kept), bench::median(keptRatio));
+    std::printf("  peak by the end of each step, medians: stitched %.1f MiB (%.2f x), saved and recorded %.1f MiB "
+                "(%.2f x), pasted %.1f MiB (%.2f x)\n",
+                bench::median(stitching), bench::median(stitching) / imageMb, bench::median(saving),
+                bench::median(saving) / imageMb, bench::median(peaks), bench::median(peaks) / imageMb);
     return 0;
 }

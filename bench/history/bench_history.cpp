@@ -104,10 +104,9 @@ int scanListing(const QString& text, int limit)
     QSqlDatabase db = QSqlDatabase::database(StorageService::dbConnectionName());
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
-        "SELECT id, filename, path, width, height, size_bytes, format, sha256, ocr_text, "
-        "created_at, pinned, category, duration_ms, fps FROM shots WHERE (filename LIKE ? OR "
-        "ocr_text LIKE ?) ORDER BY created_at DESC, id DESC LIMIT ?"));
+    q.prepare(QLatin1String(storagedb::kShotSelect)
+              + QStringLiteral("shots WHERE (filename LIKE ? OR ocr_text LIKE ?) "
+                               "ORDER BY created_at DESC, id DESC LIMIT ?"));
     const QString pattern = QStringLiteral("%%1%").arg(text);
     q.addBindValue(pattern);
     q.addBindValue(pattern);
@@ -116,21 +115,7 @@ int scanListing(const QString& text, int limit)
     QList<ShotRecord> rows;
     QStringList ids;
     while (q.next()) {
-        ShotRecord r;
-        r.id = q.value(0).toLongLong();
-        r.filename = q.value(1).toString();
-        r.path = q.value(2).toString();
-        r.width = q.value(3).toInt();
-        r.height = q.value(4).toInt();
-        r.sizeBytes = q.value(5).toLongLong();
-        r.format = q.value(6).toString();
-        r.sha256 = q.value(7).toString();
-        r.ocrText = q.value(8).toString();
-        r.createdAt = storagedb::readTime(q.value(9));
-        r.pinned = q.value(10).toLongLong() != 0;
-        r.category = q.value(11).toString();
-        r.durationMs = q.value(12).toInt();
-        r.fps = q.value(13).toInt();
+        const ShotRecord r = storagedb::readShot(q);
         ids << QString::number(r.id);
         rows << r;
     }

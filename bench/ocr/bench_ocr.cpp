@@ -1,12 +1,13 @@
 // Screen-text OCR on pages generated at run time (tests/support/ocrcorpus.h):
 // terminals (a real xterm), windows of Qt widgets, web-like articles and code
 // editors, each in Chinese and in English, in fonts, sizes and themes that the
-// seed picks, with text from the machine's own man pages, message catalogs
-// and headers; beside Debian's tesseract CLI in the same run.
+// seed picks, with text from the man pages, message catalogs and headers of
+// the Debian packages tests/support/ocrcorpus.sources names; beside Debian's
+// tesseract CLI in the same run.
 //
 //   bench_ocr ENGINE [--reps N] [--cores 0,1] [--keep DIR] [--seeds held-out|tuning|1,2]
 //                    [--count N] [--kinds terminal-zh,ui-en] [--jobs N] [--size WxH] [--also ENGINE2]
-//                    [--no-cli]
+//                    [--no-cli] [--list]
 //
 // Needs an X display with xterm for the terminals (run it under
 // tests/support/session.sh; without one they are painted cell by cell).
@@ -27,8 +28,9 @@
 // and, per page, the painted and the read text there. --size draws the pages
 // at another size (default 1920x1080). --also reads the same pages with
 // another build of the engine, once each, and prints its error rates under
-// ours: the pages follow what the machine has installed (its man pages,
-// catalogs and program names), so builds are compared in one run.
+// ours. Each page is printed with a hash of its text and of its picture, so
+// runs on two machines can be told to have read the same pages; --list
+// draws and prints the pages and stops there.
 
 #include "tests/support/ocrcorpus.h"
 
@@ -237,14 +239,14 @@ int main(int argc, char** argv)
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         std::fprintf(stderr, "usage: bench_ocr ENGINE [--reps N] [--cores 0,1] [--keep DIR] [--seeds held-out|tuning|1,2] "
-                             "[--count N] [--kinds terminal-zh,ui-en] [--jobs N] [--size WxH] [--also ENGINE2] [--no-cli]\n");
+                             "[--count N] [--kinds terminal-zh,ui-en] [--jobs N] [--size WxH] [--also ENGINE2] [--no-cli] [--list]\n");
         return 2;
     }
     const QString engine = QFileInfo(args.takeFirst()).absoluteFilePath();
     int reps = 7, count = 3, jobs = std::max(1, QThread::idealThreadCount() / 2);
     QString cores, keep, seedsArg = QStringLiteral("held-out");
     QStringList kinds;
-    bool cli = true;
+    bool cli = true, listOnly = false;
     QSize size(1920, 1080);
     QString also;
     while (!args.isEmpty()) {
@@ -270,6 +272,8 @@ int main(int argc, char** argv)
             also = QFileInfo(args.takeFirst()).absoluteFilePath();
         } else if (a == QLatin1String("--no-cli")) {
             cli = false;
+        } else if (a == QLatin1String("--list")) {
+            listOnly = true;
         }
     }
     std::vector<quint32> seeds;
@@ -287,7 +291,9 @@ int main(int argc, char** argv)
     const QString folder = keep.isEmpty() ? tmp.path() : keep;
     QDir().mkpath(folder);
 
-    // The pages, by kind.
+    // The pages, by kind, with hashes of their text and pictures: the same
+    // packages (printed first) give the same text on any machine.
+    std::printf("text from: %s\n", qPrintable(ocrcorpus::textPackages()));
     QMap<QString, QList<Sample>> byKind;
     QStringList kindOrder;
     for (ocrcorpus::Kind kind : {ocrcorpus::Kind::Terminal, ocrcorpus::Kind::Ui, ocrcorpus::Kind::Article, ocrcorpus::Kind::Code}) {
@@ -305,13 +311,16 @@ int main(int argc, char** argv)
                 }
                 const QString image = folder + QLatin1Char('/') + page->name + QStringLiteral(".png");
                 page->image.save(image);
-                std::printf("  %-18s %4lld lines  %s\n", qPrintable(page->name), qlonglong(page->lines.size()),
-                            qPrintable(page->style));
+                std::printf("  %-18s %4lld lines  text %s  image %s  %s\n", qPrintable(page->name),
+                            qlonglong(page->lines.size()), qPrintable(ocrcorpus::textHash(*page)),
+                            qPrintable(ocrcorpus::imageHash(*page)), qPrintable(page->style));
                 byKind[name].append({*page, image});
             }
         }
     }
     std::fflush(stdout);
+    if (listOnly)
+        return 0;
 
     // The CLI's best setting per kind, untimed, a few runs at a time.
     const QList<Setting> settings = {{"chi_sim+eng", 3}, {"chi_sim+eng", 4}, {"chi_sim+eng", 6}, {"chi_sim+eng", 11},
@@ -358,9 +367,7 @@ int main(int argc, char** argv)
         }
     }
 
-    // Another build of the engine on the same pages, read once each: the
-    // pages depend on what the machine has installed, so two builds are
-    // compared in one run.
+    // Another build of the engine on the same pages, read once each.
     QMap<QString, Scored> alsoScore;
     if (!also.isEmpty()) {
         Engine other;

@@ -1,11 +1,12 @@
 // What an idle pin's picture costs and how fast it comes back (run inside an
 // X session, e.g. tests/support/session.sh /path/to/bench_pinpicture):
 //  - packing and unpacking 800×600 and 3840×2160 pictures (a gradient with
-//    text, a desktop with windows of text, and photo-like noise), against a
-//    plain copy of the same pixels measured in the same run, with the packed
-//    size;
-//  - ten shown 800×600 pins: the heap in use and the resident size of this
-//    process over none, once shown and once their pictures are packed away.
+//    text, a desktop with windows of text, a photograph-like picture and
+//    noise), against a plain copy of the same pixels measured in the same
+//    run, with the packed size;
+//  - ten shown 800×600 pins of gradient and of photograph-like pictures: the
+//    heap in use and the resident size of this process over none, once shown
+//    and once their pictures are packed away (and their windows idle).
 // Each time is a median over repeated runs.
 
 #include "bench/support/benchsupport.h"
@@ -21,7 +22,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include <malloc.h>
 
@@ -65,6 +68,24 @@ QImage desktopPicture(int w, int h)
                 p.drawText(x + 20, y + 40 + line * 22,
                            QStringLiteral("window %1,%2 line %3 · the quick brown fox").arg(x).arg(y).arg(line));
         }
+    }
+    return image;
+}
+
+// Like a photograph: smooth shades under a little noise in every channel.
+QImage photoPicture(int w, int h, int seed)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    quint32 s = quint32(seed) * 2654435761u + 1;
+    auto noise = [&s] {
+        s = s * 1103515245u + 12345u;
+        return int((s >> 16) % 13) - 6;
+    };
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = qRgb(std::clamp(60 + x * 150 / w + noise(), 0, 255), std::clamp(200 - y * 120 / h + noise(), 0, 255),
+                          std::clamp(90 + seed * 5 + (x + y) * 80 / (w + h) + noise(), 0, 255));
     }
     return image;
 }
@@ -128,6 +149,35 @@ void settle()
     returnFreedMemory();
 }
 
+void tenPins(PinManager& manager, const char* kind, const std::function<QImage(int)>& picture)
+{
+    settle();
+    const qint64 heap0 = heapInUse();
+    const qint64 rss0 = residentKb();
+    QList<PinWindow*> pins;
+    for (int i = 0; i < 10; ++i)
+        pins << manager.createPinAt(QPixmap::fromImage(picture(i)), QPoint(20 * i, 20 * i));
+    waitUntil([&] { return std::all_of(pins.begin(), pins.end(), [](PinWindow* p) { return p->isVisible(); }); },
+              10000);
+    settle();
+    const qint64 heapShown = heapInUse();
+    const qint64 rssShown = residentKb();
+    int packed = 0;
+    for (PinWindow* pin : pins)
+        packed += waitUntil([pin] { return pin->releaseUnpackedPicture(); }, 10000) ? 1 : 0;
+    settle();
+    std::printf("ten shown 800x600 %s pins: heap +%.1f MB, resident +%.1f MB; idle (%d of 10 packed): heap +%.1f MB, "
+                "resident +%.1f MB\n",
+                kind, (heapShown - heap0) / 1048576.0, (rssShown - rss0) / 1024.0, packed,
+                (heapInUse() - heap0) / 1048576.0, (residentKb() - rss0) / 1024.0);
+    for (PinWindow* pin : pins)
+        pin->close();
+    waitUntil([&] { return manager.pins().isEmpty(); }, 5000);
+    settle();
+    std::printf("closed again: heap +%.1f MB, resident +%.1f MB\n", (heapInUse() - heap0) / 1048576.0,
+                (residentKb() - rss0) / 1024.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -142,36 +192,13 @@ int main(int argc, char** argv)
     timePacking("gradient with text", gradientPicture(800, 600, 0));
     timePacking("desktop", desktopPicture(800, 600));
     timePacking("desktop", desktopPicture(3840, 2160));
+    timePacking("photograph-like", photoPicture(800, 600, 0));
+    timePacking("photograph-like", photoPicture(3840, 2160, 0));
     timePacking("noise (worst case)", noisePicture(800, 600));
     timePacking("noise (worst case)", noisePicture(3840, 2160));
 
     PinManager manager;
-    settle();
-    const qint64 heap0 = heapInUse();
-    const qint64 rss0 = residentKb();
-    QList<PinWindow*> pins;
-    for (int i = 0; i < 10; ++i) {
-        PinWindow* pin = manager.createPinAt(QPixmap::fromImage(gradientPicture(800, 600, i)), QPoint(20 * i, 20 * i));
-        pins << pin;
-    }
-    waitUntil([&] { return std::all_of(pins.begin(), pins.end(), [](PinWindow* p) { return p->isVisible(); }); },
-              10000);
-    settle();
-    const qint64 heapShown = heapInUse();
-    const qint64 rssShown = residentKb();
-    int packed = 0;
-    for (PinWindow* pin : pins)
-        packed += waitUntil([pin] { return pin->releaseUnpackedPicture(); }, 10000) ? 1 : 0;
-    settle();
-    std::printf("ten shown 800x600 pins: heap +%.1f MB, resident +%.1f MB; pictures packed (%d of 10): heap +%.1f MB, "
-                "resident +%.1f MB\n",
-                (heapShown - heap0) / 1048576.0, (rssShown - rss0) / 1024.0, packed,
-                (heapInUse() - heap0) / 1048576.0, (residentKb() - rss0) / 1024.0);
-    for (PinWindow* pin : pins)
-        pin->close();
-    waitUntil([&] { return manager.pins().isEmpty(); }, 5000);
-    settle();
-    std::printf("closed again: heap +%.1f MB, resident +%.1f MB\n", (heapInUse() - heap0) / 1048576.0,
-                (residentKb() - rss0) / 1024.0);
+    tenPins(manager, "gradient", [](int i) { return gradientPicture(800, 600, i); });
+    tenPins(manager, "photograph-like", [](int i) { return photoPicture(800, 600, i); });
     return 0;
 }

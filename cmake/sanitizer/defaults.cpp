@@ -1,5 +1,5 @@
 // Sanitizer run-time defaults of a sanitizer build (-DTESSARY_SANITIZE=ON),
-// linked into every executable. Any finding ends the program with a stack;
+// linked into every executable, and of the fuzz targets (fuzz/). Any finding ends the program with a stack;
 // leaks are reported at exit. The environment (ASAN_OPTIONS, UBSAN_OPTIONS,
 // LSAN_OPTIONS) still overrides single options. The list of suppressions
 // used is not printed: written to the report folder, it would count as a

@@ -1,13 +1,15 @@
 #include "mcp/setup/mcpguidance.h"
 
 #include "mcp/setup/mcpsetup.h"
+#include "mcp/setup/mcpsetup_p.h"
+
+#include "core/atomicfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -125,19 +127,29 @@ int detectState(const QString& content, bool exists)
 
 QString merge(const QString& existing, const QString& body)
 {
-    // A file written with CRLF line ends gets its block in the same form.
-    const bool crlf = existing.contains(QStringLiteral("\r\n"));
+    // A file written with CRLF line ends gets its block in the same form; a
+    // block already there keeps the line ends it has (a lone carriage return
+    // at the end of the user's text and our line break after it are no CRLF
+    // file, and writing again changes nothing).
+    const BlockRange b = findBlock(existing);
+    const QString lookedAt = b.found() ? existing.mid(b.start, b.end - b.start) : existing;
+    const bool crlf = lookedAt.contains(QStringLiteral("\r\n"));
     const QString block = buildBlock(body, crlf);
     const QString nl = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    const BlockRange b = findBlock(existing);
     if (b.found())
         return existing.left(b.start) + block + existing.mid(b.end);
-    static const QRegularExpression trailing(QStringLiteral("\\s+$"));
-    QString stripped = existing;
-    stripped.remove(trailing);
-    if (stripped.isEmpty())
+    if (existing.isEmpty())
         return block + nl;
-    return stripped + nl + nl + block + nl;
+    // Appended after the user's text as it is, white space at its end too:
+    // what is added is a line break where the text has none, one empty line
+    // where its last line holds something, and the block.
+    QString text = existing;
+    if (!text.endsWith(QLatin1Char('\n')))
+        text += nl;
+    const QString lastLine = text.left(text.size() - 1).section(QLatin1Char('\n'), -1);
+    if (!lastLine.trimmed().isEmpty())
+        text += nl;
+    return text + block + nl;
 }
 
 QString suggestedBody(Kind kind)
@@ -161,6 +173,9 @@ QString suggestedBody(Kind kind)
                     .arg(name);
         break;
     }
+    // Only what this desktop does: no UI elements, typing, keys, dragging,
+    // window switching or background desktop here, so the rules never send
+    // the model to a tool that is not listed.
     const QString body = QObject::tr(
         "# Tessary 截图与桌面操作 · AI 使用规则(由 Tessary 自动写入,勿手改本区块内部)\n"
         "\n"
@@ -173,22 +188,17 @@ QString suggestedBody(Kind kind)
         "范围是屏幕和桌面程序,不是网页:打开网站或看网页优先交给浏览器 MCP(例如 `browser_open`);"
         "只有当前对话里没有浏览器 MCP,或用户明确要用 Chrome / 系统浏览器时,才用 `launch_app` 打开网址。\n"
         "\n"
-        "## 铁律一:能用元素就绝不猜坐标\n"
+        "## 铁律一:先找到再点,绝不猜坐标\n"
         "\n"
-        "操作控件的首选永远是 `list_ui_elements` → `click_element_by_id`(走 UI Automation:鼠标不动,成败确定);"
-        "返回的 `clickX`/`clickY` 已是逻辑像素,与 `click` 同一单位,不要再做缩放换算。"
-        "只有没有 UIA 元素(Electron、Canvas、自绘或老程序)时,才退回 `click_ocr_text` 或坐标 `click`。\n"
-        "\n"
-        "本机(Linux / X11)上,元素、单窗口截图、OCR、输入文字和对话框这几类工具都会回答「不支持」:"
-        "请改用 `screenshot_active_window` 看画面,用 `click` 加 `origin: \"active_window\"` 点击。\n"
+        "本机(Linux / X11)没有可查询的界面元素,也不能输入文字、按键、拖动或切换窗口,这些工具不在清单里。"
+        "要点带字的控件,先用 `find_ocr_text` 找到那几个字,再用 `click_ocr_text` 点它;"
+        "没有字的控件,先用 `screenshot_active_window` 或 `screenshot_window` 看清它在哪,"
+        "再用 `click` 加 `origin: \"active_window\"` 点击。需要用户打字时,请用户自己来。\n"
         "\n"
         "## 铁律二:动完必须回读确认\n"
         "\n"
-        "点击、输入或滚动之后,先调 `wait_for_ui_idle` 等界面稳定,再用截图或 `get_element_state` 回读,"
-        "以看到的结果判断成败,绝不以工具报告「已执行」为准。\n"
-        "\n"
-        "后台模式(`background_*`)投递的是合成消息:送达有保证,效果没有保证,"
-        "所以每一步都要用 `background_screenshot` 确认。\n");
+        "点击或滚动之后,先调 `wait_for_ui_idle` 等界面稳定,再截图回读,"
+        "以看到的结果判断成败,绝不以工具报告「已执行」为准。\n");
     return body.arg(intro);
 }
 
@@ -255,12 +265,7 @@ bool apply(const QString& path, const QString& body, QString* errorOut, bool* ba
         *backupMade = false;
 
     // A symbolic link is written through: the file it names is the rules file.
-    QString target = path;
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        const QString resolved = info.canonicalFilePath();
-        target = resolved.isEmpty() ? info.symLinkTarget() : resolved;
-    }
+    const QString target = mcpsetup::resolveWriteTarget(path);
     const QFileInfo targetInfo(target);
     const QString folder = targetInfo.absolutePath();
     if (!QDir(folder).exists() && !QDir().mkpath(folder))
@@ -270,43 +275,31 @@ bool apply(const QString& path, const QString& body, QString* errorOut, bool* ba
     // lines, and the byte-order mark is kept apart and written back.
     Decoded existing;
     existing.ok = true;
-    const bool exists = targetInfo.exists();
-    QFile::Permissions mode;
-    if (exists) {
+    if (targetInfo.exists()) {
         QFile in(target);
         if (!in.open(QIODevice::ReadOnly))
             return fail(QObject::tr("读取失败： %1").arg(in.errorString()));
         const QByteArray bytes = in.readAll();
         in.close();
-        mode = in.permissions();
         existing = decodeRulesFile(bytes);
         if (!existing.ok)
             return fail(QObject::tr("读取失败： %1").arg(QObject::tr("文件不是有效的 UTF-8 文本，未作改动")));
         if (!bytes.isEmpty()) {
-            const QString backup = backupPathFor(path);
-            QSaveFile bak(backup);
-            bak.setDirectWriteFallback(false);
-            if (!bak.open(QIODevice::WriteOnly) || bak.write(bytes) != bytes.size() || !bak.commit())
-                return fail(QObject::tr("备份失败，未写入： %1").arg(bak.errorString()));
+            // The copy has the original's mode, never wider.
+            QString why;
+            if (!atomicfile::writeFile(backupPathFor(path), bytes, &why, targetInfo.permissions()))
+                return fail(QObject::tr("备份失败，未写入： %1").arg(why));
             if (backupMade)
                 *backupMade = true;
         }
     }
 
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(QObject::tr("写入失败： %1").arg(out.errorString()));
     QByteArray bytes = merge(existing.text, body).toUtf8();
     if (existing.bom)
         bytes.prepend(kBom);
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return fail(QObject::tr("写入失败： %1").arg(out.errorString()));
-    }
-    if (!out.commit())
-        return fail(QObject::tr("提交写入失败： %1").arg(out.errorString()));
-    if (exists)
-        QFile::setPermissions(target, mode);
+    QString why;
+    if (!mcpsetup::writeFileAtomically(target, bytes, &why))
+        return fail(QObject::tr("写入失败： %1").arg(why));
     return true;
 }
 

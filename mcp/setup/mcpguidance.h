@@ -15,7 +15,9 @@ enum class Kind { ClaudeCode = 0, Codex = 1, Cursor = 2 };
 // States of detectState.
 enum State { Missing = 0, NoBlock = 1, Current = 2, Outdated = 3 };
 
-inline constexpr int kBlockVersion = 4;
+// Raised whenever the rules change what they tell the model, so that a file
+// holding an older block shows as one to update.
+inline constexpr int kBlockVersion = 5;
 
 struct Target {
     QString label;

@@ -1,6 +1,8 @@
 #include "mcp/setup/mcpguidancedialog.h"
 
 #include "core/pathdisplay.h"
+#include "ui/button.h"
+#include "ui/markdown.h"
 #include "ui/messagebox.h"
 #include "ui/palette.h"
 #include "ui/plaintext.h"
@@ -43,19 +45,26 @@ QPlainTextEdit* makeCodeView(bool readOnly)
 }  // namespace
 
 McpGuidanceDialog::McpGuidanceDialog(mcpguidance::Kind kind, const QString& preselectPath, QWidget* parent)
-    : QDialog(parent), m_kind(kind)
+    : ui::FramelessDialog(parent), m_kind(kind)
 {
-    setWindowTitle(kind == mcpguidance::Kind::Codex ? tr("写入 AI 使用规则 · Codex (AGENTS.md)")
-                                                    : tr("写入 AI 使用规则 · Claude Code (CLAUDE.md)"));
-    resize(940, 620);
+    setObjectName(QStringLiteral("McpGuidanceDialog"));
+    const QString title = kind == mcpguidance::Kind::Codex ? tr("写入 AI 使用规则 · Codex (AGENTS.md)")
+                                                           : tr("写入 AI 使用规则 · Claude Code (CLAUDE.md)");
+    setWindowTitle(title);
+    addTitleBar(title);
+    resize(940, 660);
     m_suggested = mcpguidance::suggestedBody(kind);
 
-    auto* root = new QVBoxLayout(this);
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("GuidanceBody"));
+    rootLayout()->addWidget(body, 1);
+    auto* root = new QVBoxLayout(body);
     root->setContentsMargins(16, 14, 16, 14);
     root->setSpacing(10);
     root->addWidget(makeHint(
-        tr("一键接入只是让 AI「连得上」，这一步告诉它「该怎么用」—— 优先用界面元素而不是猜坐标、操作完要回读确认、"
-           "后台模式的边界在哪。规则写在一对标记之间，只替换标记内部，你自己写的内容原样保留，写前还会自动备份。")));
+        tr("一键接入只是让 AI「连得上」，这一步告诉它「该怎么用」—— 先找到控件上的字或看清位置再点、绝不猜坐标、"
+           "操作完要回读确认，以及这台电脑上哪些事做不了。规则写在一对标记之间，只替换标记内部，"
+           "你自己写的内容原样保留，写前还会自动备份。")));
 
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
@@ -67,7 +76,7 @@ McpGuidanceDialog::McpGuidanceDialog(mcpguidance::Kind kind, const QString& pres
     m_badge = new QLabel(this);
     m_badge->setObjectName(QStringLiteral("GuidanceBadge"));
     row->addWidget(m_badge);
-    m_redetect = new QPushButton(tr("重新检测"), this);
+    m_redetect = new ui::Button(tr("重新检测"), ui::Button::Variant::Default, this);
     row->addWidget(m_redetect);
     root->addLayout(row);
 
@@ -106,19 +115,21 @@ McpGuidanceDialog::McpGuidanceDialog(mcpguidance::Kind kind, const QString& pres
     grid->addWidget(m_editor, 1, 1);
     root->addLayout(grid, 1);
 
-    auto* merging = makeHint(
+    // Markdown with the markers in code spans: drawn as code, the marker
+    // shown as the text it is.
+    auto* merging = makeHint(QString());
+    merging->setTextFormat(Qt::RichText);
+    merging->setText(ui::markdownToHtml(
         tr("合并方式：规则被 `<!-- TESSARY:GUIDANCE:BEGIN -->` … `END` 一对标记圈起来。已有该块就只替换块内，"
            "没有就追加到末尾；块外内容（包括块后面的）一律不动。原文件会备份为同名 `.tessary.bak`。"
-           "写入后已在跑的 AI 会话需要重启才会读到新规则。"));
-    merging->setTextFormat(Qt::PlainText);
+           "写入后已在跑的 AI 会话需要重启才会读到新规则。")));
     root->addWidget(merging);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_copy = new QPushButton(tr("复制规则"), this);
-    auto* cancel = new QPushButton(tr("取消"), this);
-    m_write = new QPushButton(tr("写入"), this);
-    m_write->setObjectName(QStringLiteral("PrimaryButton"));
+    m_copy = new ui::Button(tr("复制规则"), ui::Button::Variant::Default, this);
+    auto* cancel = new ui::Button(tr("取消"), ui::Button::Variant::Default, this);
+    m_write = new ui::Button(tr("写入"), ui::Button::Variant::Primary, this);
     buttons->addWidget(m_copy);
     buttons->addWidget(cancel);
     buttons->addWidget(m_write);
@@ -134,9 +145,8 @@ McpGuidanceDialog::McpGuidanceDialog(mcpguidance::Kind kind, const QString& pres
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_write, &QPushButton::clicked, this, [this] { doApply(); });
 
-    applyTheme();
+    setRestyle([this] { applyTheme(); });
     reloadTargets(preselectPath);
-    ui::subscribeTheme(this, [this] { applyTheme(); });
 }
 
 McpGuidanceDialog::~McpGuidanceDialog() = default;
@@ -188,26 +198,26 @@ void McpGuidanceDialog::syncSelection()
     QString writeText = tr("写入");
     switch (target->state) {
     case mcpguidance::Missing:
-        badge = QStringLiteral("○ 未创建");
+        badge = tr("○ 未创建");
         role = ui::Role::TextSecondary;
         action = tr("该文件还不存在 —— 写入会新建它，内容只有 Tessary 的规则块。");
         m_current->setPlainText(tr("（该文件还不存在 —— 写入时会自动创建）"));
         writeText = tr("新建并写入");
         break;
     case mcpguidance::NoBlock:
-        badge = QStringLiteral("○ 未写入");
+        badge = tr("○ 未写入");
         role = ui::Role::BrandBright;
         action = tr("文件已存在但还没有 Tessary 规则 —— 写入会**追加到末尾**，你原有的内容一行不动。");
         m_current->setPlainText(target->content);
         break;
     case mcpguidance::Current:
-        badge = QStringLiteral("✓ 已是最新");
+        badge = tr("✓ 已是最新");
         role = ui::Role::Success;
         action = tr("规则已是最新版本 —— 再次写入只会用右栏内容替换标记块内部（改过右栏才需要写）。");
         m_current->setPlainText(target->content);
         break;
     default:
-        badge = QStringLiteral("⚠ 可更新");
+        badge = tr("⚠ 可更新");
         role = ui::Role::BrandBright;
         action = tr("规则是旧版本 —— 写入会**就地替换标记块内部**，块外你自己写的内容一行不动。");
         m_current->setPlainText(target->content);
@@ -255,7 +265,8 @@ void McpGuidanceDialog::doApply()
 QString McpGuidanceDialog::qss()
 {
     ui::QssTemplate sheet(
-        "QDialog{background:@surfaceBase@;}"
+        "QDialog#McpGuidanceDialog{background:@surfaceBase@;border:1px solid @border@;}"
+        "QWidget#GuidanceBody{background:transparent;}"
         "QLabel{color:@textPrimary@;}"
         "QLabel#GuidanceHint{color:@textSecondary@;font-size:@fontCaption@px;border:none;background:transparent;}"
         "QLabel#GuidanceBadge{border:none;background:transparent;font-size:@fontCaption@px;}"

@@ -5,8 +5,7 @@
 // with the rules about to be written, edit them, write.
 
 #include "mcp/setup/mcpguidance.h"
-
-#include <QDialog>
+#include "ui/framelessdialog.h"
 
 class QComboBox;
 class QLabel;
@@ -15,7 +14,8 @@ class QPushButton;
 
 namespace tessary {
 
-class McpGuidanceDialog : public QDialog {
+// Frameless with the kit's title bar, as the program's other dialogs.
+class McpGuidanceDialog : public ui::FramelessDialog {
     Q_OBJECT
 public:
     McpGuidanceDialog(mcpguidance::Kind kind, const QString& preselectPath, QWidget* parent = nullptr);

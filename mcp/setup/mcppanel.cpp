@@ -15,6 +15,7 @@
 #include "ui/button.h"
 #include "ui/card.h"
 #include "ui/flowlayout.h"
+#include "ui/messagebox.h"
 #include "ui/pill.h"
 #include "ui/plaintext.h"
 #include "ui/qsstemplate.h"
@@ -31,6 +32,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace tessary {
 
@@ -86,21 +89,38 @@ void Dot::paintEvent(QPaintEvent*)
 
 using namespace mcppanel;
 
-McpPanel::McpPanel(QWidget* parent)
+McpPanel::McpPanel(QWidget* parent, Build build)
     : HubPage({QStringLiteral("McpPanelRoot"), QStringLiteral("McpScroll"), QMargins(16, 16, 16, 16), 12, true},
               parent)
 {
-    QVBoxLayout* column = this->column();
-    for (QWidget* part : {static_cast<QWidget*>(buildStatusCard()), buildClientSection(),
-                          static_cast<QWidget*>(buildDiagCard()), static_cast<QWidget*>(buildGateCard()),
-                          static_cast<QWidget*>(buildAutomationCard()), static_cast<QWidget*>(buildAuditCard())}) {
-        if (part)
-            column->addWidget(part);
-    }
-    column->addStretch(1);
-
+    // The page's sheet before its cards: they are styled once, as they are
+    // made. Built in parts: a card each, then what fills and follows them.
     setRestyle([this] { applyTheme(); });
+    QVBoxLayout* column = this->column();
+    const auto addCard = [this, column](std::function<QWidget*()> card) {
+        addBuildPart([column, card = std::move(card)] {
+            if (QWidget* part = card())
+                column->addWidget(part);
+        });
+    };
+    addCard([this] { return buildStatusCard(); });
+    addCard([this] { return buildClientSection(); });
+    // The clients' cards come a part each: together they are the page's
+    // longest run of widgets.
+    addRepeatingPart([this] { return addNextClientCard(); });
+    addCard([this] { return buildDiagCard(); });
+    addCard([this] { return buildGateCard(); });
+    addCard([this] { return buildAutomationCard(); });
+    addCard([this] { return buildAuditCard(); });
+    addBuildPart([this, column] {
+        column->addStretch(1);
+        followStores();
+    });
+    completeUnlessInParts(build);
+}
 
+void McpPanel::followStores()
+{
     refreshClients();
     refreshAudit();
     refreshArmState();
@@ -122,6 +142,34 @@ void McpPanel::showEvent(QShowEvent* event)
     HubPage::showEvent(event);
     syncAutomationFromStore();
     refreshClients();
+    // The page may have been built long before: what it shows is read now.
+    refreshAudit();
+    if (m_auditWatch)
+        m_auditWatch->start();
+}
+
+void McpPanel::hideEvent(QHideEvent* event)
+{
+    HubPage::hideEvent(event);
+    if (m_auditWatch)
+        m_auditWatch->stop();
+}
+
+void McpPanel::explainMcp(QWidget* parent)
+{
+    // Only what this build's tools do here: no UI-element lookup, no typing,
+    // no arranging of windows and no background desktop on this platform.
+    TessaryMessageBox::info(
+        parent, tr("MCP 是什么"),
+        tr("MCP（Model Context Protocol）是 AI 客户端调用外部工具的一套约定。\n\n"
+           "Tessary 在这里是**被调用的那一方**：它把截屏、翻历史、在图上标注、钉图、"
+           "列出和截取窗口、移动和点按鼠标这些能力打包成工具，交给你自己的 AI 客户端"
+           "（Claude Code / Cursor / Codex 等）。\n\n"
+           "接上之后，你可以直接对 AI 说「看一下我屏幕」「把刚才那张截图标出来」，"
+           "它就会通过这条通道调用 Tessary 来做。\n\n"
+           "这条通道上的每一次调用都会写进本机审计（不上传），并且受本页的门控开关约束 —— "
+           "关掉的能力，AI 调到就直接被拒。"),
+        TessaryMessageBox::Format::Markdown);
 }
 
 void McpPanel::applyTheme()

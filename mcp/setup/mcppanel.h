@@ -46,7 +46,7 @@ class McpPanel : public ui::HubPage {
 public:
     enum class ToastKind { Success = 0, Warning = 1, Error = 2, Info = 3 };
 
-    explicit McpPanel(QWidget* parent = nullptr);
+    explicit McpPanel(QWidget* parent = nullptr, Build build = Build::Whole);
     ~McpPanel() override;
 
     void refreshClients();
@@ -60,13 +60,14 @@ public:
     void showToast(const QString& text, ToastKind kind);
 
     static QString panelStyleSheet();
+    // "What is MCP": what the page is for, in words a newcomer follows.
+    static void explainMcp(QWidget* parent);
     // Selects the arming duration's item, adding "n 秒（自定义）" for a
     // stored number the list lacks.
     static void selectArmSecs(QComboBox* box, int secs);
 
     QString summaryText() const { return m_summary; }
     const mcpsetup::ProbeResult& lastProbe() const { return m_lastProbe; }
-    bool probed() const { return m_probed; }
 
     // Where CSV exports go when set (tests, the page pictures): no file dialog.
     static void setExportPathOverride(const QString& path);
@@ -76,12 +77,19 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void applyTheme();
     QHBoxLayout* addCardHead(ui::Card* card, const QString& title, const QString& note);
+    // The page's lists filled, and following the stores and the arming: the
+    // last of its parts.
+    void followStores();
     ui::Card* buildStatusCard();
+    // The section's head and its empty grid; the cards join it one a call,
+    // in the clients' order (true while more are to come).
     QWidget* buildClientSection();
+    bool addNextClientCard();
     ui::Card* makeClientCard(const mcpsetup::McpClient& client);
     void installWithDialog(const QString& clientName, const QList<mcpsetup::ClaudeCodeTarget>& targets,
                            mcpsetup::ClientFormat format, const std::function<void()>& onDone);
@@ -91,6 +99,8 @@ private:
     ui::Card* buildAutomationCard();
     ui::Card* buildAuditCard();
     void exportAuditCsv();
+    // What changes with every audited call: the count and the newest row.
+    static QString auditMark();
     void onAlwaysAllowRevoked();
     int armSecs() const;
 
@@ -133,6 +143,9 @@ private:
     // Thumbnails decoded and scaled once per audit row, so a keystroke in
     // the filter only rebuilds the table.
     QHash<qint64, QPixmap> m_auditThumbs;
+    // While the page shows, the audit is read again when calls come in.
+    QTimer* m_auditWatch = nullptr;
+    QString m_auditSeen;
 };
 
 }  // namespace tessary

@@ -1,6 +1,7 @@
 // The MCP page's call audit card.
 #include "mcp/setup/mcppanel.h"
 
+#include "core/atomicfile.h"
 #include "core/pathdisplay.h"
 #include "history/storageservice.h"
 #include "ui/button.h"
@@ -16,9 +17,12 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
-#include <QSaveFile>
+#include <QProxyStyle>
 #include <QSet>
+#include <QStyleOptionHeader>
+#include <QTimer>
 
 #include <algorithm>
 #include <QTableWidget>
@@ -39,6 +43,39 @@ public:
     bool operator<(const QTableWidgetItem& other) const override
     {
         return data(kSortKeyRole).toLongLong() < other.data(kSortKeyRole).toLongLong();
+    }
+};
+
+// The header's sort arrow points the way the rows run: down for newest
+// first. Qt's own style on Linux draws descending as an arrow up.
+class SortArrowStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+        const auto* view = qobject_cast<const QHeaderView*>(widget);
+        if (element != PE_IndicatorHeaderArrow || !header || !view) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        if (header->sortIndicator == QStyleOptionHeader::None)
+            return;
+        const bool down = view->sortIndicatorOrder() == Qt::DescendingOrder;
+        QColor ink = header->palette.color(QPalette::WindowText);
+        ink.setAlpha(180);
+        const QPoint c = header->rect.center();
+        const int half = 4;
+        const int rise = down ? 2 : -2;
+        const QPolygon arrow{QPoint(c.x() - half, c.y() - rise), QPoint(c.x() + half, c.y() - rise),
+                             QPoint(c.x(), c.y() + rise)};
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(ink);
+        painter->drawPolygon(arrow);
+        painter->restore();
     }
 };
 
@@ -75,6 +112,7 @@ ui::Card* McpPanel::buildAuditCard()
     m_auditFilter = new QLineEdit(card);
     m_auditFilter->setObjectName(QStringLiteral("McpAuditFilter"));
     m_auditFilter->setPlaceholderText(tr("按工具名 / 发起方筛"));
+    m_auditFilter->setAccessibleName(tr("按工具名或发起方筛选调用审计"));
     m_auditFilter->setClearButtonEnabled(true);
     m_auditFilter->setFixedWidth(260);
     connect(m_auditFilter, &QLineEdit::textChanged, this, [this] { refreshAudit(); });
@@ -97,6 +135,7 @@ ui::Card* McpPanel::buildAuditCard()
 
     m_auditTable = new QTableWidget(0, 6, card);
     m_auditTable->setObjectName(QStringLiteral("McpAuditTable"));
+    m_auditTable->setAccessibleName(tr("调用审计"));
     m_auditTable->setHorizontalHeaderLabels(
         {tr("时间"), tr("工具"), tr("参数摘要"), tr("结果"), tr("发起方"), tr("图")});
     m_auditTable->verticalHeader()->hide();
@@ -108,6 +147,9 @@ ui::Card* McpPanel::buildAuditCard()
     m_auditTable->setMaximumHeight(260);
     m_auditTable->setTextElideMode(Qt::ElideRight);
     QHeaderView* header = m_auditTable->horizontalHeader();
+    auto* arrows = new SortArrowStyle;
+    arrows->setParent(header);
+    header->setStyle(arrows);
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(2, QHeaderView::Stretch);
@@ -121,13 +163,29 @@ ui::Card* McpPanel::buildAuditCard()
     m_auditTable->setColumnWidth(5, 60);
     m_auditTable->verticalHeader()->setDefaultSectionSize(52);
     card->body()->addWidget(m_auditTable);
+
+    // Calls come in while the page shows: a look at the count and the newest
+    // row every two seconds, and the table is read again when they moved.
+    m_auditWatch = new QTimer(this);
+    m_auditWatch->setInterval(2000);
+    connect(m_auditWatch, &QTimer::timeout, this, [this] {
+        if (auditMark() != m_auditSeen)
+            refreshAudit();
+    });
     return card;
+}
+
+QString McpPanel::auditMark()
+{
+    const StorageService::McpAuditStats stats = StorageService::instance().mcpAuditStats();
+    return QStringLiteral("%1|%2|%3").arg(stats.count).arg(stats.latestAt.toMSecsSinceEpoch()).arg(stats.latestTool);
 }
 
 void McpPanel::refreshAudit()
 {
     if (!m_auditTable)
         return;
+    m_auditSeen = auditMark();
     const QList<McpAuditRow> rows = StorageService::instance().listMcpAudit(200);
     const QString filter = m_auditFilter ? m_auditFilter->text().trimmed() : QString();
 
@@ -214,11 +272,6 @@ void McpPanel::exportAuditCsv()
             tr("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        showToast(tr("写不了这个文件：%1").arg(file.errorString()), ToastKind::Error);
-        return;
-    }
     QByteArray bytes("\xEF\xBB\xBF");
     // The header is part of the file format: the same in every interface language.
     bytes += QStringLiteral("时间,工具,参数摘要,结果,判定,发起方").toUtf8() + '\n';
@@ -230,8 +283,10 @@ void McpPanel::exportAuditCsv()
             quoted << csvField(f);
         bytes += quoted.join(QLatin1Char(',')).toUtf8() + '\n';
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        showToast(tr("写不了这个文件：%1").arg(file.errorString()), ToastKind::Error);
+    // Written whole: a full disk leaves an older file of that name as it was.
+    QString reason;
+    if (!atomicfile::writeFile(path, bytes, &reason)) {
+        showToast(tr("写不了这个文件：%1").arg(reason), ToastKind::Error);
         return;
     }
     showToast(tr("已导出到 %1").arg(pathdisplay::forDisplay(path)), ToastKind::Success);

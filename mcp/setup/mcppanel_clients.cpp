@@ -92,11 +92,17 @@ QWidget* McpPanel::buildClientSection()
     m_clientGrid->setVerticalSpacing(12);
     m_clientGrid->setColumnStretch(0, 1);
     m_clientGrid->setColumnStretch(1, 1);
-    const QList<mcpsetup::McpClient> clients = mcpsetup::knownClients();
-    for (int i = 0; i < clients.size(); ++i)
-        m_clientGrid->addWidget(makeClientCard(clients[i]), i / 2, i % 2);
     column->addLayout(m_clientGrid);
     return section;
+}
+
+bool McpPanel::addNextClientCard()
+{
+    const QList<mcpsetup::McpClient> clients = mcpsetup::knownClients();
+    const int i = m_clientGrid->count();
+    if (i < clients.size())
+        m_clientGrid->addWidget(makeClientCard(clients[i]), i / 2, i % 2);
+    return i + 1 < clients.size();
 }
 
 ui::Card* McpPanel::makeClientCard(const mcpsetup::McpClient& client)
@@ -166,8 +172,8 @@ ui::Card* McpPanel::makeClientCard(const mcpsetup::McpClient& client)
         ui::setPlainToolTip(rules, key == QLatin1String("cursor")
                                        ? tr("Cursor 没有全局记忆文件 —— 规则是项目级的，点开会把正文复制到剪贴板，"
                                             "粘到项目根的 AGENTS.md 或 .cursor/rules/ 里")
-                                       : tr("告诉 AI 该怎么用 Tessary（优先用界面元素而不是猜坐标、操作完要回读确认、"
-                                            "后台模式的边界）。写入前可与现有文件左右对照。"));
+                                       : tr("告诉 AI 该怎么用 Tessary（先找到再点、绝不猜坐标、操作完要回读确认、"
+                                            "这台电脑上做不了的事）。写入前可与现有文件左右对照。"));
         connect(rules, &QPushButton::clicked, this, [this, key, rules] {
             if (key == QLatin1String("cursor")) {
                 QGuiApplication::clipboard()->setText(mcpguidance::suggestedBody(mcpguidance::Kind::Cursor));

@@ -59,6 +59,9 @@ void McpPanel::runSelfTest()
     if (!m_selfTestLog || m_selfTestRunning)
         return;
     m_selfTestRunning = true;
+    // A check again reads the clients' files too: one may have been edited
+    // by hand or by the client since the page last looked.
+    refreshClients();
     m_selfTestLog->clear();
     m_selfTestLog->show();
     if (QCoreApplication::instance())
@@ -104,8 +107,8 @@ void McpPanel::runSelfTest()
         m_selfTestBadge->setTone(r.ok ? ui::Tone::Success : ui::Tone::Danger);
     }
     logLine(m_selfTestLog, QStringLiteral("[--]"),
-            tr("平台：Linux / X11 — 单窗口截图、窗口激活与控制、界面元素、输入文字、按键和拖动都不支持；"
-               "指针移动、点击和滚轮可用"));
+            tr("平台：Linux / X11 — 窗口激活与控制、界面元素、输入文字、按键和拖动都不支持；"
+               "单个窗口只在它露在屏幕上时截得到；指针移动、点击和滚轮可用"));
     m_selfTestLog->appendPlainText(tr("──── Linux / X11 平台，后续测试跳过 ────"));
     refreshSummary();
 }

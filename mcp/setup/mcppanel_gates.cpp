@@ -75,7 +75,7 @@ ui::Card* McpPanel::buildAutomationCard()
     auto* card = new ui::Card;
     card->setObjectName(QStringLiteral("McpAutomationCard"));
     card->setAccent(ui::Card::Accent::Danger);
-    card->setHeader(tr("鼠键自动化"), tr("这一栏和上面的门控不是一个量级：它让 AI 真的动你的鼠标和键盘"),
+    card->setHeader(tr("鼠键自动化"), tr("这一栏和上面的门控不是一个量级：它让 AI 真的移动和点按你的鼠标（这个平台上不给它键盘）"),
                     ui::Card::HeadNote::Trailing);
 
     auto* banner = new ui::Banner(ui::Banner::Kind::Danger, card);
@@ -166,7 +166,7 @@ ui::Card* McpPanel::buildAutomationCard()
     connect(m_armButton, &QPushButton::clicked, this, [this] {
         const int secs = armSecs();
         AutomationArmer::instance().arm(secs);
-        showToast(tr("已授权 %1 秒 —— AI 现在可以控制鼠键").arg(secs), ToastKind::Warning);
+        showToast(tr("已授权 %1 秒 —— AI 现在可以移动和点按鼠标").arg(secs), ToastKind::Warning);
     });
     stateRow->addControl(m_armButton);
     card->body()->addWidget(stateRow);
@@ -226,7 +226,7 @@ void McpPanel::refreshArmState()
         text = tr("○ 总开关已关 —— 所有鼠键工具一律拒绝");
         countdown = tr("已关闭");
     } else if (always) {
-        text = tr("⚠ 始终允许（不限时）· AI 随时可控制鼠键");
+        text = tr("⚠ 始终允许（不限时）· AI 随时可移动和点按鼠标");
         role = ui::Role::Warning;
         countdown = QStringLiteral("∞");
     } else if (remaining <= 0) {

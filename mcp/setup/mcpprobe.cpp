@@ -10,6 +10,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessary::mcpsetup {
 
@@ -54,8 +55,9 @@ int replyId(const QJsonObject& reply)
     const QJsonValue id = reply.value(QStringLiteral("id"));
     if (!id.isDouble())
         return -1;
+    // The range first: a number beyond it has no integer to compare with.
     const double d = id.toDouble();
-    if (d != double(qint64(d)) || d < 0 || d > 1e9)
+    if (!(d >= 0 && d <= 1e9) || d != std::floor(d))
         return -1;
     return int(d);
 }

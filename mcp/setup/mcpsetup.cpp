@@ -156,6 +156,12 @@ QString jsonTopKey(ClientFormat format)
     }
 }
 
+bool writesComments(ClientFormat format)
+{
+    // Zed's settings file is JSON with comments, its header written by Zed.
+    return format == ClientFormat::JsonZed;
+}
+
 QJsonObject buildMcpServerEntry()
 {
     QJsonObject entry{{QStringLiteral("command"), sidecarPathForEntry()},

@@ -3,13 +3,17 @@
 
 #include "mcp/setup/mcpsetup_p.h"
 
+#include "core/atomicfile.h"
+#include "core/logging.h"
+#include "core/pathdisplay.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
+#include <QObject>
 #include <QStringDecoder>
 
 #include <cmath>
@@ -27,6 +31,51 @@ QString uniqueBackupPath(const QString& path)
         if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
             return candidate;
     }
+}
+
+bool readWhole(const QString& path, QByteArray* bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+bool prepareInstall(const QString& path, InstallResult& res, QByteArray* bytes)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+        res.error = QObject::tr("无法创建目录：%1").arg(folder);
+        return false;
+    }
+    bytes->clear();
+    const QFileInfo info(path);
+    if (!info.exists() || info.size() == 0)
+        return true;
+    if (!readWhole(path, bytes)) {
+        res.error = QObject::tr("无法读取：%1").arg(pathdisplay::forDisplay(path));
+        return false;
+    }
+    if (bytes->isEmpty())
+        return true;
+    const QString backup = uniqueBackupPath(path);
+    if (!writeBackup(path, *bytes, backup)) {
+        res.error = QObject::tr("备份失败：%1").arg(backup);
+        return false;
+    }
+    res.backupPath = backup;
+    return true;
+}
+
+bool writeClientFile(const QString& path, const QByteArray& bytes, const char* what, InstallResult& res)
+{
+    QString writeError;
+    if (writeFileAtomically(path, bytes, &writeError))
+        return true;
+    res.error = QObject::tr("无法写入：%1").arg(pathdisplay::forDisplay(path));
+    qCWarning(txService).noquote() << QStringLiteral("%1 · path=%2 · %3").arg(QLatin1String(what), path, writeError);
+    return false;
 }
 
 QString normalizePath(const QString& path)
@@ -75,39 +124,68 @@ bool writeBackup(const QString& original, const QByteArray& bytes, const QString
     return out.error() == QFileDevice::NoError;
 }
 
+// The mode a new file gets from a plain create under this process's umask.
+QFile::Permissions createdFileMode()
+{
+    int umask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const int value = line.mid(6).trimmed().toInt(&ok, 8);
+                if (ok)
+                    umask = value;
+            }
+        }
+    }
+    const int mode = 0666 & ~umask;
+    QFile::Permissions p;
+    const std::pair<int, QFile::Permission> bits[] = {
+        {0400, QFile::ReadOwner}, {0200, QFile::WriteOwner}, {0040, QFile::ReadGroup},
+        {0020, QFile::WriteGroup}, {0004, QFile::ReadOther}, {0002, QFile::WriteOther}};
+    for (const auto& [bit, permission] : bits) {
+        if (mode & bit)
+            p |= permission;
+    }
+    return p;
+}
+
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
+    // The client's file keeps its mode; a new one gets what creating it
+    // would give. Written whole: a write that the disk cuts short leaves the
+    // file as it was.
     const QString target = resolveWriteTarget(path);
     const QFileInfo before(target);
-    const bool existed = before.exists();
-    const QFile::Permissions mode = before.permissions();
+    return atomicfile::writeFile(target, bytes, error, before.exists() ? before.permissions() : createdFileMode());
+}
 
-    QSaveFile out(target);
-    // Unbuffered: a write that the disk (or a size limit) cuts short must
-    // fail here. Through Qt's buffer the short write surfaced only at commit,
-    // which then still renamed the truncated file into place.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (error)
-            *error = out.errorString();
-        return false;
+QByteArray jsonEscapeBoms(const QByteArray& json)
+{
+    static const QByteArray kBom("\xEF\xBB\xBF");
+    if (!json.contains(kBom))
+        return json;
+    QByteArray out;
+    out.reserve(json.size() + 16);
+    bool inString = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (inString && c == '\\' && i + 1 < json.size()) {
+            out += c;
+            out += json.at(++i);
+            continue;
+        }
+        if (c == '"')
+            inString = !inString;
+        if (inString && c == kBom.at(0) && json.mid(i, 3) == kBom) {
+            out += "\\ufeff";
+            i += 2;
+            continue;
+        }
+        out += c;
     }
-    if (existed)
-        out.setPermissions(mode);
-    const qint64 written = out.write(bytes);
-    if (written != bytes.size() || out.error() != QFileDevice::NoError) {
-        if (error)
-            *error = QStringLiteral("short write (%1 of %2 bytes): %3").arg(written).arg(bytes.size()).arg(out.errorString());
-        out.cancelWriting();
-        return false;
-    }
-    if (!out.commit()) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
-    if (existed && QFileInfo(target).permissions() != mode)
-        QFile::setPermissions(target, mode);
-    return true;
+    return out;
 }
 
 bool jsonNumbersSurvive(const QByteArray& json, QString* firstLost)

@@ -1,4 +1,6 @@
-// Install, remove and check of our entry in the JSON client files.
+// Install, remove and check of our entry in the JSON client files. A file
+// the client writes comments into is edited in place (mcpsetup_jsonc.cpp);
+// the others are written anew by Qt's writer.
 
 #include "mcp/setup/mcpsetup.h"
 #include "mcp/setup/mcpsetup_p.h"
@@ -48,7 +50,7 @@ QByteArray serialize(const QJsonObject& root)
 
 }  // namespace
 
-ConfigFileRead readConfigObject(const QString& path)
+ConfigFileRead readConfigObject(const QString& path, bool commented)
 {
     ConfigFileRead r;
     const QFileInfo info(path);
@@ -74,7 +76,7 @@ ConfigFileRead readConfigObject(const QString& path)
         return r;
     }
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(r.bytes, &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(jsonEscapeBoms(commented ? jsoncStrict(r.bytes) : r.bytes), &err);
     if (err.error != QJsonParseError::NoError) {
         r.error = err.errorString();
         return r;
@@ -103,64 +105,47 @@ InstallResult installToFile(const QString& path, ClientFormat format)
     if (format == ClientFormat::TomlCodex)
         return tomlInstall(path);
 
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
-        res.error = QObject::tr("无法创建目录：%1").arg(folder);
-        return res;
-    }
-
     const QString key = jsonTopKey(format);
     const QString entryName = serverEntryName();
+    const bool commented = writesComments(format);
     QJsonObject root;
-    const QFileInfo info(path);
-    if (info.exists() && info.size() > 0) {
-        QFile file(path);
-        QByteArray bytes;
-        bool readOk = file.open(QIODevice::ReadOnly);
-        if (readOk) {
-            bytes = file.readAll();
-            readOk = file.error() == QFileDevice::NoError;
-        }
-        if (!readOk) {
-            res.error = QObject::tr("无法读取：%1").arg(pathdisplay::forDisplay(path));
+    QByteArray original;
+    QByteArray bytes;
+    if (!prepareInstall(path, res, &bytes))
+        return res;
+    if (!bytes.isEmpty()) {
+        const QString& backup = res.backupPath;
+        QJsonParseError err;
+        const QJsonDocument doc = QJsonDocument::fromJson(jsonEscapeBoms(commented ? jsoncStrict(bytes) : bytes), &err);
+        QString parseProblem;
+        if (err.error != QJsonParseError::NoError)
+            parseProblem = err.errorString();
+        else if (!doc.isObject())
+            parseProblem = notObjectText(QString());
+        else if (!doc.object().contains(key) || doc.object().value(key).isObject())
+            root = doc.object();
+        else
+            parseProblem = notObjectText(key);
+        if (!parseProblem.isEmpty()) {
+            res.error = QObject::tr("原文件 JSON 解析失败：%1（已备份到 %2，未修改原文件）").arg(parseProblem, backup);
             return res;
         }
-        if (!bytes.isEmpty()) {
-            const QString backup = uniqueBackupPath(path);
-            if (!writeBackup(path, bytes, backup)) {
-                res.error = QObject::tr("备份失败：%1").arg(backup);
-                return res;
-            }
-            res.backupPath = backup;
-
-            QJsonParseError err;
-            const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
-            QString parseProblem;
-            if (err.error != QJsonParseError::NoError)
-                parseProblem = err.errorString();
-            else if (!doc.isObject())
-                parseProblem = notObjectText(QString());
-            else if (!doc.object().contains(key) || doc.object().value(key).isObject())
-                root = doc.object();
-            else
-                parseProblem = notObjectText(key);
-            if (!parseProblem.isEmpty()) {
-                res.error = QObject::tr("原文件 JSON 解析失败：%1（已备份到 %2，未修改原文件）").arg(parseProblem, backup);
-                return res;
-            }
-            QString lost;
-            if (!jsonNumbersSurvive(bytes, &lost)) {
-                res.error = QObject::tr("原文件含有无法原样保留的数值 %1（已备份到 %2，未修改原文件）").arg(lost, backup);
-                return res;
-            }
+        // A file edited in place keeps its numbers as written.
+        QString lost;
+        if (!commented && !jsonNumbersSurvive(bytes, &lost)) {
+            res.error = QObject::tr("原文件含有无法原样保留的数值 %1（已备份到 %2，未修改原文件）").arg(lost, backup);
+            return res;
         }
+        original = bytes;
     }
 
     QJsonObject servers;
     serversObject(root, key, &servers);
     res.replaced = servers.contains(entryName);
-    servers.insert(entryName, buildJsonEntry(format));
+    const QJsonObject entry = buildJsonEntry(format);
+    servers.insert(entryName, entry);
 
+    QStringList stale;
     for (const char* name : kOurNames) {
         const QString sibling = QLatin1String(name);
         if (sibling == entryName || !servers.contains(sibling))
@@ -168,17 +153,23 @@ InstallResult installToFile(const QString& path, ClientFormat format)
         const QString command = extractCommand(format, servers.value(sibling));
         if (!commandFileExists(command)) {
             servers.remove(sibling);
+            stale << sibling;
             ++res.staleRemoved;
         }
     }
     root.insert(key, servers);
 
-    QString writeError;
-    if (!writeFileAtomically(path, serialize(root), &writeError)) {
-        res.error = QObject::tr("无法写入：%1").arg(pathdisplay::forDisplay(path));
-        qCWarning(txService).noquote() << QStringLiteral("MCP install write failed · path=%1 · %2").arg(path, writeError);
+    QByteArray written;
+    if (!commented) {
+        written = serialize(root);
+    } else if (!jsoncEditServers(original, key, entryName, entry, stale, &written)) {
+        // The file parsed above, so this is our fault, not the file's.
+        res.error = QObject::tr("原文件 JSON 解析失败：%1（已备份到 %2，未修改原文件）")
+                        .arg(notObjectText(QString()), res.backupPath);
         return res;
     }
+    if (!writeClientFile(path, written, "MCP install write failed", res))
+        return res;
     res.ok = true;
     qCInfo(txService).noquote()
         << QStringLiteral("MCP install OK · key=%1 · entry=%2 · path=%3 · replaced=%4 · staleRemoved=%5 · backup=%6")
@@ -197,7 +188,8 @@ InstallResult removeFromFile(const QString& path, ClientFormat format)
 
     const QString key = jsonTopKey(format);
     const QString entryName = serverEntryName();
-    const ConfigFileRead read = readConfigObject(path);
+    const bool commented = writesComments(format);
+    const ConfigFileRead read = readConfigObject(path, commented);
     if (!read.exists) {
         res.ok = true;
         return res;
@@ -212,7 +204,7 @@ InstallResult removeFromFile(const QString& path, ClientFormat format)
         return res;
     }
     QString lost;
-    if (!jsonNumbersSurvive(read.bytes, &lost)) {
+    if (!commented && !jsonNumbersSurvive(read.bytes, &lost)) {
         res.error = QObject::tr("原文件含有无法原样保留的数值 %1，未改动").arg(lost);
         return res;
     }
@@ -226,12 +218,15 @@ InstallResult removeFromFile(const QString& path, ClientFormat format)
     servers.remove(entryName);
     QJsonObject root = read.root;
     root.insert(key, servers);
-    QString writeError;
-    if (!writeFileAtomically(path, serialize(root), &writeError)) {
-        res.error = QObject::tr("无法写入：%1").arg(pathdisplay::forDisplay(path));
-        qCWarning(txService).noquote() << QStringLiteral("MCP remove write failed · path=%1 · %2").arg(path, writeError);
+    QByteArray written;
+    if (!commented) {
+        written = serialize(root);
+    } else if (!jsoncRemoveServer(read.bytes, key, entryName, &written)) {
+        res.error = QObject::tr("原文件 JSON 解析失败，未改动");
         return res;
     }
+    if (!writeClientFile(path, written, "MCP remove write failed", res))
+        return res;
     res.ok = true;
     res.replaced = true;
     qCInfo(txService).noquote() << QStringLiteral("MCP remove OK · key=%1 · entry=%2 · path=%3 · backup=%4")
@@ -244,7 +239,7 @@ IntegrationCheck checkIntegration(const QString& path, ClientFormat format)
     if (format == ClientFormat::TomlCodex)
         return tomlCheck(path);
     IntegrationCheck check;
-    const ConfigFileRead read = readConfigObject(path);
+    const ConfigFileRead read = readConfigObject(path, writesComments(format));
     if (!read.exists)
         return check;
     QJsonObject servers;

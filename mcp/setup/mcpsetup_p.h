@@ -35,7 +35,27 @@ struct ConfigFileRead {
 
 // Reads a JSON configuration. A top level that is not an object counts as a
 // parse error: rewriting it as an object would throw the client's data away.
-ConfigFileRead readConfigObject(const QString& path);
+// `commented` reads comments and trailing commas too (jsonc below).
+ConfigFileRead readConfigObject(const QString& path, bool commented = false);
+
+// ---- JSON with comments (Zed's settings) ---------------------------------
+// Whether the client writes comments into its file: its file is read with
+// them and changed in place, never rewritten.
+bool writesComments(ClientFormat format);
+// The text with every comment blanked out by spaces (line breaks kept), and
+// also every trailing comma: the same positions, strict JSON when the text
+// was valid JSON with comments.
+QByteArray jsoncBlankComments(const QByteArray& text);
+QByteArray jsoncStrict(const QByteArray& text);
+// Sets member `setName` of the object under `key` of the top-level object
+// (adding the object when missing) and removes the members `removeNames`,
+// editing the text: every byte outside the changed members stays. False
+// when the text is no JSON object with comments.
+bool jsoncEditServers(const QByteArray& text, const QString& key, const QString& setName,
+                      const QJsonObject& setValue, const QStringList& removeNames, QByteArray* out);
+// Takes member `name` out of the object under `key`; the text unchanged when
+// there is none.
+bool jsoncRemoveServer(const QByteArray& text, const QString& key, const QString& name, QByteArray* out);
 
 // "<path>.bak.yyyyMMdd_HHmmss", with "_1", "_2" ... while that name exists.
 QString uniqueBackupPath(const QString& path);
@@ -49,9 +69,15 @@ QString resolveWriteTarget(const QString& path);
 // Copies bytes into a new file at backupPath with the mode of original.
 bool writeBackup(const QString& original, const QByteArray& bytes, const QString& backupPath);
 
-// Replaces path atomically (through its link target when it is a link),
-// keeping the mode of the file it replaces.
+// Replaces path whole (through its link target when it is a link), keeping
+// the mode of the file it replaces; a full disk leaves the file as it was.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error);
+
+// The JSON text with every U+FEFF inside a string written as an escape:
+// Qt's reader decodes each string as UTF-8 text, whose leading byte-order
+// mark it drops, so a name or value of the user's that begins with one
+// would come back changed (and a name out of its object's order).
+QByteArray jsonEscapeBoms(const QByteArray& json);
 
 // Whether every number in a (valid) JSON text survives a round trip through
 // Qt's JSON values with its meaning; names the first one that does not.
@@ -95,6 +121,18 @@ bool tomlSectionIsOurs(const TomlSection& section, const QString& name);
 QString tomlReadStringValue(const QString& valueText);
 // Decodes UTF-8 strictly; false for any invalid sequence.
 bool decodeUtf8Strict(const QByteArray& bytes, QString* text);
+
+// Reads the whole file; false when it cannot be read.
+bool readWhole(const QString& path, QByteArray* bytes);
+// The first steps of an install: makes the file's folder, reads what the file
+// holds and, when it holds anything, backs that up beside it (res.backupPath).
+// False with res.error set when any of that fails; bytes stay empty for a
+// missing or empty file.
+bool prepareInstall(const QString& path, InstallResult& res, QByteArray* bytes);
+
+// Replaces the client's file whole; false with res.error set, and the fault
+// logged as `what`, when that fails.
+bool writeClientFile(const QString& path, const QByteArray& bytes, const char* what, InstallResult& res);
 
 InstallResult tomlInstall(const QString& path);
 InstallResult tomlRemove(const QString& path);

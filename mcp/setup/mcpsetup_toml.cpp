@@ -361,14 +361,25 @@ private:
             *pos = p;
             return true;
         }
-        if (c == QLatin1Char('[')) {
+        // An array or an inline table: the same list, the table's items keyed.
+        if (c == QLatin1Char('[') || c == QLatin1Char('{')) {
+            const bool keyed = c == QLatin1Char('{');
+            const QChar close = keyed ? QLatin1Char('}') : QLatin1Char(']');
             p = skipFiller(p + 1);
             for (;;) {
                 if (p >= n)
                     return fail(line, true);
-                if (m_s.at(p) == QLatin1Char(']')) {
+                if (m_s.at(p) == close) {
                     *pos = p + 1;
                     return true;
+                }
+                if (keyed) {
+                    QStringList k;
+                    if (!key(&p, &k, line))
+                        return false;
+                    if (p >= n || m_s.at(p) != QLatin1Char('='))
+                        return fail(line, false);
+                    ++p;
                 }
                 if (!value(&p, line, depth + 1))
                     return false;
@@ -377,34 +388,7 @@ private:
                     return fail(line, true);
                 if (m_s.at(p) == QLatin1Char(',')) {
                     p = skipFiller(p + 1);
-                } else if (m_s.at(p) != QLatin1Char(']')) {
-                    return fail(line, false);
-                }
-            }
-        }
-        if (c == QLatin1Char('{')) {
-            p = skipFiller(p + 1);
-            for (;;) {
-                if (p >= n)
-                    return fail(line, true);
-                if (m_s.at(p) == QLatin1Char('}')) {
-                    *pos = p + 1;
-                    return true;
-                }
-                QStringList k;
-                if (!key(&p, &k, line))
-                    return false;
-                if (p >= n || m_s.at(p) != QLatin1Char('='))
-                    return fail(line, false);
-                ++p;
-                if (!value(&p, line, depth + 1))
-                    return false;
-                p = skipFiller(p);
-                if (p >= n)
-                    return fail(line, true);
-                if (m_s.at(p) == QLatin1Char(',')) {
-                    p = skipFiller(p + 1);
-                } else if (m_s.at(p) != QLatin1Char('}')) {
+                } else if (m_s.at(p) != close) {
                     return fail(line, false);
                 }
             }
@@ -574,15 +558,6 @@ QString otherDefinition(const TomlDoc& doc, const QString& name)
     return QString();
 }
 
-bool readWhole(const QString& path, QByteArray* bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    *bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
-}
-
 QString joinLines(const QStringList& lines, const QString& eol)
 {
     return lines.join(eol) + eol;
@@ -641,32 +616,13 @@ InstallResult tomlInstall(const QString& path)
     res.path = path;
     const QString name = serverEntryName();
 
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
-        res.error = QObject::tr("无法创建目录：%1").arg(folder);
+    QByteArray bytes;
+    if (!prepareInstall(path, res, &bytes))
         return res;
-    }
-
     QString text;
-    const QFileInfo info(path);
-    if (info.exists() && info.size() > 0) {
-        QByteArray bytes;
-        if (!readWhole(path, &bytes)) {
-            res.error = QObject::tr("无法读取：%1").arg(pathdisplay::forDisplay(path));
-            return res;
-        }
-        if (!bytes.isEmpty()) {
-            const QString backup = uniqueBackupPath(path);
-            if (!writeBackup(path, bytes, backup)) {
-                res.error = QObject::tr("备份失败：%1").arg(backup);
-                return res;
-            }
-            res.backupPath = backup;
-            if (!decodeUtf8Strict(bytes, &text)) {
-                res.error = QObject::tr("原文件不是有效的 UTF-8 文本（已备份到 %1，未修改原文件）").arg(backup);
-                return res;
-            }
-        }
+    if (!bytes.isEmpty() && !decodeUtf8Strict(bytes, &text)) {
+        res.error = QObject::tr("原文件不是有效的 UTF-8 文本（已备份到 %1，未修改原文件）").arg(res.backupPath);
+        return res;
     }
 
     QStringList out;
@@ -702,12 +658,8 @@ InstallResult tomlInstall(const QString& path)
         return res;
     }
 
-    QString writeError;
-    if (!writeFileAtomically(path, result.toUtf8(), &writeError)) {
-        res.error = QObject::tr("无法写入：%1").arg(pathdisplay::forDisplay(path));
-        qCWarning(txService).noquote() << QStringLiteral("MCP install write failed (toml) · path=%1 · %2").arg(path, writeError);
+    if (!writeClientFile(path, result.toUtf8(), "MCP install write failed (toml)", res))
         return res;
-    }
     res.ok = true;
     qCInfo(txService).noquote()
         << QStringLiteral("MCP install OK (toml) · entry=%1 · path=%2 · replaced=%3 · backup=%4")
@@ -761,12 +713,8 @@ InstallResult tomlRemove(const QString& path)
     trimTrailingBlank(&out);
     const QString result = out.isEmpty() ? QString() : joinLines(out, parsed.doc.eol);
 
-    QString writeError;
-    if (!writeFileAtomically(path, result.toUtf8(), &writeError)) {
-        res.error = QObject::tr("无法写入：%1").arg(pathdisplay::forDisplay(path));
-        qCWarning(txService).noquote() << QStringLiteral("MCP remove write failed (toml) · path=%1 · %2").arg(path, writeError);
+    if (!writeClientFile(path, result.toUtf8(), "MCP remove write failed (toml)", res))
         return res;
-    }
     res.ok = true;
     res.replaced = true;
     qCInfo(txService).noquote() << QStringLiteral("MCP remove OK (toml) · entry=%1 · path=%2 · backup=%3")

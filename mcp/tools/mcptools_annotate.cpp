@@ -2,11 +2,8 @@
 // copy of a stored shot; history and the shot's file stay as they are.
 #include "mcp/tools/mcptools_annotate.h"
 
-#include "annotate/arrowtool.h"
-#include "annotate/ellipsetool.h"
 #include "annotate/highlightertool.h"
-#include "annotate/linetool.h"
-#include "annotate/recttool.h"
+#include "annotate/shapetools.h"
 #include "annotate/texttool.h"
 #include "core/logging.h"
 #include "history/shotrecord.h"
@@ -97,7 +94,7 @@ bool drawItem(const QJsonObject& item, QPainter& painter, Counts* counts)
     if (type == QLatin1String("arrow")) {
         ArrowTool tool;
         prepare(tool);
-        tool.draw(end, painter);
+        tool.drawEnd(end, painter);
         ++counts->arrow;
         return true;
     }

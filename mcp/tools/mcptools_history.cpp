@@ -60,20 +60,19 @@ bool loadShot(qint64 id, ShotRecord* record, QImage* image, QJsonObject* error)
     return false;
 }
 
+// How a shot's line in a list starts: "  id=7 · 2026-05-01T10:00:00 · 800×600 · ".
+QString shotLineStart(const ShotRecord& r)
+{
+    return QStringLiteral("  id=%1 \u00b7 %2 \u00b7 %3\u00d7%4 \u00b7 ").arg(r.id).arg(isoTime(r)).arg(r.width).arg(r.height);
+}
+
 QJsonObject toolListRecentShots(const QJsonObject& arguments)
 {
     const int count = clampedLimit(arguments, QStringLiteral("count"), 10, 100);
     const QList<ShotRecord> rows = newestShots(QString(), count);
     QString text = QStringLiteral("%1 recent shots:\n").arg(rows.size());
-    for (const ShotRecord& r : rows) {
-        text += QStringLiteral("  id=%1 \u00b7 %2 \u00b7 %3\u00d7%4 \u00b7 %5 bytes \u00b7 %6\n")
-                    .arg(r.id)
-                    .arg(isoTime(r))
-                    .arg(r.width)
-                    .arg(r.height)
-                    .arg(r.sizeBytes)
-                    .arg(r.filename);
-    }
+    for (const ShotRecord& r : rows)
+        text += shotLineStart(r) + QStringLiteral("%1 bytes \u00b7 ").arg(r.sizeBytes) + r.filename + QLatin1Char('\n');
     return mcpOkText(text);
 }
 
@@ -100,12 +99,7 @@ QJsonObject toolSearchShots(const QJsonObject& arguments)
     QString text = QString::number(rows.size()) + QStringLiteral(" hits for \"") + keyword
                    + QStringLiteral("\":\n");
     for (const ShotRecord& r : rows) {
-        text += QStringLiteral("  id=%1 \u00b7 %2 \u00b7 %3\u00d7%4 \u00b7 ")
-                    .arg(r.id)
-                    .arg(isoTime(r))
-                    .arg(r.width)
-                    .arg(r.height)
-                + r.filename + QLatin1Char('\n');
+        text += shotLineStart(r) + r.filename + QLatin1Char('\n');
         if (!r.ocrText.isEmpty()) {
             QString excerpt = r.ocrText.left(80);
             excerpt.replace(QLatin1Char('\n'), QLatin1Char(' '));

@@ -10,6 +10,7 @@
 #include "mcp/tools/mcptools_toolspec.h"
 #include "mcp/tools/mcptools_windowtools.h"
 #include "platform/automationservice.h"
+#include "platform/clipboardservice.h"
 
 #include <QClipboard>
 #include <QFileInfo>
@@ -111,8 +112,10 @@ QJsonObject toolClipboardSet(const QJsonObject& arguments)
     if (!arguments.contains(QStringLiteral("text")))
         return mcpError(QStringLiteral("Missing 'text'"));
     const QString text = jsonString(arguments, QStringLiteral("text"));
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(text, QClipboard::Clipboard);
+    if (!ClipboardService::instance().setTextHeld(text))
+        return mcpError(QStringLiteral(
+            "Clipboard not set: another program holds the clipboard and the X server refused the set. The "
+            "clipboard still holds that program's content; call clipboard_set again to retry."));
     const QString paste = McpToolDispatcher::instance().isAvailable(QStringLiteral("press_key"))
                               ? QStringLiteral(" Paste it with press_key{key:\"v\",modifiers:[\"ctrl\"]}.")
                               : QStringLiteral(" The user can paste it where it is needed.");

@@ -92,11 +92,6 @@ inline QJsonObject prop(const char* type, const QString& description = QString()
     return p;
 }
 
-inline QJsonObject withDefault(const char* type, const QJsonValue& def, const QString& description = QString())
-{
-    return prop(type, description, def);
-}
-
 // A string out of a few values.
 inline QJsonObject enumProp(const QStringList& values, const QJsonValue& def,
                             const QString& description = QString())

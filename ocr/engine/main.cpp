@@ -4,13 +4,11 @@
 // "OCR init completed", then answers one {"image_path": "..."} line with one
 // JSON line: code 100 with one item per text line in reading order (text,
 // score 0..1, four corner points in image pixels), 101 for no text, another
-// code with a message when the request cannot be served. Lines are found by
-// screentext and read by a few threads at once (recognizer).
+// code with a message when the request cannot be served (request.h). Lines
+// are found by screentext and read by a few threads at once (recognizer).
 
 #include "ocr/engine/recognizer.h"
-#include "ocr/engine/screentext.h"
-
-#include <leptonica/allheaders.h>
+#include "ocr/engine/request.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -42,11 +40,6 @@ void answer(const QJsonObject& obj)
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-}
-
-void answerError(int code, const QString& message)
-{
-    answer(QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("data"), message}});
 }
 
 // Where the language data lies: the --models folder when it holds any
@@ -123,69 +116,13 @@ int main(int argc, char** argv)
 
     std::cout << "OCR init completed" << std::endl;
 
+    const Engine engine{&recognizer, loaded, dataWarning};
+
     std::string raw;
     while (std::getline(std::cin, raw)) {
-        QByteArray line = QByteArray::fromStdString(raw).trimmed();
-        if (line.isEmpty())
-            continue;
-        QJsonParseError perr{};
-        const QJsonDocument doc = QJsonDocument::fromJson(line, &perr);
-        if (perr.error != QJsonParseError::NoError || !doc.isObject()) {
-            answerError(202, QStringLiteral("请求不是 JSON 对象"));
-            continue;
-        }
-        const QString imagePath = doc.object().value(QStringLiteral("image_path")).toString();
-        if (imagePath.isEmpty()) {
-            answerError(202, QStringLiteral("请求缺少 image_path"));
-            continue;
-        }
-        if (!loaded) {
-            answerError(201, dataWarning);
-            continue;
-        }
-        Pix* pix = pixRead(QFile::encodeName(imagePath).constData());
-        Pix* grey = pix ? pixConvertTo8(pix, 0) : nullptr;
-        pixDestroy(&pix);
-        if (!grey) {
-            answerError(203, QStringLiteral("无法读取图像：%1").arg(imagePath));
-            continue;
-        }
-        Gray image;
-        image.width = int(pixGetWidth(grey));
-        image.height = int(pixGetHeight(grey));
-        image.pixels.resize(size_t(image.width) * size_t(image.height));
-        const l_uint32* data = pixGetData(grey);
-        const int wpl = pixGetWpl(grey);
-        for (int y = 0; y < image.height; ++y) {
-            const l_uint32* row = data + size_t(y) * size_t(wpl);
-            uint8_t* dst = image.pixels.data() + size_t(y) * size_t(image.width);
-            for (int x = 0; x < image.width; ++x)
-                dst[x] = uint8_t(GET_DATA_BYTE(row, x));
-        }
-        pixDestroy(&grey);
-
-        QJsonArray items;
-        for (const ReadLine& line : recognizer.read(image)) {
-            // Corner points on the pixel grid: the far corner is one past
-            // the last ink pixel, so the width is right minus left.
-            const int l = line.box.left, t = line.box.top, r = line.box.right + 1, b = line.box.bottom + 1;
-            const QJsonArray box{QJsonArray{l, t}, QJsonArray{r, t}, QJsonArray{r, b}, QJsonArray{l, b}};
-            items.append(QJsonObject{{QStringLiteral("text"), line.text},
-                                     {QStringLiteral("score"), line.score},
-                                     {QStringLiteral("box"), box}});
-        }
-
-        QJsonObject out;
-        if (items.isEmpty()) {
-            out.insert(QStringLiteral("code"), 101);
-            out.insert(QStringLiteral("data"), QStringLiteral("No text found in image."));
-        } else {
-            out.insert(QStringLiteral("code"), 100);
-            out.insert(QStringLiteral("data"), items);
-        }
-        if (!dataWarning.isEmpty())
-            out.insert(QStringLiteral("warning"), dataWarning);
-        answer(out);
+        const QJsonObject out = answerRequest(QByteArray::fromStdString(raw), engine);
+        if (!out.isEmpty())
+            answer(out);
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "ocr/engine/recognizer.h"
 
+#include "ocr/engine/glyphcheck.h"
+#include "ocr/engine/textcells.h"
 #include "ocr/engine/textfix.h"
 
 #include <tesseract/baseapi.h>
@@ -13,6 +15,8 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <numeric>
+#include <optional>
 #include <thread>
 
 namespace tessary::ocrengine {
@@ -25,16 +29,91 @@ constexpr int kSureConfidence = 80;
 // An English reading at or above this confidence of a line without the
 // dense columns of Chinese is kept too.
 constexpr int kFairConfidence = 60;
+// An ideograph the Chinese model is less sure of than this is wrong about
+// as often as right; above it, hardly ever.
+constexpr float kSureIdeograph = 95;
+// How much surer, on average, a third view of a small line must be of its
+// ideographs to take them: where it is only a little surer it is as often
+// wrong as the readings before it.
+constexpr float kThirdViewSurer = 5;
 
 bool isCurlyQuote(QChar c)
 {
     return c.unicode() >= 0x2018 && c.unicode() <= 0x201D;
 }
 
+// Whether two readings hold the same Latin letters and digits, in the same
+// order: where the Chinese one has ideographs, the English one has marks
+// alone ("1092 #)" and "1092 秒"), its reading of glyphs it does not know.
+bool sameLatin(const QString& a, const QString& b)
+{
+    const auto latin = [](const QString& t) {
+        QString out;
+        for (QChar c : t) {
+            if (c.unicode() < 0x80 && c.isLetterOrNumber())
+                out += c;
+        }
+        return out;
+    };
+    const QString l = latin(a);
+    return !l.isEmpty() && l == latin(b);
+}
+
+// Whether a reading holds a word of marks alone ("2557 #"): English, sure of
+// the digits beside it, reads a glyph it does not know as one.
+bool loneMark(const QString& text)
+{
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return std::any_of(words.begin(), words.end(), [](const QString& w) {
+        return std::all_of(w.begin(), w.end(), [](QChar c) { return c.unicode() < 0x80 && !c.isLetterOrNumber(); });
+    });
+}
+
 struct Reading {
     QString text;
     int confidence = -1;
+    // The model's confidence in each ideograph of `text`, in order, and
+    // the columns of the line's box each one spans; empty when the text's
+    // ideographs are not those of the model's symbols.
+    std::vector<float> sure;
+    std::vector<std::pair<double, double>> spans;
 };
+
+// What the shapes of a line's stem glyphs told: `footedRow` in, that a line
+// beside it in the same row showed the footed "l" of its face; out, whether
+// this one showed it (`footed`) and whether a barred stem read as "l" was
+// left as read for want of it (`pending`).
+struct Stems {
+    bool footedRow = false;
+    bool footed = false;
+    bool pending = false;
+};
+
+float leastSure(const Reading& r)
+{
+    return r.sure.empty() ? 100 : *std::min_element(r.sure.begin(), r.sure.end());
+}
+
+// A line's box prepared again at the scale `at`, as for its first reading.
+Gray preparedAgain(const Gray& cleaned, const Box& box, double at)
+{
+    Gray again = prepareLineAt(cleaned, box, at);
+    closeGaps(&again);
+    strengthenUnderscores(&again);
+    return again;
+}
+
+// Of two readings of a line at different scales, the surer one, with the
+// ideographs the other was surer of.
+Reading surerOfTwo(const Reading& a, const Reading& b)
+{
+    Reading best = b.confidence > a.confidence ? b : a;
+    const Reading& other = b.confidence > a.confidence ? a : b;
+    SureText merged = surerIdeographs({best.text, best.sure}, {other.text, other.sure}, 0);
+    best.text = merged.text;
+    best.sure = merged.confidence;
+    return best;
+}
 
 }  // namespace
 
@@ -58,9 +137,11 @@ struct Recognizer::Worker {
     }
 
     // `latinLine` is the picture of the same line that `latin` reads Latin
-    // runs on.
+    // runs on; `noIdeographs` tells that the picture showed none.
     static Reading readWith(tesseract::TessBaseAPI* api, const Gray& line, double scale,
-                            tesseract::TessBaseAPI* latin = nullptr, const Gray* latinLine = nullptr)
+                            tesseract::TessBaseAPI* latin = nullptr, const Gray* latinLine = nullptr,
+                            bool noIdeographs = false, Stems* stems = nullptr, bool english = false,
+                            const Box* box = nullptr)
     {
         Reading r;
         if (!api)
@@ -80,19 +161,637 @@ struct Recognizer::Worker {
             raw = recognise();
             api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
         }
+        if (!latin && !containsCjk(raw) && api->GetInitLanguagesAsString() == std::string("eng"))
+            lettersOfStems(api, line, &raw, stems);
+        if (english)
+            putLostSpaces(api, line, &raw);
         {
             const MiddleDots dots = containsIdeographs(raw) ? middleDots(api, line) : MiddleDots{};
+            const std::vector<int> widths = containsIdeographs(raw) ? markWidths(api, line) : std::vector<int>{};
             if (containsCjk(raw))
                 spaceByGaps(api, &raw);
+            semicolonsAsColons(line, &raw);
             if (latin && containsCjk(raw))
-                rereadLatinRuns(api, latin, latinLine ? *latinLine : line, scale, &raw);
+                rereadLatinRuns(api, latin, latinLine ? *latinLine : line, scale,
+                                noIdeographs || strayIdeographs(raw), &raw, stems);
+            if (!english && containsIdeographs(raw) && !noIdeographs)
+                quotesOfStretches(api, line, &raw);
             r.text = joinCjk(raw);
+            putMarkWidths(widths, &r.text);
             if (!dots.dots.empty())
                 putMiddleDots(dots, &r.text);
             r.confidence = r.text.isEmpty() ? -1 : api->MeanTextConf();
+            if (containsIdeographs(r.text) && box)
+                r.sure = ideographConfidences(api, r.text, *box, scale, &r.spans);
         }
         api->Clear();
         return r;
+    }
+
+    // Short Latin text in quotes amid Chinese ("包含 '?', '*' 或 '['"): the
+    // Chinese model drops the quotes, and the English one reads such a
+    // stretch of marks alone no better. Each stretch of the picture between
+    // two ideographs that holds raised marks and no ideograph has its marks
+    // put back among what the Chinese model read between those ideographs
+    // (quotesFromPicture). The ideographs read on each side must stand on
+    // the ink that bounds the stretch.
+    static void quotesOfStretches(tesseract::TessBaseAPI* api, const Gray& line, QString* text)
+    {
+        const std::vector<LatinStretch> stretches = quotedStretches(line);
+        if (stretches.empty())
+            return;
+        int unusedTop = 0, unusedBottom = 0;
+        std::vector<Symbol> ideographs = symbolsOf(api, &unusedTop, &unusedBottom);
+        ideographs.erase(std::remove_if(ideographs.begin(), ideographs.end(),
+                                        [](const Symbol& s) { return !containsIdeographs(s.text); }),
+                         ideographs.end());
+        // The ideographs' places in the text, which holds them in the
+        // symbols' order whatever the Latin runs became.
+        std::vector<int> at;
+        for (int i = 0; i < text->size(); ++i) {
+            if (containsIdeographs(QString(text->at(i))))
+                at.push_back(i);
+        }
+        if (at.size() != ideographs.size() || ideographs.empty())
+            return;
+        const int none = int(ideographs.size());
+        const auto stands = [&](int k, const std::pair<int, int>& ink) {
+            if (k < 0 || k == none || ink.first < 0)
+                return (k < 0 || k == none) && ink.first < 0;
+            const Symbol& s = ideographs[size_t(k)];
+            return s.l <= ink.second && s.r >= ink.first;
+        };
+        QString out = *text;
+        // Right to left, so the places before stay.
+        for (auto s = stretches.rbegin(); s != stretches.rend(); ++s) {
+            int before = -1, after = none;
+            for (int k = 0; k < none; ++k) {
+                const int centre2 = ideographs[size_t(k)].l + ideographs[size_t(k)].r;
+                if (centre2 < 2 * s->left)
+                    before = k;
+                else if (centre2 > 2 * s->right && after == none)
+                    after = k;
+            }
+            if (!stands(before, s->leftIdeograph) || !stands(after, s->rightIdeograph))
+                continue;
+            const int from = before < 0 ? 0 : at[size_t(before)] + (out.at(at[size_t(before)]).isHighSurrogate() ? 2 : 1);
+            const int to = after == none ? int(out.size()) : at[size_t(after)];
+            const QString marked = quotesFromPicture(out.mid(from, to - from), s->ink);
+            if (!marked.isNull())
+                out = out.left(from) + marked + out.mid(to);
+        }
+        *text = out;
+    }
+
+    // The confidence of each ideograph of `text` as the model's symbols
+    // give them, in order, and the columns of `box` (the line's, read in
+    // its picture at `scale`) each spans; empty when the two hold
+    // different ideographs.
+    static std::vector<float> ideographConfidences(tesseract::TessBaseAPI* api, const QString& text, const Box& box,
+                                                   double scale, std::vector<std::pair<double, double>>* spans)
+    {
+        std::vector<QString> symbols;
+        std::vector<float> sure;
+        spans->clear();
+        std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+        if (!it)
+            return sure;
+        do {
+            std::unique_ptr<char[]> c(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+            const QString sym = c ? QString::fromUtf8(c.get()) : QString();
+            int l = 0, t = 0, r = 0, b = 0;
+            if (containsIdeographs(sym) && it->BoundingBox(tesseract::RIL_SYMBOL, &l, &t, &r, &b)) {
+                symbols.push_back(sym);
+                sure.push_back(it->Confidence(tesseract::RIL_SYMBOL));
+                spans->emplace_back(boxColumn(box, scale, l), boxColumn(box, scale, r));
+            }
+        } while (it->Next(tesseract::RIL_SYMBOL));
+        size_t k = 0;
+        for (QChar c : text) {
+            if (!containsIdeographs(QString(c)))
+                continue;
+            if (k >= symbols.size() || symbols[k] != QString(c)) {
+                spans->clear();
+                return {};
+            }
+            ++k;
+        }
+        if (k != symbols.size()) {
+            spans->clear();
+            return {};
+        }
+        return sure;
+    }
+
+    // The columns `x0` to `x1` of a line's picture, with `margin` blank
+    // columns to each side.
+    static Gray columnsOf(const Gray& picture, int x0, int x1, int margin)
+    {
+        Gray out;
+        out.width = x1 - x0 + 1 + 2 * margin;
+        out.height = picture.height;
+        out.pixels.assign(size_t(out.width) * size_t(out.height), 255);
+        for (int y = 0; y < picture.height; ++y)
+            std::copy_n(picture.pixels.data() + size_t(y) * size_t(picture.width) + size_t(x0), size_t(x1 - x0 + 1),
+                        out.pixels.data() + size_t(y) * size_t(out.width) + size_t(margin));
+        return out;
+    }
+
+    // Each stretch of `best`'s ideographs short of sure, with a sure one
+    // to each side, is read again in `picture` (the line's box prepared at
+    // `at`), and the ideographs of that reading taken where it is surer,
+    // by more than `surer` on average.
+    static void rereadUnsure(tesseract::TessBaseAPI* api, const Gray& picture, const Box& box, double at,
+                             Reading* best, float surer = 0)
+    {
+        const size_t n = best->sure.size();
+        std::vector<int> places;
+        for (int p = 0; p < int(best->text.size()); ++p) {
+            if (containsIdeographs(QString(best->text[p])))
+                places.push_back(p);
+        }
+        if (n == 0 || best->spans.size() != n || places.size() != n)
+            return;
+        const int margin = int(pictureColumn(box, at, 0));
+        size_t k = 0;
+        while (k < n) {
+            if (best->sure[k] >= kSureIdeograph) {
+                ++k;
+                continue;
+            }
+            size_t last = k;
+            while (last + 1 < n && best->sure[last + 1] < kSureIdeograph)
+                ++last;
+            const size_t from = k > 0 ? k - 1 : k, to = std::min(n - 1, last + 1);
+            // Room for the ink at the ends beyond the symbols' boxes.
+            const double pad = box.height() / 4.0;
+            const int x0 = std::max(0, int(std::floor(pictureColumn(box, at, best->spans[from].first - pad))));
+            const int x1 =
+                std::min(picture.width - 1, int(std::ceil(pictureColumn(box, at, best->spans[to].second + pad))));
+            k = last + 1;
+            if (x1 <= x0)
+                continue;
+            const Reading again = readWith(api, columnsOf(picture, x0, x1, margin), at, nullptr, nullptr, false,
+                                           nullptr, false, &box);
+            const int p0 = places[from], p1 = places[to] + 1;
+            const SureText stretch{best->text.mid(p0, p1 - p0), std::vector<float>(best->sure.begin() + long(from),
+                                                                                   best->sure.begin() + long(to) + 1)};
+            const SureText merged = surerIdeographs(stretch, {again.text, again.sure}, surer);
+            if (merged.text.size() != stretch.text.size() || merged.confidence.size() != stretch.confidence.size())
+                continue;
+            best->text.replace(p0, p1 - p0, merged.text);
+            std::copy(merged.confidence.begin(), merged.confidence.end(), best->sure.begin() + long(from));
+        }
+    }
+
+    // The Chinese model reads a Chinese font's colon as a semicolon; the
+    // picture tells the two, before the clean-up spaces the colon by its
+    // width.
+    static void semicolonsAsColons(const Gray& line, QString* raw)
+    {
+        if (containsIdeographs(*raw) && (raw->contains(QLatin1Char(';')) || raw->contains(QChar(0xFF1B))))
+            *raw = colonsFromPicture(*raw, colonDots(line));
+    }
+
+    struct Symbol {
+        QString text;
+        int l, t, r, b;
+    };
+    // The recognised symbols with their boxes, and the median top and
+    // bottom of the ideographs among them (INT_MIN when fewer than two).
+    static std::vector<Symbol> symbolsOf(tesseract::TessBaseAPI* api, int* top, int* bottom)
+    {
+        std::vector<Symbol> symbols;
+        std::vector<int> tops, bottoms;
+        *top = *bottom = INT_MIN;
+        std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+        if (!it)
+            return symbols;
+        do {
+            std::unique_ptr<char[]> c(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+            Symbol sym{c ? QString::fromUtf8(c.get()) : QString(), 0, 0, 0, 0};
+            if (sym.text.isEmpty() || !it->BoundingBox(tesseract::RIL_SYMBOL, &sym.l, &sym.t, &sym.r, &sym.b))
+                continue;
+            if (containsIdeographs(sym.text)) {
+                tops.push_back(sym.t);
+                bottoms.push_back(sym.b);
+            }
+            symbols.push_back(sym);
+        } while (it->Next(tesseract::RIL_SYMBOL));
+        if (tops.size() < 2)
+            return symbols;
+        *top = medianOf(tops);
+        *bottom = medianOf(bottoms);
+        return symbols;
+    }
+
+    // The English model reads the footed "l" of monospace faces as "L" or
+    // "1", their "1" with a bar to both sides as "l" ("/dev/sdal"), and at
+    // times one "l" as "lL": each "l", "L" and "1" it read, alone on its
+    // run of ink, takes the letter the run's shape tells. The barred shape
+    // is the "l" of some faces (their "1" has no bar): it is a "1" only in
+    // a line that shows the footed "l" too, or where the reading took more
+    // of its kind for "1"s than for anything else.
+    static void lettersOfStems(tesseract::TessBaseAPI* api, const Gray& line, QString* text, Stems* told)
+    {
+        const auto stem = [](QChar c) { return c == QLatin1Char('l') || c == QLatin1Char('L') || c == QLatin1Char('1'); };
+        if (std::none_of(text->begin(), text->end(), stem))
+            return;
+        int unusedTop = 0, unusedBottom = 0;
+        const std::vector<Symbol> symbols = symbolsOf(api, &unusedTop, &unusedBottom);
+        // Each symbol's place in the text, which holds them in order with
+        // spaces between words.
+        std::vector<int> at;
+        int cursor = 0;
+        for (const Symbol& sym : symbols) {
+            while (cursor < text->size() && text->at(cursor) == QLatin1Char(' '))
+                ++cursor;
+            if (text->mid(cursor, sym.text.size()) != sym.text)
+                return;
+            at.push_back(cursor);
+            cursor += int(sym.text.size());
+        }
+        const std::vector<std::array<int, 4>> runs = inkRuns(line);
+        struct Stem {
+            size_t symbol;
+            int run;
+            char shape;
+        };
+        std::vector<Stem> stems;
+        std::vector<int> takers(runs.size(), 0);
+        for (size_t k = 0; k < symbols.size(); ++k) {
+            const Symbol& sym = symbols[k];
+            // The run most of whose ink lies in the symbol's box.
+            int best = -1, bestOverlap = 0;
+            for (size_t q = 0; q < runs.size(); ++q) {
+                const int overlap = std::min(sym.r, runs[q][1]) - std::max(sym.l, runs[q][0]) + 1;
+                if (overlap > bestOverlap) {
+                    best = int(q);
+                    bestOverlap = overlap;
+                }
+            }
+            if (best < 0 || bestOverlap * 2 < runs[size_t(best)][1] - runs[size_t(best)][0] + 1)
+                continue;
+            ++takers[size_t(best)];
+            if (sym.text.size() == 1 && stem(sym.text.front()))
+                stems.push_back({k, best, stemShape(line, runs[size_t(best)])});
+        }
+        bool footed = false;
+        int barredOnes = 0, barredOthers = 0;
+        for (const Stem& s : stems) {
+            footed = footed || (s.shape == 'l' && takers[size_t(s.run)] == 1);
+            if (s.shape == 'B' && takers[size_t(s.run)] == 1)
+                ++(symbols[s.symbol].text.front() == QLatin1Char('1') ? barredOnes : barredOthers);
+        }
+        footed = footed || (told && told->footedRow);
+        if (told)
+            told->footed = told->footed || footed;
+        QString out = *text;
+        std::vector<int> drop;
+        for (size_t n = 0; n < stems.size(); ++n) {
+            const Stem& s = stems[n];
+            const QChar read = symbols[s.symbol].text.front();
+            const int i = at[s.symbol];
+            if (takers[size_t(s.run)] == 2 && s.shape == 'l' && n + 1 < stems.size() && stems[n + 1].run == s.run &&
+                read != QLatin1Char('1') && symbols[stems[n + 1].symbol].text.front() != QLatin1Char('1') &&
+                at[stems[n + 1].symbol] == i + 1) {
+                // One footed "l" read as "lL" or "Ll".
+                out[i] = QLatin1Char('l');
+                drop.push_back(i + 1);
+                ++n;
+                continue;
+            }
+            if (takers[size_t(s.run)] != 1)
+                continue;
+            if (s.shape == 'l' || s.shape == 'L')
+                out[i] = QLatin1Char(s.shape);
+            else if (s.shape == 'B' && read != QLatin1Char('1') && (footed || barredOnes > barredOthers))
+                out[i] = QLatin1Char('1');
+            else if (s.shape == 'B' && read != QLatin1Char('1') && told)
+                told->pending = true;
+        }
+        for (auto it = drop.rbegin(); it != drop.rend(); ++it)
+            out.remove(*it, 1);
+        *text = out;
+    }
+
+    // The top and bottom of the line's ideographs on the ink, which the
+    // symbols' boxes overstate (by a descender's depth at times): the
+    // median of runs about as wide as tall and most of the line's height.
+    // False when fewer than three such runs show.
+    static bool ideographBand(const std::vector<std::array<int, 4>>& runs, int* top, int* bottom)
+    {
+        int inkTop = INT_MAX, inkBottom = INT_MIN;
+        for (const auto& r : runs) {
+            inkTop = std::min(inkTop, r[2]);
+            inkBottom = std::max(inkBottom, r[3]);
+        }
+        std::vector<int> tops, bottoms;
+        for (const auto& [x0, x1, t, b] : runs) {
+            const int w = x1 - x0 + 1, h = b - t + 1;
+            if (w * 10 >= h * 7 && w * 10 <= h * 13 && h * 10 >= (inkBottom - inkTop + 1) * 6) {
+                tops.push_back(t);
+                bottoms.push_back(b);
+            }
+        }
+        if (tops.size() < 3)
+            return false;
+        *top = medianOf(tops);
+        *bottom = medianOf(bottoms);
+        return true;
+    }
+
+    // Marks that Chinese text sets full width and Latin text (and many a
+    // Chinese manual) half width, which the Chinese model reads alike:
+    // "，" and ","; "：" and ":"; "；" and ";"; "（" and "("; "）" and ")".
+    // Their index: the half-width ones first, then the full-width ones.
+    static const QString& halfMarks()
+    {
+        static const QString marks = QStringLiteral(",:;()");
+        return marks;
+    }
+    static const QString& fullMarks()
+    {
+        static const QString marks = QStringLiteral("\uFF0C\uFF1A\uFF1B\uFF08\uFF09");
+        return marks;
+    }
+    static int markIndex(QChar c)
+    {
+        const int half = int(halfMarks().indexOf(c));
+        return half >= 0 ? half : int(fullMarks().indexOf(c)) < 0 ? -1 : int(fullMarks().indexOf(c)) + 5;
+    }
+    // Whether the mark at `i` of `text` is one whose width is told: one
+    // after an ideograph, a bracket wherever it stands, and a comma or
+    // semicolon between Latin text and an ideograph (commaAfterLatin).
+    static bool toldMark(const QString& text, int i)
+    {
+        if (markIndex(text.at(i)) < 0)
+            return false;
+        if (isBracketMark(text.at(i)))
+            return true;
+        int j = i - 1;
+        while (j >= 0 && text.at(j) == QLatin1Char(' '))
+            --j;
+        if (j >= 0 && containsIdeographs(text.at(j)))
+            return true;
+        int k = i + 1;
+        while (k < text.size() && text.at(k) == QLatin1Char(' '))
+            ++k;
+        return j >= 0 && k < text.size() && betweenLatinAndIdeograph(text.at(j), text.at(i), text.at(k));
+    }
+    // A comma or semicolon after a Latin letter or digit, before an
+    // ideograph: Chinese text sets it full width after a Latin word too
+    // ("上为1GB，在"), the model reads it half width.
+    static bool betweenLatinAndIdeograph(QChar before, QChar mark, QChar after)
+    {
+        const int m = markIndex(mark) % 5;
+        return (m == 0 || m == 2) && before.unicode() < 128 && before.isLetterOrNumber() &&
+               containsIdeographs(QString(after));
+    }
+    // Whether the Latin letters the Chinese model read on a line stand an
+    // even advance apart, as a monospace face's cells set them: there a
+    // half-width mark and a space take as much room as a full-width mark.
+    // Nothing where the line has too few letters to tell.
+    static std::optional<bool> evenLatin(const std::vector<Symbol>& symbols)
+    {
+        std::vector<int> advances;
+        const auto letter = [](const QString& t) { return t.size() == 1 && t.front().unicode() < 128 && t.front().isLetter(); };
+        for (size_t k = 1; k < symbols.size(); ++k) {
+            if (letter(symbols[k].text) && letter(symbols[k - 1].text))
+                advances.push_back(symbols[k].l + symbols[k].r - symbols[k - 1].l - symbols[k - 1].r);
+        }
+        if (advances.size() < 4)
+            return std::nullopt;
+        const int advance = medianOf(advances);
+        const auto even = std::count_if(advances.begin(), advances.end(),
+                                        [&](int a) { return std::abs(a - advance) * 100 <= advance * 15; });
+        return size_t(even) * 4 >= advances.size() * 3;
+    }
+    static bool isBracketMark(QChar c) { return markIndex(c) >= 0 && markIndex(c) % 5 >= 3; }
+
+    // Whether a bracket after Latin text or a mark is half width on the
+    // picture: 0 when it is, -1 when not told. A full-width bracket keeps
+    // the blank of its square on its outer side, more than a third of the
+    // ideographs' advance; a half-width one has its side bearing and at
+    // most a proportional face's space there. (A terminal's space cell is
+    // half an advance: there a bracket with a space is not told.)
+    static int halfBracket(bool opening, int gapBefore, int gapAfter, int blank, int pitch)
+    {
+        const int outer = (opening ? gapBefore : gapAfter) - blank;
+        return outer * 20 < pitch * 7 ? 0 : -1;
+    }
+
+    // The small ink of a line's marks beside its ideographs, with the
+    // advance of the line's ideographs and the blank between two of them.
+    struct MarkBlob {
+        int x0, x1, t, b, room;  // room: the blank between its neighbours
+        int before, after;  // the blank on each side
+        bool bracket, used;
+    };
+    struct MarkInk {
+        std::vector<MarkBlob> blobs;
+        int em = 0, pitch = 0, blank = 0;
+        // The nearest blob not used yet to a symbol's box, or null.
+        MarkBlob* nearest(const Symbol& sym, bool bracket)
+        {
+            MarkBlob* found = nullptr;
+            const int centre2 = sym.l + sym.r;
+            for (MarkBlob& blob : blobs) {
+                const int d = std::abs(blob.x0 + blob.x1 - centre2);
+                if (!blob.used && blob.bracket == bracket && d <= em * 3 &&
+                    (!found || d < std::abs(found->x0 + found->x1 - centre2)))
+                    found = &blob;
+            }
+            return found;
+        }
+        // Whether a mark in this blob's room takes an ideograph's square.
+        bool fullWidth(const MarkBlob& blob) const { return (blob.room - blank) * 10 >= pitch * 7; }
+    };
+    static bool markInk(const Gray& line, MarkInk* ink)
+    {
+        const std::vector<std::array<int, 4>> runs = inkRuns(line);
+        int top = 0, bottom = 0;
+        if (!ideographBand(runs, &top, &bottom))
+            return false;
+        const int em = bottom - top + 1;
+        if (em < 6)
+            return false;
+        std::vector<MarkBlob> blobs;
+        for (size_t q = 1; q + 1 < runs.size(); ++q) {
+            const auto& [x0, x1, t, b] = runs[q];
+            const bool narrow = (x1 - x0 + 1) * 10 <= em * 3;
+            const bool low = (t - top) * 10 >= em * 3 && (bottom - b) * 5 <= em;
+            // A bracket: thin, and nearly as tall as the ideographs or more
+            // (the Latin brackets of some Chinese faces are a tenth
+            // shorter than their ideographs).
+            const bool tall = (x1 - x0 + 1) * 10 <= em * 4 && (b - t + 1) * 10 >= em * 8;
+            if ((narrow && low) || tall)
+                blobs.push_back({x0, x1, t, b, runs[q + 1][0] - runs[q - 1][1] - 1, x0 - runs[q - 1][1] - 1,
+                                 runs[q + 1][0] - x1 - 1, tall, false});
+        }
+        std::vector<int> pitches, blanks;
+        const auto ideographWide = [&](const std::array<int, 4>& r) {
+            const int w = r[1] - r[0] + 1;
+            return w * 10 >= em * 7 && w * 10 <= em * 13;
+        };
+        for (size_t q = 0; q + 1 < runs.size(); ++q) {
+            const int d = runs[q + 1][0] - runs[q][0];
+            if (ideographWide(runs[q]) && ideographWide(runs[q + 1]) && d * 10 >= em * 8 && d * 10 <= em * 16) {
+                pitches.push_back(d);
+                blanks.push_back(runs[q + 1][0] - runs[q][1] - 1);
+            }
+        }
+        if (pitches.size() < 2)
+            return false;
+        ink->blobs = std::move(blobs);
+        ink->em = em;
+        ink->pitch = medianOf(pitches);
+        ink->blank = medianOf(blanks);
+        return true;
+    }
+
+    // Whether each such mark, in reading order, is full width on the
+    // screen: 1 full, 0 half, 2 half with a space after it (spacedAfter),
+    // -1 not told. A full-width mark takes a whole
+    // character's square, a half-width one half of it or less (a
+    // terminal's narrow cell, a proportional face's narrow advance): the
+    // blank between the glyphs either side of the mark, less the blank
+    // between two ideographs, is about one advance of the line's ideographs
+    // or about half. So told only after an ideograph: after a Latin word a
+    // terminal's space takes as much room; there a bracket is told half
+    // width by the blank on its outer side alone (halfBracket). The
+    // recogniser's boxes lag behind the glyphs, so the mark is the nearest
+    // small ink on the baseline (or the nearest tall thin ink). A comma or
+    // semicolon after Latin text, before an ideograph, is told full width
+    // the same way, but never half, and not in a monospace face's line.
+    static std::vector<int> markWidths(tesseract::TessBaseAPI* api, const Gray& line)
+    {
+        int unusedTop = 0, unusedBottom = 0;
+        const std::vector<Symbol> symbols = symbolsOf(api, &unusedTop, &unusedBottom);
+        MarkInk ink;
+        if (!markInk(line, &ink))
+            return {};
+        const int pitch = ink.pitch, blank = ink.blank;
+        const std::optional<bool> even = evenLatin(symbols);
+        const bool monospace = even.value_or(true), proportional = !even.value_or(false);
+        std::vector<int> wide;
+        for (size_t k = 0; k < symbols.size(); ++k) {
+            const Symbol& sym = symbols[k];
+            if (sym.text.size() != 1 || markIndex(sym.text.front()) < 0)
+                continue;
+            const bool bracket = markIndex(sym.text.front()) % 5 >= 3;
+            const bool afterIdeograph = k > 0 && containsIdeographs(symbols[k - 1].text);
+            const bool afterLatin = !afterIdeograph && k > 0 && k + 1 < symbols.size() &&
+                                    !symbols[k - 1].text.isEmpty() && !symbols[k + 1].text.isEmpty() &&
+                                    betweenLatinAndIdeograph(symbols[k - 1].text.back(), sym.text.front(),
+                                                             symbols[k + 1].text.front());
+            if (!afterIdeograph && !bracket && !afterLatin)
+                continue;
+            if (afterLatin && monospace) {
+                wide.push_back(-1);
+                continue;
+            }
+            int told = -1;
+            if (MarkBlob* nearest = ink.nearest(sym, bracket)) {
+                nearest->used = true;
+                told = afterLatin ? (ink.fullWidth(*nearest) ? 1 : -1)
+                       : !afterIdeograph ? halfBracket(markIndex(sym.text.front()) % 5 == 3, nearest->before,
+                                                     nearest->after, blank, pitch)
+                       : ink.fullWidth(*nearest) ? 1 : 0;
+                if (told == 0 && afterIdeograph && proportional && spacedAfter(ink, *nearest, sym.text.front()))
+                    told = 2;
+            }
+            wide.push_back(told);
+        }
+        return wide;
+    }
+
+    // Whether a half-width comma or semicolon after an ideograph has a
+    // space after it on the screen ("启动ftp时, ftp会"): the blank after
+    // its ink is three tenths of the ideographs' height or more, where its
+    // side bearing and the next letter's leave less in a proportional
+    // face. The model reads such a mark full width, and the space after
+    // it goes with the full-width mark's own blank.
+    static bool spacedAfter(const MarkInk& ink, const MarkBlob& blob, QChar mark)
+    {
+        const int m = markIndex(mark) % 5;
+        return (m == 0 || m == 2) && blob.after * 10 >= ink.em * 3;
+    }
+
+    // Sets the marks markWidths told to their width in the finished line,
+    // and a bracket closing a told one that was not told itself to the
+    // width of its opening; left alone when the line's marks no longer
+    // match. A full-width mark carries its own blank: no space beside it.
+    // 2 in `wide`: half width, with a space after it before Latin text.
+    static void putMarkWidths(const std::vector<int>& wide, QString* text)
+    {
+        std::vector<int> at;
+        for (int i = 0; i < text->size(); ++i) {
+            if (toldMark(*text, i))
+                at.push_back(i);
+        }
+        if (at.size() != wide.size())
+            return;
+        QString& t = *text;
+        std::vector<int> set(size_t(t.size()), -1);
+        const auto setWidth = [&](int i, int w) {
+            const int m = markIndex(t.at(i)) % 5;
+            t[i] = (w == 1 ? fullMarks() : halfMarks()).at(m);
+            set[size_t(i)] = w;
+        };
+        for (size_t k = 0; k < at.size(); ++k) {
+            if (wide[k] >= 0)
+                setWidth(at[k], wide[k]);
+        }
+        for (int i = 0; i < t.size(); ++i) {
+            if (set[size_t(i)] < 0 || markIndex(t.at(i)) % 5 != 3)
+                continue;
+            for (int j = i + 1; j < t.size(); ++j) {
+                const int m = markIndex(t.at(j));
+                if (m % 5 == 3)
+                    break;
+                if (m >= 0 && m % 5 == 4) {
+                    if (set[size_t(j)] < 0)
+                        setWidth(j, set[size_t(i)]);
+                    break;
+                }
+            }
+        }
+        // And an opening bracket that was not told (at the line's start,
+        // where no blank before it shows) to the width of its closing one.
+        for (int j = 0; j < t.size(); ++j) {
+            if (set[size_t(j)] < 0 || markIndex(t.at(j)) % 5 != 4)
+                continue;
+            for (int i = j - 1; i >= 0; --i) {
+                const int m = markIndex(t.at(i));
+                if (m >= 0 && m % 5 == 4)
+                    break;
+                if (m >= 0 && m % 5 == 3) {
+                    if (set[size_t(i)] < 0)
+                        setWidth(i, set[size_t(j)]);
+                    break;
+                }
+            }
+        }
+        QString out;
+        for (int i = 0; i < t.size(); ++i) {
+            const bool full = set[size_t(i)] == 1;
+            if (full && markIndex(t.at(i)) % 5 != 4) {
+                // Spaces before it go, unless it opens after Latin text.
+                while (!out.isEmpty() && out.back() == QLatin1Char(' ') && (markIndex(t.at(i)) % 5 != 3 ||
+                       (out.size() >= 2 && isCjk(out.at(out.size() - 2)))))
+                    out.chop(1);
+            }
+            out += t.at(i);
+            if (set[size_t(i)] == 2 && i + 1 < t.size() && t.at(i + 1).unicode() < 128 &&
+                (t.at(i + 1).isLetterOrNumber() || t.at(i + 1) == QLatin1Char('-')))
+                out += QLatin1Char(' ');
+            if (full && markIndex(t.at(i)) % 5 != 3) {
+                while (i + 1 < t.size() && t.at(i + 1) == QLatin1Char(' '))
+                    ++i;
+            }
+        }
+        t = out;
     }
 
     // Marks that the models confuse with a middle dot, and the dot itself;
@@ -126,33 +825,14 @@ struct Recognizer::Worker {
     // the marks, since later steps change the text around it.
     static MiddleDots middleDots(tesseract::TessBaseAPI* api, const Gray& line)
     {
-        struct Symbol {
-            QString text;
-            int l, t, r, b;
-        };
-        std::vector<Symbol> symbols;
-        std::vector<int> tops, bottoms;
-        std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
-        if (!it)
+        int top = 0, bottom = 0;
+        const std::vector<Symbol> symbols = symbolsOf(api, &top, &bottom);
+        if (top == INT_MIN)
             return {};
-        do {
-            std::unique_ptr<char[]> c(it->GetUTF8Text(tesseract::RIL_SYMBOL));
-            Symbol sym{c ? QString::fromUtf8(c.get()) : QString(), 0, 0, 0, 0};
-            if (sym.text.isEmpty() || !it->BoundingBox(tesseract::RIL_SYMBOL, &sym.l, &sym.t, &sym.r, &sym.b))
-                continue;
-            if (containsIdeographs(sym.text)) {
-                tops.push_back(sym.t);
-                bottoms.push_back(sym.b);
-            }
-            symbols.push_back(sym);
-        } while (it->Next(tesseract::RIL_SYMBOL));
-        if (tops.size() < 2)
-            return {};
-        const auto median = [](std::vector<int> v) {
-            std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-            return v[v.size() / 2];
-        };
-        const int top = median(tops), bottom = median(bottoms);
+        const std::vector<std::array<int, 4>> runs = inkRuns(line);
+        // A full-width comma or full stop sits on the baseline, which the
+        // symbols' boxes reach below: on their band it looks raised.
+        ideographBand(runs, &top, &bottom);
         const int em = bottom - top;
         if (em < 6)
             return {};
@@ -165,45 +845,43 @@ struct Recognizer::Worker {
             int x0, x1, gapBefore, gapAfter;
             bool used;
         };
-        std::vector<int> inkTop(size_t(line.width), INT_MAX), inkBottom(size_t(line.width), INT_MIN);
-        for (int y = 0; y < line.height; ++y) {
-            for (int x = 0; x < line.width; ++x) {
-                if (line.at(x, y) < 128) {
-                    inkTop[size_t(x)] = std::min(inkTop[size_t(x)], y);
-                    inkBottom[size_t(x)] = std::max(inkBottom[size_t(x)], y);
-                }
-            }
-        }
-        std::vector<std::array<int, 4>> runs;  // x0, x1, top, bottom
-        for (int x = 0; x < line.width;) {
-            if (inkTop[size_t(x)] == INT_MAX) {
-                ++x;
-                continue;
-            }
-            std::array<int, 4> r{x, x, INT_MAX, INT_MIN};
-            for (; x < line.width && inkTop[size_t(x)] != INT_MAX; ++x) {
-                r[1] = x;
-                r[2] = std::min(r[2], inkTop[size_t(x)]);
-                r[3] = std::max(r[3], inkBottom[size_t(x)]);
-            }
-            runs.push_back(r);
-        }
         std::vector<Blob> blobs;
         for (size_t q = 0; q < runs.size(); ++q) {
             const auto& [x0, x1, t, b] = runs[q];
             const int w = x1 - x0 + 1, h = b - t + 1;
             const bool small = w * 10 <= em * 3 && h * 10 <= em * 3;
-            const bool round = w <= 2 * h + 2 && h <= 2 * w + 2;
+            // Round as midDots tells it: a hyphen two pixels thick and
+            // three times as long ("上，-archive") is none.
+            const bool round = w * 2 <= h * 3 + 2 && h <= 2 * w + 2;
             const bool middle = std::abs(t + b - (top + bottom)) * 10 <= em * 3;
-            // Never the line's first or last ink.
-            if (small && round && middle && q > 0 && q + 1 < runs.size())
-                blobs.push_back({x0, x1, x0 - runs[q - 1][1] - 1, runs[q + 1][0] - x1 - 1, false});
+            // Never the line's first or last ink, nor a dot of an
+            // ideograph's part (the dot of 时's 寸), which stands a hair from
+            // the strokes beside it: a middle dot has its side bearings.
+            if (!small || !round || !middle || q == 0 || q + 1 == runs.size())
+                continue;
+            const int before = x0 - runs[q - 1][1] - 1, after = runs[q + 1][0] - x1 - 1;
+            if (std::min(before, after) * 8 >= em)
+                blobs.push_back({x0, x1, before, after, false});
         }
         MiddleDots found;
         int& ordinal = found.marks;
         for (size_t k = 0; k < symbols.size(); ++k) {
             const Symbol& sym = symbols[k];
-            const bool candidate = sym.text.size() == 1 && isDotLike(sym.text.front());
+            // A full stop between two ideographs too, where a dot stands
+            // between Chinese items ("兼容的正·阅读"); a full stop in a
+            // file name or a number is no dot's reading.
+            const bool betweenIdeographs = k > 0 && k + 1 < symbols.size() &&
+                                           containsIdeographs(symbols[k - 1].text) &&
+                                           containsIdeographs(symbols[k + 1].text);
+            // And a full stop before an ideograph whose dot stands alone
+            // between two blanks as wide as spaces ("2023-12-28 · 于顶级目"):
+            // a sentence's full stop follows its word close, and one in a
+            // file name or a number has Latin after it.
+            const bool fullStop = sym.text == QLatin1String(".") && k + 1 < symbols.size() &&
+                                  containsIdeographs(symbols[k + 1].text);
+            const bool candidate =
+                sym.text.size() == 1 &&
+                (isDotLike(sym.text.front()) || (sym.text.front() == QLatin1Char('.') && betweenIdeographs) || fullStop);
             // A dot stands between items, never at the line's ends.
             if (!candidate || k == 0 || k + 1 == symbols.size()) {
                 ordinal += int(std::count_if(sym.text.begin(), sym.text.end(), isCountedMark));
@@ -217,6 +895,9 @@ struct Recognizer::Worker {
                 if (!blob.used && d <= em * 3 && (!nearest || d < std::abs(nearest->x0 + nearest->x1 - centre2)))
                     nearest = &blob;
             }
+            if (nearest && fullStop && !betweenIdeographs &&
+                (nearest->gapBefore < spaceGap || nearest->gapAfter < spaceGap))
+                nearest = nullptr;
             if (nearest) {
                 nearest->used = true;
                 found.dots.push_back({ordinal, nearest->gapBefore >= spaceGap, nearest->gapAfter >= spaceGap});
@@ -254,6 +935,70 @@ struct Recognizer::Worker {
                 out += QLatin1Char(' ');
         }
         *text = out + text->mid(copied);
+    }
+
+    // Each word's place in the line's text, found in order; false when one
+    // is not there (later steps changed the text).
+    template <typename Words>
+    static bool wordPlaces(const Words& words, const QString& text, std::vector<int>* at)
+    {
+        at->assign(words.size(), -1);
+        int cursor = 0;
+        for (size_t k = 0; k < words.size(); ++k) {
+            const int found = text.indexOf(words[k].text, cursor);
+            if (found < 0)
+                return false;
+            (*at)[k] = found;
+            cursor = found + int(words[k].text.size());
+        }
+        return true;
+    }
+
+    // Puts back the spaces between words that the picture shows and the
+    // reading lost (lostSpaces).
+    static void putLostSpaces(tesseract::TessBaseAPI* api, const Gray& line, QString* text)
+    {
+        struct Word {
+            QString text;
+            std::vector<int> ends;  // each symbol's end in the word's text
+        };
+        std::vector<Word> words;
+        std::vector<SymbolSpan> spans;
+        std::vector<std::pair<size_t, size_t>> place;  // word and symbol of each span
+        std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+        if (!it)
+            return;
+        do {
+            std::unique_ptr<char[]> c(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+            SymbolSpan span;
+            int top = 0, bottom = 0;
+            if (!c || !it->BoundingBox(tesseract::RIL_SYMBOL, &span.left, &top, &span.right, &bottom))
+                continue;
+            span.wordStart = words.empty() || it->IsAtBeginningOf(tesseract::RIL_WORD);
+            if (span.wordStart)
+                words.push_back({});
+            Word& w = words.back();
+            const QString symbol = QString::fromUtf8(c.get());
+            span.digit = symbol.size() == 1 && symbol.front().isDigit();
+            span.unit = symbol.size() == 1 && (symbol.front().isLetter() || symbol.front() == QLatin1Char('%'));
+            w.text += symbol;
+            w.ends.push_back(int(w.text.size()));
+            place.push_back({words.size() - 1, w.ends.size() - 1});
+            spans.push_back(span);
+        } while (it->Next(tesseract::RIL_SYMBOL));
+        const std::vector<size_t> lost = lostSpaces(line, spans);
+        if (lost.empty())
+            return;
+        std::vector<int> at;
+        if (!wordPlaces(words, *text, &at))
+            return;
+        // Right to left, so the places before stay.
+        for (auto k = lost.rbegin(); k != lost.rend(); ++k) {
+            const auto [word, symbol] = place[*k];
+            if (symbol == 0)
+                continue;
+            text->insert(at[word] + words[word].ends[symbol - 1], QLatin1Char(' '));
+        }
     }
 
     // The Chinese model runs a Latin or digit word into the Chinese word
@@ -303,12 +1048,92 @@ struct Recognizer::Worker {
         *text = out + text->mid(cursor);
     }
 
+    // The box of a Latin word that the Chinese model reads before Chinese
+    // text at times reaches over that text: the run's rectangle ends where
+    // the word after it begins, or the English model reads its ideographs
+    // as Latin noise ("/home/a/ SKA FB法创建"). Where the run's box reached
+    // over half of that word's, the word's box begins later than its ink
+    // (the Chinese model's boxes lag behind the glyphs): the rectangle ends
+    // a margin before it. (The word before the run lags into the run, so
+    // the run's left is left alone.)
+    template <typename Words>
+    static void clipToNext(const Words& words, size_t i, size_t j, int pad, int* x1)
+    {
+        if (j >= words.size())
+            return;
+        int right = INT_MIN, left = INT_MAX;
+        for (size_t k = i; k < j; ++k) {
+            right = std::max(right, words[k].rr);
+            left = std::min(left, words[k].l);
+        }
+        const auto& next = words[j];
+        if (next.l <= left)
+            return;
+        *x1 = std::min(*x1, right > next.l + (next.rr - next.l) / 2 ? next.l - pad : next.l);
+        *x1 = std::max(*x1, left + 1);
+    }
+
+    // The run's rectangle takes in the mark after it, which the English
+    // model reads on ("GID:" where the Chinese model gave "GID :"): the
+    // line has that mark already, with the blank the Chinese model saw
+    // before it (a Chinese face's full-width colon stands clear of the
+    // word), and the reading drops it.
+    static void dropNeighbourMark(const QString& text, int end, QString* again)
+    {
+        int next = end;
+        while (next < text.size() && text.at(next) == QLatin1Char(' '))
+            ++next;
+        if (next < text.size() && again->size() > 1 && !again->back().isLetterOrNumber() &&
+            (again->back() == text.at(next) || again->back().unicode() + 0xFEE0 == text.at(next).unicode()))
+            again->chop(1);
+    }
+
+    // The run's rectangle takes in the left stroke of the ideograph after
+    // it (the Chinese model's box for that glyph lags behind its ink), which
+    // the English model reads as a mark of its own ("/home/a/|附"): where
+    // the line has that ideograph right after the run, a mark that the
+    // reading ends in and the run does not is dropped. Quotes stay: the
+    // Chinese model drops real ones there.
+    static void dropPieceOfNext(const QString& text, int end, const QString& run, QString* again)
+    {
+        int next = end;
+        while (next < text.size() && text.at(next) == QLatin1Char(' '))
+            ++next;
+        if (next >= text.size() || !containsIdeographs(QString(text.at(next))))
+            return;
+        const QString read = again->trimmed();
+        const QString ran = run.trimmed();
+        if (read.size() < 2 || ran.isEmpty() || read.back() == ran.back())
+            return;
+        if (!QStringLiteral("|!-:;.,").contains(read.back()))
+            return;
+        *again = read.chopped(1).trimmed();
+    }
+
+    // Whether the English reading of a run's rectangle is the run, not more:
+    // the Chinese model's word boxes at times reach over the next word (an
+    // underscore's bar between them), and the rectangle's reading then
+    // holds that word too, which the line already has.
+    static bool sameRun(const QString& run, const QString& again)
+    {
+        const auto ink = [](const QString& t) {
+            return int(std::count_if(t.begin(), t.end(), [](QChar c) { return !c.isSpace(); }));
+        };
+        const int n = ink(run);
+        return ink(again) <= n + 1 + n / 5;
+    }
+
     // The Chinese model reads Latin words, numbers and the marks of code in
     // a Chinese line with its own Latin, which confuses l and L, d and 4, 0
     // and 6, * and #: each run of them is read again by the English model,
-    // and its reading kept when it is at least as sure.
+    // and its reading kept when it is at least as sure. In a Latin line
+    // read with ideographs (`strays`: its picture showed none, or they
+    // stand alone among many letters), the words holding them are read
+    // again too: the Chinese model, given a Latin line that English read
+    // poorly or whose glyphs touch into dense columns, takes a short word or
+    // a few letters for an ideograph ("There四NO").
     static void rereadLatinRuns(tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin, const Gray& line,
-                                double scale, QString* text)
+                                double scale, bool strays, QString* text, Stems* stems)
     {
         struct Word {
             QString text;
@@ -339,21 +1164,16 @@ struct Recognizer::Worker {
             // Marks of code ("/*", "*/", "->") too: the Chinese model
             // reads their stars as "#" and "水".
             word.latin = word.latin && (symbol || word.text.size() >= 2);
+            if (strays && containsIdeographs(word.text))
+                word.latin = true;
             words.push_back(word);
         } while (it->Next(tesseract::RIL_WORD));
         if (words.empty())
             return;
 
-        // Each word's place in the line's text, found in order.
-        std::vector<int> at(words.size(), -1);
-        int cursor = 0;
-        for (size_t k = 0; k < words.size(); ++k) {
-            const int found = text->indexOf(words[k].text, cursor);
-            if (found < 0)
-                return;
-            at[k] = found;
-            cursor = found + int(words[k].text.size());
-        }
+        std::vector<int> at;
+        if (!wordPlaces(words, *text, &at))
+            return;
         bool imageSet = false;
         QString out;
         int copied = 0;
@@ -388,8 +1208,9 @@ struct Recognizer::Worker {
                 imageSet = true;
             }
             const int pad = int(std::lround(3 * scale));
-            const int x0 = std::max(0, l - pad), y0 = std::max(0, t - pad);
-            const int x1 = std::min(line.width, rr + pad), y1 = std::min(line.height, b + pad);
+            int x0 = std::max(0, l - pad), x1 = std::min(line.width, rr + pad);
+            clipToNext(words, i, j, pad, &x1);
+            const int y0 = std::max(0, t - pad), y1 = std::min(line.height, b + pad);
             latin->SetRectangle(x0, y0, x1 - x0, y1 - y0);
             QString again;
             int confidence = -1;
@@ -398,12 +1219,20 @@ struct Recognizer::Worker {
                 again = utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
                 confidence = again.isEmpty() ? -1 : latin->MeanTextConf();
             }
+            if (!again.isEmpty())
+                lettersOfStems(latin, line, &again, stems);
             const bool ascii = std::all_of(again.begin(), again.end(),
                                            [](QChar c) { return c.unicode() < 0x80 || isCurlyQuote(c); });
-            if (!again.isEmpty() && ascii && confidence >= runConfidence) {
-                const int from = at[i];
-                const int to = at[j - 1] + int(words[j - 1].text.size());
+            const int from = at[i];
+            const int to = at[j - 1] + int(words[j - 1].text.size());
+            const QString run = text->mid(from, to - from);
+            dropNeighbourMark(*text, to, &again);
+            dropPieceOfNext(*text, to, run, &again);
+            if (!again.isEmpty() && ascii && confidence >= runConfidence && sameRun(run, again)) {
                 out += text->mid(copied, from - copied) + again;
+                copied = to;
+            } else if (const QString cased = lettersOfL(run, again); cased != run) {
+                out += text->mid(copied, from - copied) + cased;
                 copied = to;
             }
             i = j;
@@ -422,6 +1251,8 @@ bool Recognizer::init(const QString& dataDir, const QStringList& languages, int 
 {
     m_haveChinese = languages.contains(QStringLiteral("chi_sim"));
     m_haveEnglish = languages.contains(QStringLiteral("eng"));
+    if (m_haveChinese)
+        setCheckWords(dataDir + QLatin1String("/chi_sim.traineddata"));
     const QByteArray dir = QFile::encodeName(dataDir);
     m_workers.resize(size_t(std::max(1, threads)));
     std::atomic<bool> ok{true};
@@ -447,73 +1278,194 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
     Gray cleaned;
     const std::vector<TextLine> lines = findLines(image, &cleaned);
     std::vector<ReadLine> out(lines.size());
-    std::atomic<size_t> next{0};
-    const auto work = [&](Worker* w) {
-        for (;;) {
-            const size_t i = next.fetch_add(1);
-            if (i >= lines.size())
-                return;
-            double scale = 1;
-            const Gray prepared = prepareLine(cleaned, lines[i].box, &scale);
-            // The line's picture tells its script, so a line of Latin text
-            // costs the Chinese model nothing when English reads it well.
-            const bool chineseFirst = w->chinese && (!w->english || looksIdeographic(prepared));
-            tesseract::TessBaseAPI* first = chineseFirst ? w->chinese.get() : w->english.get();
-            tesseract::TessBaseAPI* second = chineseFirst ? w->english.get() : w->chinese.get();
-            // Small Chinese text scaled up reads better in black and white:
-            // the grey edges of the scaled strokes make the Chinese model
-            // drop or mistake a line's last characters. Latin letters lose
-            // their thin details that way, so the English model keeps the
-            // grey picture, and so does the Chinese one for a line that
-            // turns out to hold no Chinese.
-            const bool sharpen = scale >= 3;
-            // The English model reads a scaled line better smoothed: the
-            // steps that scaling leaves on the edges of thin Latin strokes
-            // make it see an "l" in "i]" or a stray mark beside a "+".
-            // The Chinese model reads the sharp picture, whose thin strokes
-            // of dense characters stay apart.
-            const Gray softened = scale >= 2 ? smoothed(prepared) : Gray{};
-            const Gray& latinPicture = scale >= 2 ? softened : prepared;
-            const Gray dark = darkened(prepared);
-            const auto readLine = [&](tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin) {
-                if (api != w->chinese.get())
-                    return Worker::readWith(api, latinPicture, scale);
-                if (!sharpen)
-                    return Worker::readWith(api, dark, scale, latin, &latinPicture);
-                Reading r = Worker::readWith(api, binarised(dark), scale, latin, &latinPicture);
-                if (!containsIdeographs(r.text))
-                    r = Worker::readWith(api, dark, scale, latin, &latinPicture);
-                return r;
-            };
-            Reading best = readLine(first, chineseFirst ? second : nullptr);
-            const bool cjk = containsIdeographs(best.text);
-            // English alone spaces Latin words that the Chinese model runs
-            // together; Chinese text read by English alone is noise.
-            // A line with no column crossing four strokes that English
-            // reads fairly well is no Chinese (a small Chinese label, whose
-            // strokes run together, is read poorly): the Chinese model is not
-            // asked to read it again.
-            const bool tryOther =
-                second && (chineseFirst ? !cjk
-                                        : best.confidence < kSureConfidence &&
-                                              (best.confidence < kFairConfidence || denseColumns(prepared) > 0));
-            if (tryOther) {
-                const Reading other = readLine(second, chineseFirst ? nullptr : first);
-                const bool otherCjk = containsIdeographs(other.text);
-                const bool take = chineseFirst ? (!otherCjk && other.confidence >= best.confidence - 10)
-                                               : other.confidence > best.confidence;
-                if (take && !other.text.isEmpty())
-                    best = other;
-            }
-            out[i] = {best.text, lines[i].box, std::clamp(best.confidence / 100.0, 0.0, 1.0)};
+    std::vector<Stems> stems(lines.size());
+    const auto readOne = [&](Worker* w, size_t i) {
+        double scale = 1;
+        Gray prepared = prepareLine(cleaned, lines[i].box, &scale);
+        // Its cells as drawn, before wide gaps are narrowed.
+        const Gray onCells = prepared;
+        closeGaps(&prepared);
+        const Underscores underscores = strengthenUnderscores(&prepared);
+        // The line's picture tells its script, so a line of Latin text
+        // costs the Chinese model nothing when English reads it well.
+        const bool chineseFirst = w->chinese && (!w->english || looksIdeographic(prepared));
+        tesseract::TessBaseAPI* first = chineseFirst ? w->chinese.get() : w->english.get();
+        tesseract::TessBaseAPI* second = chineseFirst ? w->english.get() : w->chinese.get();
+        // Small Chinese text scaled up reads better in black and white:
+        // the grey edges of the scaled strokes make the Chinese model
+        // drop or mistake a line's last characters. Latin letters lose
+        // their thin details that way, so the English model keeps the
+        // grey picture, and so does the Chinese one for a line that
+        // turns out to hold no Chinese.
+        const bool sharpen = scale >= 3;
+        // The English model reads a scaled line better smoothed: the
+        // steps that scaling leaves on the edges of thin Latin strokes
+        // make it see an "l" in "i]" or a stray mark beside a "+".
+        // The Chinese model reads the sharp picture, whose thin strokes
+        // of dense characters stay apart.
+        const Gray softened = scale >= 2 ? smoothed(prepared) : Gray{};
+        const Gray& latinPicture = scale >= 2 ? softened : prepared;
+        const Gray dark = darkened(prepared);
+        // A glyph shaped as an ideograph beside Latin text (the unit
+        // after a spin box's number, "1092 秒") is no stray: the
+        // Chinese model's reading of it stands.
+        const int squares = chineseFirst ? 0 : squareGlyphs(prepared);
+        const bool ideographShaped = squares >= 1;
+        const auto readLine = [&](tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin) {
+            Stems* told = &stems[i];
+            if (api != w->chinese.get())
+                return Worker::readWith(api, latinPicture, scale, nullptr, nullptr, false, told, true);
+            const bool noIdeographs = !chineseFirst && !ideographShaped;
+            if (!sharpen)
+                return Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs, told, false,
+                                        &lines[i].box);
+            Reading r = Worker::readWith(api, binarised(dark), scale, latin, &latinPicture, noIdeographs, told, false,
+                                         &lines[i].box);
+            if (!containsIdeographs(r.text))
+                r = Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs, told, false, &lines[i].box);
+            return r;
+        };
+        Reading best = readLine(first, chineseFirst ? second : nullptr);
+        const bool cjk = containsIdeographs(best.text);
+        // English alone spaces Latin words that the Chinese model runs
+        // together; Chinese text read by English alone is noise.
+        // A line with no column crossing four strokes that English
+        // reads fairly well is no Chinese (a small Chinese label, whose
+        // strokes run together, is read poorly): the Chinese model is not
+        // asked to read it again. Unless English found no small letter
+        // in it: a small Chinese label ("执行：") has few strokes across
+        // and, as tall as capitals, reads as capitals and marks ("PUT :").
+        // Nor when glyphs of the line are shaped as ideographs: small
+        // ones, whose strokes run together, and those of few strokes
+        // ("文件") have no dense column either.
+        const bool shaped = squares >= 2;
+        const auto lowercase = [](const QString& t) {
+            return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLower(); });
+        };
+        const bool tryOther =
+            second && (chineseFirst ? !cjk
+                                    : (best.confidence < kSureConfidence &&
+                                       (best.confidence < kFairConfidence || !lowercase(best.text) ||
+                                        denseColumns(prepared) > 0 || shaped)) ||
+                                      (ideographShaped && loneMark(best.text)));
+        if (tryOther) {
+            const Reading other = readLine(second, chineseFirst ? nullptr : first);
+            const bool otherCjk = containsIdeographs(other.text);
+            // Where glyphs are shaped as ideographs, a Chinese reading
+            // nearly as sure as the English one is the better: English
+            // reads ideographs as letters and marks of its own. So is one
+            // that reads the English one's Latin but for those letters and
+            // marks, however sure: a long Latin line keeps the English
+            // model's mean confidence up over its noise.
+            const bool take = chineseFirst ? (!otherCjk && other.confidence >= best.confidence - 10)
+                                           : other.confidence > best.confidence ||
+                                                 (shaped && otherCjk && other.confidence >= best.confidence - 10) ||
+                                                 (ideographShaped && otherCjk && sameLatin(best.text, other.text)) ||
+                                                 (shaped && otherCjk && latinBesideIdeographs(other.text, best.text));
+            if (take && !other.text.isEmpty())
+                best = other;
         }
+        // Small Chinese text scaled up reads at one factor with whole
+        // words mistaken ("跳转越界" as "多于到间") that another factor
+        // reads right: the sampling of its thin strokes decides. A Chinese
+        // reading short of sure is read again at half a step less (in grey,
+        // as below three times): the surer reading is kept, with the
+        // ideographs the other was surer of. A reading sure enough as a
+        // whole has the stretches around the ideographs it is short of sure
+        // of (the model is rarely wrong in one it is sure of) read again so.
+        // Not a Latin line with a few letters taken for ideographs.
+        if (scale >= 2 && w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text) &&
+            (best.confidence < kSureConfidence || leastSure(best) < kSureIdeograph)) {
+            const double at = scale - 0.5;
+            const Gray again = preparedAgain(cleaned, lines[i].box, at);
+            const Gray againDark = darkened(again);
+            if (best.confidence < kSureConfidence) {
+                const Gray againLatin = at >= 2 ? smoothed(again) : again;
+                const Reading r = Worker::readWith(w->chinese.get(), againDark, at, w->english.get(), &againLatin,
+                                                   !chineseFirst && !ideographShaped, &stems[i], false, &lines[i].box);
+                if (containsIdeographs(r.text))
+                    best = surerOfTwo(best, r);
+            } else {
+                Worker::rereadUnsure(w->chinese.get(), againDark, lines[i].box, at, &best);
+            }
+        }
+        // Text small enough to be scaled three times has ideographs that
+        // the model stays unsure of, and mistakes, at both of those scales
+        // ("整" as "芭", "器" as "车"): at two times its strokes are sampled
+        // otherwise. The stretches around the ideographs still short of
+        // sure are read there again, in grey, and an ideograph taken where
+        // that reading is clearly surer of it.
+        if (scale >= 3 && w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text) &&
+            leastSure(best) < kSureIdeograph) {
+            const double at = scale - 1;
+            Worker::rereadUnsure(w->chinese.get(), darkened(preparedAgain(cleaned, lines[i].box, at)), lines[i].box,
+                                 at, &best, kThirdViewSurer);
+        }
+        // An ideograph the model is sure of and wrong about forms no word
+        // with its neighbours; the picture tells which one is drawn.
+        if (w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text))
+            checkIdeographs(cleaned, lines[i].box, best.spans, &best.text);
+        // Chinese lines have their middle dots found by the Chinese
+        // model's symbols already.
+        if (!containsIdeographs(best.text))
+            best.text = midDotsFromPicture(best.text, midDots(prepared));
+        else
+            best.text = fullStopsFromPicture(colonWidthsFromPicture(quotesWithoutMarks(best.text, raisedMarks(prepared)), colonWidths(prepared)),
+                                             stopShapes(dark));
+        best.text = fontEscapes(dashesFromPicture(best.text, dashBars(prepared, !containsIdeographs(best.text))));
+        if (!containsIdeographs(best.text))
+            best.text = sizeUnits(hexDigits(latinQuotes(best.text)));
+        QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
+                                                                 underscores.between),
+                                           ellipses(prepared));
+        text = spacedOnCells(text, onCells, scale);
+        if (lines[i].button)
+            text = buttonEllipsis(text);
+        out[i] = {text,
+                  lines[i].box,
+                  std::clamp(best.confidence / 100.0, 0.0, 1.0)};
     };
-    std::vector<std::thread> threads;
-    for (size_t t = 1; t < m_workers.size(); ++t)
-        threads.emplace_back(work, m_workers[t].get());
-    work(m_workers.front().get());
-    for (std::thread& t : threads)
-        t.join();
+    const auto readAll = [&](const std::vector<size_t>& which) {
+        std::atomic<size_t> next{0};
+        const auto work = [&](Worker* w) {
+            for (size_t k = next.fetch_add(1); k < which.size(); k = next.fetch_add(1))
+                readOne(w, which[k]);
+        };
+        std::vector<std::thread> threads;
+        for (size_t t = 1; t < m_workers.size() && t < which.size(); ++t)
+            threads.emplace_back(work, m_workers[t].get());
+        work(m_workers.front().get());
+        for (std::thread& t : threads)
+            t.join();
+    };
+    std::vector<size_t> all(lines.size());
+    std::iota(all.begin(), all.end(), size_t(0));
+    readAll(all);
+    // A row of a terminal or an editor is one face: a line whose barred
+    // stems were left as read is read again as a face with the footed "l"
+    // when a line beside it in its row showed that "l" (a listing's
+    // columns stand far enough apart to be lines of their own).
+    const auto sameRow = [](const Box& a, const Box& b) {
+        const int overlap = std::min(a.bottom, b.bottom) - std::max(a.top, b.top) + 1;
+        // A descender or a slash makes one of them taller.
+        return overlap * 10 >= std::min(a.height(), b.height()) * 7 &&
+               std::max(a.height(), b.height()) * 2 <= std::min(a.height(), b.height()) * 3;
+    };
+    std::vector<size_t> again;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!stems[i].pending || stems[i].footed)
+            continue;
+        for (size_t j = 0; j < lines.size(); ++j) {
+            if (j != i && stems[j].footed && sameRow(lines[i].box, lines[j].box)) {
+                again.push_back(i);
+                break;
+            }
+        }
+    }
+    for (size_t i : again)
+        stems[i] = Stems{true, false, false};
+    if (!again.empty())
+        readAll(again);
     out.erase(std::remove_if(out.begin(), out.end(), [](const ReadLine& l) { return l.text.isEmpty(); }), out.end());
     return out;
 }

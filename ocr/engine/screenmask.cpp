@@ -20,6 +20,9 @@ constexpr int kFaintStep = 8;
 constexpr int kRuleLength = 48;
 // Edges between two flat regions count from this length.
 constexpr int kEdgeLength = 12;
+// The thickest strokes of screen text (a bold heading's): a flat region no
+// wider than this between two of the same ground is a stroke.
+constexpr int kThickestStroke = 14;
 
 }  // namespace
 
@@ -68,6 +71,31 @@ void removeRules(Mask& m, const Gray& g, std::vector<uint8_t>* rules)
     // by an edge's step. Along a long edge (a selected row's highlight, a
     // filled panel) text may come near one side: four fifths of each side
     // flat will do.
+    // Whether the flat region on one side of a run, of grey `a` (side -1)
+    // or `b` (side +1) at distance `d`, ends a little further out in the
+    // other side's grey along most of the run (a crossbar may join it to the next stroke): the thick stroke of a
+    // large glyph (straight or curved), which has the same ground on both
+    // sides, not a panel's side.
+    const auto stroke = [&](bool horizontal, int line, int from, int to, int d, int a, int b) {
+        for (const int side : {-1, 1}) {
+            const int other = side < 0 ? b : a;
+            int back = 0;
+            for (int i = from; i <= to; ++i) {
+                for (int far = d + 1; far <= kThickestStroke + 2; ++far) {
+                    const int l = line + side * far;
+                    if (l < 0 || l >= (horizontal ? h : w))
+                        break;
+                    if (std::abs((horizontal ? g.at(i, l) : g.at(l, i)) - other) < kEdgeStep / 2) {
+                        ++back;
+                        break;
+                    }
+                }
+            }
+            if (back * 5 >= (to - from + 1) * 4)
+                return true;
+        }
+        return false;
+    };
     const auto parts = [&](bool horizontal, int line, int from, int to) {
         const long n = to - from + 1;
         const bool lenient = n >= kRuleLength;
@@ -98,7 +126,7 @@ void removeRules(Mask& m, const Gray& g, std::vector<uint8_t>* rules)
             };
             int a = 0, b = 0;
             if (flatAt(sideA, &a) && flatAt(sideB, &b) && std::abs(a - b) >= kEdgeStep)
-                return true;
+                return !stroke(horizontal, line, from, to, d, a, b);
         }
         return false;
     };
@@ -113,9 +141,40 @@ void removeRules(Mask& m, const Gray& g, std::vector<uint8_t>* rules)
         }
         return hits * 100 < (to - from + 1) * 2 * 15;
     };
+    // Whether a long run is the side of a solid stroke that a glyph could
+    // have: the grey two pixels in differs from the grey two pixels out, and
+    // the stroke is thick for its length (a large heading's stem, where a
+    // rule or a tab's underline is long and thin).
+    const auto glyphStroke = [&](bool horizontal, int line, int from, int to) {
+        const auto grey = [&](int i, int l) { return int(horizontal ? g.at(i, l) : g.at(l, i)); };
+        const int extent = horizontal ? h : w;
+        if (line - 2 < 0 || line + 2 >= extent)
+            return false;
+        const int len = to - from + 1;
+        for (const int side : {-1, 1}) {
+            std::vector<int> thickness;
+            for (int i = from; i <= to; ++i) {
+                const int ground = grey(i, line - 2 * side);
+                if (std::abs(grey(i, line + 2 * side) - ground) < kEdgeStep)
+                    continue;
+                int far = 3;
+                while (far <= kThickestStroke + 2 && line + side * far >= 0 && line + side * far < extent &&
+                       std::abs(grey(i, line + side * far) - ground) >= kEdgeStep / 2)
+                    ++far;
+                if (far <= kThickestStroke + 2 && line + side * far >= 0 && line + side * far < extent)
+                    thickness.push_back(far);
+            }
+            if (thickness.size() * 5 < size_t(len) * 4)
+                continue;
+            std::nth_element(thickness.begin(), thickness.begin() + long(thickness.size() / 2), thickness.end());
+            if (len <= 12 * thickness[thickness.size() / 2])
+                return true;
+        }
+        return false;
+    };
     const auto isRule = [&](bool horizontal, int line, int from, int to) {
         const int len = to - from + 1;
-        return (len >= kRuleLength && clearAround(horizontal, line, from, to)) ||
+        return (len >= kRuleLength && clearAround(horizontal, line, from, to) && !glyphStroke(horizontal, line, from, to)) ||
                (len >= kEdgeLength && parts(horizontal, line, from, to));
     };
     std::vector<std::array<int, 3>> erase, eraseV;  // line, from, to
@@ -151,6 +210,52 @@ void removeRules(Mask& m, const Gray& g, std::vector<uint8_t>* rules)
         }
         return false;
     };
+    // A box's side meets its top and bottom at corners; where the rules go
+    // on past it both ways at both ends (a spin box's divider), a line
+    // stands from one rule to the other. A stroke of light text in a filled
+    // bar (a selected row), its mask reaching the bar's edges, has the
+    // bar's ground between its ends and the rules.
+    const auto ruleGoesOn = [&](int x, int y) {
+        constexpr int past = 4;
+        const auto at = [&](int nx) {
+            for (int dy = -2; dy <= 2; ++dy) {
+                const int ny = y + dy;
+                if (nx >= 0 && ny >= 0 && nx < w && ny < h && top[size_t(ny) * size_t(w) + size_t(nx)])
+                    return true;
+            }
+            return false;
+        };
+        return at(x - past) && at(x + past);
+    };
+    const auto lineBetweenRules = [&](int x, int y0, int y1) {
+        const auto differs = [&](int cx, int y) {
+            for (int d : {-2, -1, 1, 2}) {
+                if (cx + d >= 0 && cx + d < w && std::abs(g.at(cx, y) - g.at(cx + d, y)) >= kEdgeStep / 2)
+                    return true;
+            }
+            return false;
+        };
+        const auto rule = [&](int y) { return top[size_t(y) * size_t(w) + size_t(x)] != 0; };
+        // The run reaches into both rules; between them each row differs
+        // from the grey beside it.
+        int from = -1, to = -1;
+        for (int y = y0; y <= std::min(y1, y0 + 3); ++y)
+            if (rule(y))
+                from = y + 1;
+        for (int y = y1; y >= std::max(y0, y1 - 3); --y)
+            if (rule(y))
+                to = y - 1;
+        if (from < 0 || to < from)
+            return false;
+        for (int cx = std::max(0, x - 1); cx <= std::min(w - 1, x + 1); ++cx) {
+            int y = from;
+            while (y <= to && differs(cx, y))
+                ++y;
+            if (y > to)
+                return true;
+        }
+        return false;
+    };
     for (int x = 0; x < w; ++x) {
         int y = 0;
         while (y < h) {
@@ -161,7 +266,8 @@ void removeRules(Mask& m, const Gray& g, std::vector<uint8_t>* rules)
             const int y0 = y;
             while (y < h && m.row(y)[x])
                 ++y;
-            const bool side = y - y0 >= kEdgeLength && nearRule(x, y0) && nearRule(x, y - 1);
+            const bool side = y - y0 >= kEdgeLength && nearRule(x, y0) && nearRule(x, y - 1) &&
+                              (!(ruleGoesOn(x, y0) && ruleGoesOn(x, y - 1)) || lineBetweenRules(x, y0, y - 1));
             if (side || isRule(false, x, y0, y - 1))
                 eraseV.push_back({x, y0, y - 1});
         }
@@ -321,14 +427,177 @@ std::vector<bool> indicators(const std::vector<Part>& parts, const std::vector<s
         }
         return hi < lo || hi - lo >= 2 * edge;
     };
+    // How strong the part's outer strokes are: along the middle half of
+    // each side, the greatest step from the grey outside its box within
+    // the outer quarter of the box, the median of those. An indicator's
+    // frame is faint there; a large glyph's faint fringe, which the pixels
+    // nearest the box hold, is followed by its strong stroke.
+    const auto sideStrength = [&](const Part& p) {
+        const Box& b = p.box;
+        std::vector<int> steps;
+        const auto along = [&](bool vertical, bool fromEnd) {
+            const int n = vertical ? b.height() : b.width(), depth = std::max(2, (vertical ? b.width() : b.height()) / 4);
+            for (int i = n / 4; i < n - n / 4; ++i) {
+                int best = 0;
+                const int outsideX = vertical ? (fromEnd ? std::min(w - 1, b.right + 1) : std::max(0, b.left - 1)) : b.left + i;
+                const int outsideY = vertical ? b.top + i : (fromEnd ? std::min(g.height - 1, b.bottom + 1) : std::max(0, b.top - 1));
+                const int outside = g.at(outsideX, outsideY);
+                for (int k = 0; k < depth; ++k) {
+                    const int x = vertical ? (fromEnd ? b.right - k : b.left + k) : b.left + i;
+                    const int y = vertical ? b.top + i : (fromEnd ? b.bottom - k : b.top + k);
+                    best = std::max(best, std::abs(g.at(x, y) - outside));
+                }
+                steps.push_back(best);
+            }
+        };
+        along(true, false);
+        along(true, true);
+        along(false, false);
+        along(false, true);
+        if (steps.empty())
+            return 0;
+        std::nth_element(steps.begin(), steps.begin() + long(steps.size() / 2), steps.end());
+        return steps[steps.size() / 2];
+    };
     std::vector<bool> out(parts.size(), false);
     for (size_t i = 0; i < parts.size(); ++i) {
         const Part& p = parts[i];
         const int edge = p.edgeHi - p.edgeLo;
         out[i] = squarish(p.box) && edge < kIndicatorStep && edge * 10 < rowContrast(p) * 6 && closed(p) &&
-                 (!faintEdges || holdsNoStroke(p, edge));
+                 (!faintEdges || (holdsNoStroke(p, edge) && sideStrength(p) * 10 < rowContrast(p) * 6));
     }
     return out;
+}
+
+// Whether a patch of ink (`ink`, w by h, row by row) is a small filled
+// triangle, the arrow of a spin box, a combo box or a tree's branch: its
+// rows (or columns) of ink each one run, centred on one another and
+// narrowing steadily to a point. Letters have strokes with ground between
+// them (v, A), or narrow at once (T's stem under its bar); dots and dashes
+// do not narrow.
+bool isTriangle(const std::vector<uint8_t>& ink, int w, int h)
+{
+    const auto along = [&](bool rows) {
+        const int n = rows ? h : w, m = rows ? w : h;
+        std::vector<int> widths, middles2;
+        bool ended = false;
+        for (int i = 0; i < n; ++i) {
+            int first = -1, last = -1, count = 0;
+            for (int j = 0; j < m; ++j) {
+                if (!(rows ? ink[size_t(i) * size_t(w) + size_t(j)] : ink[size_t(j) * size_t(w) + size_t(i)]))
+                    continue;
+                if (first < 0)
+                    first = j;
+                last = j;
+                ++count;
+            }
+            if (count == 0) {
+                ended = !widths.empty();
+                continue;
+            }
+            if (ended)
+                return false;  // one triangle a patch
+            if (count != last - first + 1)
+                return false;  // ground inside: strokes, not a filled shape
+            widths.push_back(count);
+            middles2.push_back(first + last);
+        }
+        if (widths.size() < 3)
+            return false;
+        if (widths.front() < widths.back())
+            std::reverse(widths.begin(), widths.end());
+        if (widths.front() < 5 || widths.back() > 3 || int(widths.size()) > widths.front())
+            return false;
+        for (size_t i = 1; i < widths.size(); ++i) {
+            const int step = widths[i - 1] - widths[i];
+            if (step < 0 || step > 4)
+                return false;
+        }
+        const auto [lo, hi] = std::minmax_element(middles2.begin(), middles2.end());
+        return *hi - *lo <= 2 && widths.front() - widths.back() >= int(widths.size()) - 1;
+    };
+    return along(true) || along(false);
+}
+
+// Whether a part is chrome with arrows: a small arrow alone, or the frame
+// of a spin box's or a combo box's button (what touches the sides of the
+// part's box) holding arrows and nothing else. Ink is what lies more than
+// half way from the box's ground to the grey farthest from it.
+bool isArrow(const Part& p, const Gray& g)
+{
+    const Box& b = p.box;
+    const int w = b.width(), h = b.height();
+    if (w > 40 || h > 40 || w < 4 || h < 4)
+        return false;
+    std::array<int, 256> hist{};
+    for (int y = b.top; y <= b.bottom; ++y)
+        for (int x = b.left; x <= b.right; ++x)
+            ++hist[g.at(x, y)];
+    // Counted over a few greys around each: a button's gradient spreads its
+    // ground over several.
+    int ground = 0;
+    long bestNear = -1;
+    for (int v = 0; v < 256; ++v) {
+        long near = 0;
+        for (int u = std::max(0, v - kEdgeStep / 4); u <= std::min(255, v + kEdgeStep / 4); ++u)
+            near += hist[size_t(u)];
+        if (near > bestNear) {
+            bestNear = near;
+            ground = v;
+        }
+    }
+    int far = 0;
+    for (int y = b.top + 1; y < b.bottom; ++y)
+        for (int x = b.left + 1; x < b.right; ++x)
+            far = std::max(far, std::abs(g.at(x, y) - ground));
+    if (far < kChromeStep)
+        return false;
+    std::vector<uint8_t> ink(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ink[size_t(y) * size_t(w) + size_t(x)] = 2 * std::abs(g.at(b.left + x, b.top + y) - ground) > far;
+    // The patches of ink, four neighbours: those touching the box's sides
+    // are a frame; each of the others must be an arrow.
+    std::vector<int> label(ink.size(), 0);
+    std::vector<size_t> stack, members;
+    int arrows = 0;
+    for (size_t start = 0; start < ink.size(); ++start) {
+        if (!ink[start] || label[start])
+            continue;
+        members.clear();
+        bool side = false;
+        int x0 = w, y0 = h, x1 = -1, y1 = -1;
+        label[start] = 1;
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const size_t at = stack.back();
+            stack.pop_back();
+            members.push_back(at);
+            const int x = int(at % size_t(w)), y = int(at / size_t(w));
+            side = side || x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+            for (int k = 0; k < 4; ++k) {
+                if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h)
+                    continue;
+                const size_t n = size_t(ny[k]) * size_t(w) + size_t(nx[k]);
+                if (ink[n] && !label[n]) {
+                    label[n] = 1;
+                    stack.push_back(n);
+                }
+            }
+        }
+        if (side && (w > 24 || h > 24))
+            continue;
+        const int pw = x1 - x0 + 1, ph = y1 - y0 + 1;
+        std::vector<uint8_t> patch(size_t(pw) * size_t(ph), 0);
+        for (size_t at : members)
+            patch[size_t(int(at / size_t(w)) - y0) * size_t(pw) + size_t(int(at % size_t(w)) - x0)] = 1;
+        if (pw > 24 || ph > 24 || !isTriangle(patch, pw, ph))
+            return false;
+        ++arrows;
+    }
+    return arrows > 0 && arrows <= 2;
 }
 
 }  // namespace
@@ -352,10 +621,11 @@ void removeChrome(Mask& m, const Gray& g, Gray* cleaned)
         // Small marks (a dot, a comma) are drawn lighter than strokes, as
         // the screen's pixels only half cover them: they are never chrome.
         const bool faint = p.hi - p.lo < kChromeStep && p.box.width() >= 8 && p.box.height() >= 8;
-        if (!faint && !marked[i])
+        const bool arrow = !faint && !marked[i] && isArrow(p, g);
+        if (!faint && !marked[i] && !arrow)
             continue;
         chrome[i] = true;
-        if (squarish(p.box))
+        if (squarish(p.box) || arrow)
             frames.push_back(p.box);
     }
     {

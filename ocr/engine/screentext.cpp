@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace tessary::ocrengine {
 
@@ -159,7 +161,7 @@ private:
             const uint8_t* row = m_rules.data() + size_t(y) * size_t(m_gray.width);
             n += std::find(row + a + 1, row + b, uint8_t(2)) != row + b;
         }
-        if (n * 2 >= r.height())
+        if (n * 2 >= r.height() || faintRuleBetween(a, b, r))
             return true;
         // Panels hold several lines; the columns looked at stand clear of
         // the glyphs' faint edges.
@@ -167,6 +169,31 @@ private:
             return false;
         const auto columnGround = [&](int x) { return ground(Box{x, r.top, x, r.bottom}); };
         return std::abs(columnGround(a + 3) - columnGround(b - 3)) >= kPanelStep;
+    }
+
+    // Whether a faint line stands in the gap along most of the region: the
+    // frame of a group box, drawn a few greys off the ground, too faint for
+    // the mask. A column of the gap, clear of the glyphs' faint edges, is
+    // one where it is darker (or lighter) than the ground two pixels to
+    // either side.
+    //
+    // Only beside more than a line: beside one, the stem of a faint glyph
+    // the mask left out (an h in low-contrast text) looks the same.
+    bool faintRuleBetween(int a, int b, const Box& r) const
+    {
+        if (r.height() < 2 * m_lineHeight)
+            return false;
+        constexpr int faint = kPanelStep;
+        for (int x = a + 3; x <= b - 3; ++x) {
+            int n = 0;
+            for (int y = r.top; y <= r.bottom; ++y) {
+                const int v = m_gray.at(x, y), before = m_gray.at(x - 2, y), after = m_gray.at(x + 2, y);
+                n += (v <= before - faint && v <= after - faint) || (v >= before + faint && v >= after + faint);
+            }
+            if (n * 2 >= r.height())
+                return true;
+        }
+        return false;
     }
 
     // The page's usual height of a line: bands of rows in narrow strips of
@@ -278,7 +305,8 @@ private:
                     continue;
                 // A sliver beside its neighbour's ink rather than over it is
                 // the rounded corners of a button around the text: dropped.
-                if (!overlapsInk(b, runs[i], runs[best])) {
+                // Not an underscore that begins or ends the line's text.
+                if (!overlapsInk(b, runs[i], runs[best]) && !underscoreAtEnd(b, runs[i], runs[best])) {
                     if (h < 8) {
                         runs.erase(runs.begin() + long(i));
                         merged = true;
@@ -376,6 +404,33 @@ private:
             }
         }
         return false;
+    }
+
+    // Whether band `a`, a flat stroke close under band `b`, runs on to where
+    // `b`'s ink begins or ends across region `r`: an underscore before or
+    // after a line's other glyphs ("__THROW", "name_"), which a monospace
+    // face draws across the whole cell up to its neighbour's. A button's
+    // rounded corners stand clear of the label's ink by the button's padding.
+    bool underscoreAtEnd(const Box& r, const Run& a, const Run& b) const
+    {
+        if (a.start <= b.end || a.start - b.end - 1 > 4 || a.end - a.start + 1 > 3 || !flat(r, a))
+            return false;
+        Box ba = r, bb = r;
+        ba.top = a.start;
+        ba.bottom = a.end;
+        bb.top = b.start;
+        bb.bottom = b.end;
+        const std::vector<Run> pa = occupied(columnProfile(ba)), pb = occupied(columnProfile(bb));
+        if (pa.empty() || pb.empty())
+            return false;
+        // It runs a glyph's width past the letters' ink at one end only, up
+        // to that ink: a link's underline or a frame's edge spans the text.
+        constexpr int kTouch = 1, kPast = 3;  // columns
+        const bool before = pa.front().start + kPast <= pb.front().start && pa.front().end + kTouch + 1 >= pb.front().start &&
+                            pa.back().end <= pb.back().end;
+        const bool after = pa.back().end >= pb.back().end + kPast && pa.back().start - kTouch - 1 <= pb.back().end &&
+                           pa.front().start >= pb.front().start;
+        return before || after;
     }
 
     // Whether most of the ink of band `a` stands within the columns that
@@ -513,6 +568,59 @@ private:
     int m_lineHeight = 0;
 };
 
+// Marks the lines that are the labels of push buttons: the nearest edges
+// around the line's middle (removed rules, or what the mask keeps of a
+// frame drawn with a bevel) are straight lines along the whole label, a
+// side each way, a top and a bottom, no farther than a line's height above
+// and below; no other line stands in that frame, and the blank left and
+// right of the label inside it is about the same.
+void markButtons(std::vector<TextLine>* lines, const Mask& mask, const std::vector<uint8_t>& rules)
+{
+    const int width = mask.width, height = mask.height;
+    const auto edge = [&](int x, int y) { return rules[size_t(y) * size_t(width) + size_t(x)] != 0 || mask.at(x, y); };
+    const auto across = [&](int y, int x0, int x1) {
+        for (int x = x0; x <= x1; ++x)
+            if (!edge(x, y))
+                return false;
+        return true;
+    };
+    const auto down = [&](int x, int y0, int y1) {
+        for (int y = y0; y <= y1; ++y)
+            if (!edge(x, y))
+                return false;
+        return true;
+    };
+    for (TextLine& line : *lines) {
+        const Box& b = line.box;
+        const int h = b.height(), midX = (b.left + b.right) / 2, midY = (b.top + b.bottom) / 2;
+        const int reachAcross = std::max(24, 4 * h), reachDown = std::max(6, h);
+        // From past the pixel of the mask around the strokes.
+        int left = b.left - 2, right = b.right + 2, top = b.top - 2, bottom = b.bottom + 2;
+        while (left >= 0 && b.left - left <= reachAcross && !edge(left, midY))
+            --left;
+        while (right < width && right - b.right <= reachAcross && !edge(right, midY))
+            ++right;
+        while (top >= 0 && b.top - top <= reachDown && !edge(midX, top))
+            --top;
+        while (bottom < height && bottom - b.bottom <= reachDown && !edge(midX, bottom))
+            ++bottom;
+        if (left < 0 || right >= width || top < 0 || bottom >= height || b.left - left > reachAcross ||
+            right - b.right > reachAcross || b.top - top > reachDown || bottom - b.bottom > reachDown)
+            continue;
+        if (!down(left, b.top, b.bottom) || !down(right, b.top, b.bottom) || !across(top, b.left, b.right) ||
+            !across(bottom, b.left, b.right))
+            continue;
+        const int before = b.left - left, after = right - b.right;
+        if (std::abs(before - after) > std::max(3, (right - left) / 16))
+            continue;
+        const bool alone = std::none_of(lines->begin(), lines->end(), [&](const TextLine& other) {
+            const Box& o = other.box;
+            return &other != &line && o.right > left && o.left < right && o.bottom > top && o.top < bottom;
+        });
+        line.button = alone;
+    }
+}
+
 }  // namespace
 
 std::vector<TextLine> findLines(const Gray& image, Gray* cleaned)
@@ -529,13 +637,99 @@ std::vector<TextLine> findLines(const Gray& image, Gray* cleaned)
     Cutter cutter(mask, image, rules);
     cutter.cut(Box{0, 0, image.width - 1, image.height - 1}, &lines);
     cutter.finish(&lines);
+    markButtons(&lines, mask, rules);
     return lines;
+}
+
+namespace {
+Gray prepareScaled(const Gray& image, const Box& box, double at, double* scale);
 }
 
 Gray prepareLine(const Gray& image, const Box& box, double* scale)
 {
+    return prepareScaled(image, box, 0, scale);
+}
+
+Gray prepareLineAt(const Gray& image, const Box& box, double at)
+{
+    double unused = 0;
+    return prepareScaled(image, box, at, &unused);
+}
+
+namespace {
+int lineMargin(const Box& box)
+{
+    return std::max(4, box.height() / 3);
+}
+}  // namespace
+
+double pictureColumn(const Box& box, double scale, double column)
+{
+    return column * scale + std::lround(lineMargin(box) * scale);
+}
+
+double boxColumn(const Box& box, double scale, double x)
+{
+    return (x - std::lround(lineMargin(box) * scale)) / scale;
+}
+
+namespace {
+// The pixels of a histogram of greys within `spread` of `v`.
+long greysNear(const std::array<int, 256>& hist, int v, int spread)
+{
+    long near = 0;
+    for (int u = std::max(0, v - spread); u <= std::min(255, v + spread); ++u)
+        near += hist[size_t(u)];
+    return near;
+}
+
+// The grey with the most pixels within `spread` of it.
+int commonGrey(const std::array<int, 256>& hist, int spread)
+{
+    int best = 0;
+    long bestNear = -1;
+    for (int v = 0; v < 256; ++v) {
+        if (const long near = greysNear(hist, v, spread); near > bestNear) {
+            bestNear = near;
+            best = v;
+        }
+    }
+    return best;
+}
+
+// The grey of the ground just around a line's box, on the ring of pixels
+// outside it, where the line has no ink: nothing when the box touches the
+// picture's edges all round or no grey holds most of the ring.
+std::optional<int> groundAround(const Gray& image, const Box& box, int spread)
+{
+    std::array<int, 256> hist{};
+    int count = 0;
+    const auto add = [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < image.width && y < image.height) {
+            ++hist[image.at(x, y)];
+            ++count;
+        }
+    };
+    for (int x = box.left - 1; x <= box.right + 1; ++x) {
+        add(x, box.top - 1);
+        add(x, box.bottom + 1);
+    }
+    for (int y = box.top; y <= box.bottom; ++y) {
+        add(box.left - 1, y);
+        add(box.right + 1, y);
+    }
+    if (count < 8)
+        return std::nullopt;
+    const int grey = commonGrey(hist, spread);
+    if (greysNear(hist, grey, spread) * 2 <= count)
+        return std::nullopt;
+    return grey;
+}
+
+Gray prepareScaled(const Gray& image, const Box& box, double at, double* scale)
+{
     const int h = box.height();
-    const int margin = std::max(4, h / 3);
+    const int margin = lineMargin(box);
     // The line's ground is its most common grey, counted over a few greys
     // around each (a button's or a combo box's gradient spreads its ground
     // over several, and solid text could outnumber each one alone); its
@@ -546,17 +740,15 @@ Gray prepareLine(const Gray& image, const Box& box, double* scale)
             ++hist[image.at(x, y)];
     }
     constexpr int spread = kEdgeStep / 4;
-    int around = 0;
-    long bestNear = -1;
-    for (int v = 0; v < 256; ++v) {
-        long near = 0;
-        for (int u = std::max(0, v - spread); u <= std::min(255, v + spread); ++u)
-            near += hist[size_t(u)];
-        if (near > bestNear) {
-            bestNear = near;
-            around = v;
-        }
-    }
+    int around = commonGrey(hist, spread);
+    // The ink of a short line of dense ideographs (two bold ones, "确定")
+    // can outnumber its ground inside its tight box: the ground is then
+    // the grey around the box, where an eighth of the box or more shows
+    // it too (not the window around a box that holds a button's face).
+    if (const std::optional<int> outside = groundAround(image, box, spread);
+        outside && std::abs(*outside - around) > kEdgeStep &&
+        greysNear(hist, *outside, spread) * 8 >= long(box.width()) * h)
+        around = *outside;
     int ground = around;
     for (int u = std::max(0, around - spread); u <= std::min(255, around + spread); ++u) {
         if (hist[size_t(u)] > hist[size_t(ground)])
@@ -604,13 +796,13 @@ Gray prepareLine(const Gray& image, const Box& box, double* scale)
 
     // Small text is scaled up so that the recogniser sees strokes, not
     // single pixels.
-    const double s = h < 16 ? 3.0 : h < 28 ? 2.0 : 1.0;
+    const double s = at > 0 ? at : h < 16 ? 3.0 : h < 28 ? 2.0 : 1.0;
     *scale = s;
     Gray out;
     out.width = int(std::lround((box.width() + 2 * margin) * s));
     out.height = int(std::lround((h + 2 * margin) * s));
     out.pixels.assign(size_t(out.width) * size_t(out.height), 255);
-    const int m = int(std::lround(margin * s));
+    const int m = int(pictureColumn(box, s, 0));
     const int bw = int(std::lround(box.width() * s)), bh = int(std::lround(h * s));
     for (int y = 0; y < bh; ++y) {
         // Bilinear: the source position of this pixel's centre.
@@ -632,6 +824,7 @@ Gray prepareLine(const Gray& image, const Box& box, double* scale)
     }
     return out;
 }
+}  // namespace
 
 Gray darkened(const Gray& line)
 {
@@ -659,13 +852,910 @@ Gray darkened(const Gray& line)
     return out;
 }
 
+namespace {
+// The columns of a prepared line with no ink in them (darker than three
+// quarters of the way to white, the faint edges of strokes too), and the
+// first and last rows with ink (-1 when none).
+std::vector<bool> blankColumns(const Gray& line, int* first, int* last)
+{
+    std::vector<bool> blank(size_t(line.width), true);
+    *first = *last = -1;
+    for (int y = 0; y < line.height; ++y) {
+        const uint8_t* r = line.pixels.data() + size_t(y) * size_t(line.width);
+        bool any = false;
+        for (int x = 0; x < line.width; ++x) {
+            if (r[x] < 192) {
+                blank[size_t(x)] = false;
+                any = true;
+            }
+        }
+        if (any) {
+            if (*first < 0)
+                *first = y;
+            *last = y;
+        }
+    }
+    return blank;
+}
+}  // namespace
+
+void closeGaps(Gray* line)
+{
+    const int w = line->width, h = line->height;
+    int first = -1, last = -1;
+    const std::vector<bool> blank = blankColumns(*line, &first, &last);
+    if (first < 0)
+        return;
+    const int em = last - first + 1;
+    const int widest = em * 5 / 4, kept = em * 3 / 4;
+    std::vector<int> columns;  // the columns kept, left to right
+    columns.reserve(size_t(w));
+    int left = 0;
+    while (left < w && blank[size_t(left)])
+        columns.push_back(left++);
+    for (int x = left; x < w;) {
+        if (!blank[size_t(x)]) {
+            columns.push_back(x++);
+            continue;
+        }
+        int end = x;
+        while (end < w && blank[size_t(end)])
+            ++end;
+        // The margin after the last ink stays as it is.
+        const bool inner = end < w;
+        const int run = end - x;
+        const int keep = inner && run > widest ? kept : run;
+        for (int k = 0; k < keep; ++k)
+            columns.push_back(x + k);
+        x = end;
+    }
+    if (int(columns.size()) == w)
+        return;
+    Gray out;
+    out.width = int(columns.size());
+    out.height = h;
+    out.pixels.resize(size_t(out.width) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* r = line->pixels.data() + size_t(y) * size_t(w);
+        uint8_t* o = out.pixels.data() + size_t(y) * size_t(out.width);
+        for (size_t k = 0; k < columns.size(); ++k)
+            o[k] = r[columns[k]];
+    }
+    *line = std::move(out);
+}
+
+namespace {
+
+// Whether glyphs stand on both sides of bar `b`, within `reach` columns of
+// it: ink above the bar's row in the columns beside it.
+bool besideGlyphs(const Gray& line, const Box& b, int first, int reach)
+{
+    const auto inkIn = [&](int x0, int x1) {
+        for (int x = std::max(0, x0); x <= std::min(line.width - 1, x1); ++x) {
+            for (int y = first; y < b.top; ++y) {
+                if (line.at(x, y) < 128)
+                    return true;
+            }
+        }
+        return false;
+    };
+    return inkIn(b.left - reach, b.left - 1) && inkIn(b.right + 1, b.right + reach);
+}
+
+}  // namespace
+
+Underscores strengthenUnderscores(Gray* line)
+{
+    Underscores found;
+    const int w = line->width, h = line->height;
+    const auto inked = [&](int x, int y) { return line->at(x, y) < 200; };
+    int first = -1, last = -1;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* r = line->pixels.data() + size_t(y) * size_t(w);
+        if (std::any_of(r, r + w, [](uint8_t v) { return v < 128; })) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    }
+    const int inkHeight = last - first + 1;
+    if (first < 0 || inkHeight < 8)
+        return found;
+    // The thickness of the line's vertical strokes: the usual run of inked
+    // pixels across a row in the middle of the ink.
+    std::vector<int> runs;
+    for (int y = first + inkHeight / 3; y <= first + inkHeight * 2 / 3; ++y) {
+        int run = 0;
+        for (int x = 0; x <= w; ++x) {
+            if (x < w && line->at(x, y) < 128) {
+                ++run;
+            } else {
+                if (run > 0)
+                    runs.push_back(run);
+                run = 0;
+            }
+        }
+    }
+    if (runs.empty())
+        return found;
+    std::nth_element(runs.begin(), runs.begin() + long(runs.size() / 2), runs.end());
+    const int stroke = std::max(2, runs[runs.size() / 2]);
+    // The line's pitch: the most common distance between the middles of
+    // neighbouring runs of inked columns (glyphs), which is the cell of a
+    // monospace face and about a letter's advance in others.
+    std::vector<int> middles;
+    for (int x = 0, start = -1; x <= w; ++x) {
+        bool any = false;
+        for (int y = first; x < w && y <= last && !any; ++y)
+            any = line->at(x, y) < 128;
+        if (any && start < 0)
+            start = x;
+        if (!any && start >= 0) {
+            middles.push_back(start + x - 1);  // twice the middle
+            start = -1;
+        }
+    }
+    std::vector<int> counts(size_t(inkHeight) + 1, 0);
+    for (size_t i = 1; i < middles.size(); ++i) {
+        const int d = (middles[i] - middles[i - 1]) / 2;
+        if (d * 10 >= inkHeight * 3 && d * 10 <= inkHeight * 8)
+            ++counts[size_t(d)];
+    }
+    int pitch = 0;
+    for (int d = 1; d <= inkHeight; ++d) {
+        // Neighbouring distances together: a pitch of 10.5 pixels comes
+        // as 10 and 11.
+        const int here = counts[size_t(d)] + (d > 1 ? counts[size_t(d - 1)] : 0);
+        const int best = pitch ? counts[size_t(pitch)] + counts[size_t(pitch - 1)] : 0;
+        if (here > best)
+            pitch = d;
+    }
+    // Connected parts of the inked pixels (four neighbours) that lie in
+    // the bottom part of the ink, or below it: at 11 and 12 px a terminal
+    // draws the underscore under the descenders, a pixel thin and half
+    // covered, lighter than any row of the letters.
+    std::vector<std::pair<int, bool>> bars;  // left, between glyphs
+    std::vector<int> label(size_t(w) * size_t(h), -1);
+    std::vector<size_t> stack, pixels;
+    const int zoneTop = last - inkHeight * 2 / 5;
+    for (int y0 = zoneTop; y0 < h; ++y0) {
+        for (int x0 = 0; x0 < w; ++x0) {
+            const size_t start = size_t(y0) * size_t(w) + size_t(x0);
+            if (!inked(x0, y0) || label[start] >= 0)
+                continue;
+            pixels.clear();
+            stack.push_back(start);
+            label[start] = 0;
+            Box b{x0, y0, x0, y0};
+            while (!stack.empty()) {
+                const size_t at = stack.back();
+                stack.pop_back();
+                pixels.push_back(at);
+                const int x = int(at % size_t(w)), y = int(at / size_t(w));
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y);
+                b.bottom = std::max(b.bottom, y);
+                const std::array<std::array<int, 2>, 4> steps{{{1, 0}, {-1, 0}, {0, 1}, {0, -1}}};
+                for (const auto& [dx, dy] : steps) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h || !inked(nx, ny))
+                        continue;
+                    const size_t n = size_t(ny) * size_t(w) + size_t(nx);
+                    if (label[n] < 0) {
+                        label[n] = 0;
+                        stack.push_back(n);
+                    }
+                }
+            }
+            // A bar: flat, long, wholly in the bottom part, and with no ink
+            // above most of it (an underline has the letters it underlines
+            // above it; an underscore stands in a place of its own).
+            // Its rows of full ink no more than a stroke is thick (the
+            // half-covered rows beside them count for little).
+            int core = 0;
+            for (int y = b.top; y <= b.bottom; ++y) {
+                const uint8_t* r = line->pixels.data() + size_t(y) * size_t(w);
+                core += std::any_of(r + b.left, r + b.right + 1, [](uint8_t v) { return v < 128; });
+            }
+            const bool flatBar = b.top >= zoneTop && core <= stroke + 1 && b.height() <= stroke + 3 &&
+                                 b.width() >= std::max(3 * b.height(), inkHeight * 3 / 10);
+            if (!flatBar)
+                continue;
+            int open = 0;
+            for (int x = b.left; x <= b.right; ++x) {
+                bool above = false;
+                for (int y = first; y < b.top - 1 && !above; ++y)
+                    above = line->at(x, y) < 128;
+                open += !above;
+            }
+            if (open * 10 < b.width() * 6)
+                continue;
+            bars.push_back({b.left, besideGlyphs(*line, b, first, std::max(2, (pitch ? pitch : inkHeight / 2) / 2))});
+            // Full ink, as thick as the strokes, growing upwards.
+            const int top = std::max(0, std::min(b.top, b.bottom - stroke + 1));
+            for (int y = top; y <= b.bottom; ++y)
+                std::fill(line->pixels.begin() + long(size_t(y) * size_t(w) + size_t(b.left)),
+                          line->pixels.begin() + long(size_t(y) * size_t(w) + size_t(b.right) + 1), uint8_t(0));
+            // Underscores side by side make one bar, which the models read
+            // as one and a space: a bar of several pitches is parted at
+            // each.
+            const int n = pitch > 0 ? std::max(1, int(std::lround(double(b.width()) / pitch))) : 1;
+            found.count += n;
+            found.joined = found.joined || n > 1;
+            for (int k = 1; k < n; ++k) {
+                const int x = b.left + b.width() * k / n;
+                const int gapw = std::max(2, pitch * 3 / 10);
+                for (int y = top; y <= b.bottom; ++y) {
+                    for (int g = -gapw / 2; g < gapw - gapw / 2; ++g)
+                        if (x + g >= b.left && x + g <= b.right)
+                            line->pixels[size_t(y) * size_t(w) + size_t(x + g)] = 255;
+                }
+            }
+        }
+    }
+    std::sort(bars.begin(), bars.end());
+    for (const auto& bar : bars)
+        found.between.push_back(bar.second);
+    return found;
+}
+
+std::vector<std::array<int, 4>> inkRuns(const Gray& line)
+{
+    std::vector<int> inkTop(size_t(line.width), INT_MAX), inkBottom(size_t(line.width), INT_MIN);
+    for (int y = 0; y < line.height; ++y) {
+        for (int x = 0; x < line.width; ++x) {
+            if (line.at(x, y) < 128) {
+                inkTop[size_t(x)] = std::min(inkTop[size_t(x)], y);
+                inkBottom[size_t(x)] = std::max(inkBottom[size_t(x)], y);
+            }
+        }
+    }
+    std::vector<std::array<int, 4>> runs;
+    for (int x = 0; x < line.width;) {
+        if (inkTop[size_t(x)] == INT_MAX) {
+            ++x;
+            continue;
+        }
+        std::array<int, 4> r{x, x, INT_MAX, INT_MIN};
+        for (; x < line.width && inkTop[size_t(x)] != INT_MAX; ++x) {
+            r[1] = x;
+            r[2] = std::min(r[2], inkTop[size_t(x)]);
+            r[3] = std::max(r[3], inkBottom[size_t(x)]);
+        }
+        runs.push_back(r);
+    }
+    return runs;
+}
+
+std::vector<bool> ellipses(const Gray& line)
+{
+    // A dot is one run, a letter one or a few.
+    struct Run {
+        int x0, x1, top, bottom;
+    };
+    std::vector<Run> runs;
+    for (const auto& [x0, x1, top, bottom] : inkRuns(line))
+        runs.push_back({x0, x1, top, bottom});
+    if (runs.size() < 4)
+        return {};
+    int tall = 0;
+    for (const Run& r : runs)
+        tall = std::max(tall, r.bottom - r.top + 1);
+    // The letters' bottoms, and their median: the baseline, or below it
+    // where descenders and brackets are many.
+    std::vector<int> bottoms;
+    for (const Run& r : runs) {
+        if ((r.bottom - r.top + 1) * 3 > tall)
+            bottoms.push_back(r.bottom);
+    }
+    if (bottoms.size() < 2)
+        return {};
+    std::vector<int> sorted = bottoms;
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+    const int median = sorted[sorted.size() / 2];
+    const auto dot = [&](const Run& r) {
+        const int w = r.x1 - r.x0 + 1, h = r.bottom - r.top + 1;
+        return w * 4 <= tall && h * 4 <= tall && w <= 2 * h + 1 && h <= 2 * w + 1;
+    };
+    std::vector<bool> found;
+    for (size_t i = 0; i + 2 < runs.size();) {
+        const Run &a = runs[i], &b = runs[i + 1], &c = runs[i + 2];
+        const int gap1 = b.x0 - a.x1 - 1, gap2 = c.x0 - b.x1 - 1;
+        const int w = a.x1 - a.x0 + 1;
+        // Three dots evenly set, nearer than a letter's width, and no fourth.
+        const bool three = dot(a) && dot(b) && dot(c) && gap1 > 0 && gap2 > 0 && std::abs(gap1 - gap2) <= 1 + w / 2 &&
+                           gap1 <= 3 * w + 2 && (i + 3 >= runs.size() || !dot(runs[i + 3]));
+        if (!three) {
+            ++i;
+            continue;
+        }
+        const int h = a.bottom - a.top + 1;
+        // Raised: a gap under the dots at least their own height, and few
+        // letters ending where they end (full stops end with the letters
+        // that sit on the baseline).
+        const int under = std::max({a.bottom, b.bottom, c.bottom});
+        const auto level = std::count_if(bottoms.begin(), bottoms.end(),
+                                         [&](int y) { return std::abs(y - under) <= std::max(1, h / 2); });
+        const bool raised = median - under >= std::max(2, h) && size_t(level) * 4 < bottoms.size();
+        found.push_back(raised);
+        i += 3;
+    }
+    return found;
+}
+
+// The tallest run's height and the baseline, the median bottom of the
+// letters (runs a third as tall or more); false when too few or too small
+// to tell.
+namespace {
+bool inkBaseline(const std::vector<std::array<int, 4>>& runs, int* tall, int* baseline)
+{
+    *tall = 0;
+    for (const auto& r : runs)
+        *tall = std::max(*tall, r[3] - r[2] + 1);
+    std::vector<int> bottoms;
+    for (const auto& r : runs) {
+        if ((r[3] - r[2] + 1) * 3 > *tall)
+            bottoms.push_back(r[3]);
+    }
+    if (bottoms.size() < 2 || *tall < 8)
+        return false;
+    std::nth_element(bottoms.begin(), bottoms.begin() + long(bottoms.size() / 2), bottoms.end());
+    *baseline = bottoms[bottoms.size() / 2];
+    return true;
+}
+}  // namespace
+
+std::vector<bool> midDots(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0, baseline = 0;
+    if (runs.size() < 3 || !inkBaseline(runs, &tall, &baseline))
+        return {};
+    // A mark between words has a space and its own blank each side: two
+    // fifths of the ink's height or more. A hyphen in a date or a word,
+    // beside a digit's wide blank, has less.
+    const int spaceGap = std::max(2, tall * 2 / 5);
+    std::vector<bool> found;
+    for (size_t q = 1; q + 1 < runs.size(); ++q) {
+        const auto& [x0, x1, t, b] = runs[q];
+        const int w = x1 - x0 + 1, h = b - t + 1;
+        const bool alone = x0 - runs[q - 1][1] - 1 >= spaceGap && runs[q + 1][0] - x1 - 1 >= spaceGap;
+        const bool flat = h * 10 <= tall * 3;
+        const bool raised = baseline - b >= std::max(2, tall / 8) && t - (baseline - tall) >= tall / 4;
+        if (!alone || !flat || !raised)
+            continue;
+        // Round, or too short for a hyphen (a small dot half covering its
+        // pixels keeps one row of ink); a hyphen is a third of the ink's
+        // height long or more.
+        const bool round = w * 2 <= h * 3 + 2 && h * 2 <= w * 3 + 2 && w * 10 <= tall * 3;
+        found.push_back(round || w * 5 <= tall);
+    }
+    return found;
+}
+
+namespace {
+// The places where a bar is lighter across its middle: two hyphens of a
+// small serif face set close ("--" at 12 px) touch through their grey
+// edges, where a dash is dark from end to end. Each column's darkest pixel,
+// against the bar's darkest; a notch lies inside the bar, a quarter of its
+// length or more from each end. Only a bar as long as two hyphens can hold
+// one: a single hyphen (a third of an em, well under the letters' height)
+// has a lighter middle column where it stands between pixels.
+int barNotches(const Gray& line, const std::array<int, 4>& run, int tall)
+{
+    const auto& [x0, x1, top, bottom] = run;
+    const int length = x1 - x0 + 1;
+    if (length < 8 || length * 10 < tall * 6)
+        return 0;
+    std::vector<int> darkest(size_t(length), 255);
+    for (int x = x0; x <= x1; ++x) {
+        for (int y = top; y <= bottom; ++y)
+            darkest[size_t(x - x0)] = std::min(darkest[size_t(x - x0)], int(line.at(x, y)));
+    }
+    const int dark = *std::min_element(darkest.begin(), darkest.end());
+    const int light = dark + (255 - dark) / 3;
+    int notches = 0;
+    for (int i = length / 4; i < length - length / 4;) {
+        if (darkest[size_t(i)] < light) {
+            ++i;
+            continue;
+        }
+        ++notches;
+        while (i < length - length / 4 && darkest[size_t(i)] >= light)
+            ++i;
+    }
+    return notches;
+}
+
+// Small, its foot above the middle of the letters and its head near their
+// top: a quote, an apostrophe, a backquote, a star.
+bool raisedMark(const std::array<int, 4>& run, int tall, int baseline)
+{
+    const auto& [x0, x1, t, b] = run;
+    const int w = x1 - x0 + 1, h = b - t + 1;
+    return w * 10 <= tall * 4 && h * 20 <= tall * 9 && (baseline - b) * 2 >= tall &&
+           (t - (baseline - tall)) * 10 <= tall * 4;
+}
+
+// Whether a raised mark leans as a backquote does: the ink of its top rows
+// lies left of that of its bottom rows by a fifth of its width or more. A
+// straight quote stands upright; a closing curly one leans the other way.
+bool backquote(const Gray& line, const std::array<int, 4>& run)
+{
+    const int x0 = run[0], x1 = run[1], t = run[2], b = run[3];
+    const int h = b - t + 1, w = x1 - x0 + 1;
+    if (h < 3 || w < 2)
+        return false;
+    const auto centre = [&](int y0, int y1) {
+        long sum = 0, n = 0;
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                const int ink = 255 - line.at(x, y);
+                sum += long(ink) * x;
+                n += ink;
+            }
+        }
+        return n > 0 ? double(sum) / double(n) : 0.0;
+    };
+    const int third = std::max(1, h / 3);
+    return (centre(b - third + 1, b) - centre(t, t + third - 1)) * 5 >= w;
+}
+
+// The quote a run of a line's ink is, or 0: a raised mark (raisedMark) with
+// a quote's tick, a tenth of the ink's height or more and two pixels wide
+// or more, taller than wide unless it leans as a backquote does ('`';
+// '\'' for the others). Not a dot (a middle dot, the dot of an ideograph's
+// part), nor a crumb of a stroke that the threshold broke off: a thin
+// column of a digit's bowl, or the end of a slanted stroke ("/") that goes
+// on, below it, in the run right beside it.
+char quoteMark(const Gray& line, const std::vector<std::array<int, 4>>& runs, size_t q, int tall, int baseline)
+{
+    const int x0 = runs[q][0], x1 = runs[q][1], t = runs[q][2], b = runs[q][3];
+    const int w = x1 - x0 + 1, h = b - t + 1;
+    if (!raisedMark(runs[q], tall, baseline) || h * 10 < tall || w < 2)
+        return 0;
+    const bool leaning = backquote(line, runs[q]);
+    if (!leaning && h * 10 < w * 12)
+        return 0;
+    const auto goesOn = [&](int x) {
+        int top = 0;
+        while (top < line.height && line.at(x, top) >= 128)
+            ++top;
+        return top >= b - 1;
+    };
+    if ((q > 0 && x0 - runs[q - 1][1] <= 2 && goesOn(runs[q - 1][1])) ||
+        (q + 1 < runs.size() && runs[q + 1][0] - x1 <= 2 && goesOn(runs[q + 1][0])))
+        return 0;
+    return leaning ? '`' : '\'';
+}
+}  // namespace
+
+int raisedMarks(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0, baseline = 0;
+    if (runs.size() < 2 || !inkBaseline(runs, &tall, &baseline))
+        return 0;
+    return int(std::count_if(runs.begin(), runs.end(), [&](const auto& r) { return raisedMark(r, tall, baseline); }));
+}
+
+std::vector<LatinStretch> quotedStretches(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0, baseline = 0;
+    if (runs.size() < 3 || !inkBaseline(runs, &tall, &baseline))
+        return {};
+    // An ideograph's square: nearly as tall as the line's ink, about as
+    // wide as tall; one drawn in two parts side by side (亻 and 门) is two
+    // such runs a hair apart that make one.
+    const auto square = [&](int x0, int x1, int h) {
+        const int w = x1 - x0 + 1;
+        return h * 10 >= tall * 7 && w * 10 >= h * 7 && w * 10 <= h * 13;
+    };
+    const auto height = [](const std::array<int, 4>& r) { return r[3] - r[2] + 1; };
+    std::vector<bool> ideograph(runs.size(), false);
+    for (size_t q = 0; q < runs.size(); ++q) {
+        if (square(runs[q][0], runs[q][1], height(runs[q]))) {
+            ideograph[q] = true;
+            continue;
+        }
+        if (q + 1 < runs.size() && !ideograph[q] && height(runs[q]) * 10 >= tall * 7 &&
+            height(runs[q + 1]) * 10 >= tall * 7 && (runs[q + 1][0] - runs[q][1] - 1) * 6 <= tall &&
+            square(runs[q][0], runs[q + 1][1], std::max(runs[q][3], runs[q + 1][3]) - std::min(runs[q][2], runs[q + 1][2]) + 1)) {
+            ideograph[q] = ideograph[q + 1] = true;
+            ++q;
+        }
+    }
+    if (std::count(ideograph.begin(), ideograph.end(), true) < 2)
+        return {};
+    std::vector<LatinStretch> found;
+    for (size_t q = 0; q < runs.size();) {
+        if (ideograph[q]) {
+            ++q;
+            continue;
+        }
+        LatinStretch s;
+        s.left = q > 0 ? runs[q - 1][1] + 1 : 0;
+        s.leftIdeograph = q > 0 ? std::make_pair(runs[q - 1][0], runs[q - 1][1]) : std::make_pair(-1, -1);
+        // The parts of a two-part ideograph before it.
+        if (q > 1 && ideograph[q - 2] && runs[q - 1][0] - runs[q - 2][1] - 1 <= tall / 6 &&
+            !square(runs[q - 1][0], runs[q - 1][1], height(runs[q - 1])))
+            s.leftIdeograph.first = runs[q - 2][0];
+        size_t end = q;
+        bool raised = false;
+        for (; end < runs.size() && !ideograph[end]; ++end) {
+            InkMark m;
+            m.mark = quoteMark(line, runs, end, tall, baseline);
+            const int before = end > 0 ? runs[end][0] - runs[end - 1][1] - 1 : INT_MAX;
+            const int after = end + 1 < runs.size() ? runs[end + 1][0] - runs[end][1] - 1 : INT_MAX;
+            // The two ticks of a double quote stand about a tick's width
+            // apart; two apostrophes ("''") stand two side bearings apart.
+            if (m.mark == '\'' && !s.ink.empty() && s.ink.back().mark == '\'' && before * 6 <= tall) {
+                s.ink.back().mark = '"';
+                s.ink.back().opening = after < (end > 1 ? runs[end - 1][0] - runs[end - 2][1] - 1 : INT_MAX);
+                continue;
+            }
+            m.opening = m.mark != 0 && after < before;
+            s.ink.push_back(m);
+            raised = raised || m.mark != 0;
+        }
+        s.right = end < runs.size() ? runs[end][0] - 1 : line.width - 1;
+        s.rightIdeograph = end < runs.size() ? std::make_pair(runs[end][0], runs[end][1]) : std::make_pair(-1, -1);
+        if (end + 1 < runs.size() && ideograph[end + 1] && !square(runs[end][0], runs[end][1], height(runs[end])) &&
+            runs[end + 1][0] - runs[end][1] - 1 <= tall / 6)
+            s.rightIdeograph.second = runs[end + 1][1];
+        if (raised)
+            found.push_back(s);
+        q = end;
+    }
+    return found;
+}
+
+std::vector<int> dashBars(const Gray& line, bool notched)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0, baseline = 0;
+    if (runs.size() < 2 || !inkBaseline(runs, &tall, &baseline))
+        return {};
+    const auto bar = [&](const std::array<int, 4>& r) {
+        const int w = r[1] - r[0] + 1, h = r[3] - r[2] + 1;
+        return h * 100 <= tall * 18 && w >= 2 * h && baseline - r[3] >= std::max(2, tall / 8) &&
+               r[2] - (baseline - tall) >= tall / 4;
+    };
+    std::vector<int> groups;
+    for (size_t q = 0; q < runs.size(); ++q) {
+        if (!bar(runs[q]))
+            continue;
+        // Bars of one group stand no farther apart than twice a bar's
+        // length, as a monospace face's cells set them (a hyphen, a space
+        // and a hyphen of a proportional face may look alike, and are then
+        // left as read: the groups no longer match the reading's).
+        const int count = 1 + (notched ? barNotches(line, runs[q], tall) : 0);
+        if (q > 0 && bar(runs[q - 1]) && runs[q][0] - runs[q - 1][1] - 1 <= 2 * (runs[q - 1][1] - runs[q - 1][0] + 1))
+            groups.back() += count;
+        else
+            groups.push_back(count);
+    }
+    return groups;
+}
+
+char stemShape(const Gray& line, const std::array<int, 4>& run)
+{
+    // Named copies, not a structured binding: the lambdas below use them.
+    const int x0 = run[0], x1 = run[1], t = run[2], b = run[3];
+    const int w = x1 - x0 + 1, h = b - t + 1;
+    if (h < 12 || w * 10 > h * 9)
+        return 0;
+    const auto ink = [&](int x, int y) { return line.at(x, y) < 128; };
+    // The stem: the columns inked over most of the run's height, side by
+    // side, and a few of the run's width at most.
+    int s0 = -1, s1 = -1;
+    for (int x = x0; x <= x1; ++x) {
+        int n = 0;
+        for (int y = t; y <= b; ++y)
+            n += ink(x, y);
+        if (n * 100 >= h * 75) {
+            if (s0 >= 0 && x != s1 + 1)
+                return 0;
+            if (s0 < 0)
+                s0 = x;
+            s1 = x;
+        }
+    }
+    if (s0 < 0 || (s1 - s0 + 1) * 3 > w + 2)
+        return 0;
+    // No other ink beside the stem between its ends: the bowl of a "b",
+    // the bar of a "t" or an "f", the arm of a "k". A "1"'s flag runs down
+    // to the left from the top.
+    const int reach = std::max(2, (s1 - s0 + 1) / 2 + 1);
+    const int band = std::max(2, h / 6);
+    for (int y = t + band; y <= b - h * 7 / 20; ++y) {
+        const bool flag = y < t + h * 3 / 10;
+        for (int x = x0; x <= x1; ++x) {
+            if (ink(x, y) && ((x < s0 - reach && !flag) || x > s1 + reach))
+                return 0;
+        }
+    }
+    // How far the ink of the top and of the bottom rows reaches beyond the
+    // stem on each side.
+    const auto extent = [&](int ya, int yb, int* left, int* right) {
+        *left = *right = 0;
+        for (int y = ya; y <= yb; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                if (ink(x, y)) {
+                    *left = std::max(*left, s0 - x);
+                    *right = std::max(*right, x - s1);
+                }
+            }
+        }
+    };
+    int topLeft = 0, topRight = 0, bottomLeft = 0, bottomRight = 0;
+    extent(t, t + band - 1, &topLeft, &topRight);
+    extent(b - band + 1, b, &bottomLeft, &bottomRight);
+    const int serif = std::max(3, h / 8);
+    const int loose = serif / 2;  // the half-covered pixels beside a stroke
+    const bool longBar = bottomRight * 20 >= h * 7;
+    if (topLeft <= loose && topRight <= loose && bottomLeft <= loose && longBar)
+        return 'L';
+    if (topLeft >= serif && topRight <= loose && bottomLeft <= loose && bottomRight >= serif && !longBar)
+        return 'l';
+    if (topLeft >= serif && topRight <= loose && bottomLeft >= serif && bottomRight >= serif)
+        return 'B';
+    return 0;
+}
+
+namespace {
+// The marks of a line made of two small dots one above the other, left to
+// right: the run each stands on, and whether it is a colon (the lower dot
+// no taller nor wider than the upper one) or a semicolon (a comma below).
+struct TwoDots {
+    size_t run;
+    bool colon;
+};
+std::vector<TwoDots> twoDotMarks(const Gray& line, const std::vector<std::array<int, 4>>& runs, int tall)
+{
+    struct Part {
+        int top = INT_MAX, bottom = INT_MIN, left = INT_MAX, right = INT_MIN;
+        int height() const { return bottom - top + 1; }
+        int width() const { return right - left + 1; }
+    };
+    std::vector<TwoDots> found;
+    for (size_t q = 0; q < runs.size(); ++q) {
+        const int x0 = runs[q][0], x1 = runs[q][1], t = runs[q][2], b = runs[q][3];
+        if ((x1 - x0 + 1) * 3 > tall)
+            continue;
+        // The run's rows of ink, in parts parted by blank rows.
+        std::vector<Part> parts;
+        bool inked = false;
+        for (int y = t; y <= b; ++y) {
+            int left = INT_MAX, right = INT_MIN;
+            for (int x = x0; x <= x1; ++x) {
+                if (line.at(x, y) < 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+            if (left == INT_MAX) {
+                inked = false;
+                continue;
+            }
+            if (!inked)
+                parts.emplace_back();
+            inked = true;
+            Part& p = parts.back();
+            p.top = std::min(p.top, y);
+            p.bottom = y;
+            p.left = std::min(p.left, left);
+            p.right = std::max(p.right, right);
+        }
+        if (parts.size() != 2)
+            continue;
+        const Part &upper = parts[0], &lower = parts[1];
+        // Two small marks, neither a bar ("=").
+        const bool small = upper.height() * 3 <= tall && lower.height() * 5 <= tall * 2 &&
+                           upper.width() <= 2 * upper.height() + 1 && lower.width() <= 2 * lower.height() + 1;
+        if (!small)
+            continue;
+        found.push_back({q, lower.height() * 4 <= upper.height() * 5 && lower.width() <= upper.width() + 1 + upper.width() / 4});
+    }
+    return found;
+}
+
+int tallestRun(const std::vector<std::array<int, 4>>& runs)
+{
+    int tall = 0;
+    for (const auto& r : runs)
+        tall = std::max(tall, r[3] - r[2] + 1);
+    return tall;
+}
+}  // namespace
+
+std::vector<bool> colonDots(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    const int tall = tallestRun(runs);
+    if (tall < 8)
+        return {};
+    std::vector<bool> found;
+    for (const TwoDots& m : twoDotMarks(line, runs, tall))
+        found.push_back(m.colon);
+    return found;
+}
+
+int medianOf(std::vector<int> values)
+{
+    std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+namespace {
+// A colon that starts a line, by the blank after it alone: a full-width
+// one, set to the left of its square or in its middle, leaves nearly
+// half an advance of blank after its dots or more; a half-width one
+// before a letter its side bearings, a fifth of one at most. With a
+// space after it the blank falls between, and is not told.
+int colonAtStart(int after, int pitch)
+{
+    return after * 20 >= pitch * 9 ? 1 : after * 5 < pitch ? 0 : -1;
+}
+}  // namespace
+
+std::vector<int> colonWidths(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    const int tall = tallestRun(runs);
+    if (tall < 8)
+        return {};
+    // The advance of the line's ideographs and the blank between two of
+    // them, on neighbouring runs shaped as ideographs' squares.
+    const auto square = [&](const std::array<int, 4>& r) {
+        const int w = r[1] - r[0] + 1, h = r[3] - r[2] + 1;
+        return h * 10 >= tall * 7 && w * 10 >= h * 7 && w * 10 <= h * 13;
+    };
+    std::vector<int> pitches, blanks;
+    for (size_t q = 0; q + 1 < runs.size(); ++q) {
+        const int d = runs[q + 1][0] - runs[q][0];
+        if (square(runs[q]) && square(runs[q + 1]) && d * 10 >= tall * 8 && d * 10 <= tall * 16) {
+            pitches.push_back(d);
+            blanks.push_back(runs[q + 1][0] - runs[q][1] - 1);
+        }
+    }
+    if (pitches.empty())
+        return {};
+    const int pitch = medianOf(pitches), blank = medianOf(blanks);
+    // A terminal sets its Latin in cells of half that advance, each glyph
+    // in the middle of its cell, and there a half-width colon and the
+    // space after it make the blank of a full-width one set to the left of
+    // its square, as the Chinese faces of widgets draw it: in such a line
+    // only the colons without a space are told. A terminal draws its
+    // ideographs in two cells wider than their face's square, a fifth of
+    // the advance or more apart; widgets and pages set them closer. (The
+    // middles of Latin glyphs a cell apart tell no terminal: the digits
+    // and many letters of Chinese faces are half a square wide.)
+    const bool cells = blank * 5 >= pitch;
+    std::vector<int> found;
+    for (const TwoDots& m : twoDotMarks(line, runs, tall)) {
+        const size_t q = m.run;
+        const int before = q > 0 ? runs[q][0] - runs[q - 1][1] - 1 : -1;
+        const int after = q + 1 < runs.size() ? runs[q + 1][0] - runs[q][1] - 1 : -1;
+        const int room = before >= 0 && after >= 0 ? runs[q + 1][0] - runs[q - 1][1] - 1 : -1;
+        int told = -1;
+        // A half-width colon has its side bearings around it, and a space
+        // after it at most; a full-width one stands amid the blank of an
+        // ideograph's square, a fifth of it before it or more (at the
+        // line's end, that alone tells).
+        const bool clear = before * 5 >= pitch;
+        if (room >= 0 && (room - blank) * 10 < pitch * 7)
+            told = 0;
+        else if (!cells && before >= 0 && clear && (room < 0 || after * 20 >= pitch * 7))
+            told = 1;
+        else if (!cells && before >= 0 && !clear && room < 0)
+            told = 0;
+        else if (!cells && before < 0 && after >= 0)
+            told = colonAtStart(after, pitch);
+        found.push_back(told);
+    }
+    return found;
+}
+
+std::vector<int> stopShapes(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    const int tall = tallestRun(runs);
+    if (tall < 8)
+        return {};
+    // The square and the baseline of the line's ideographs.
+    const auto square = [&](const std::array<int, 4>& r) {
+        const int w = r[1] - r[0] + 1, h = r[3] - r[2] + 1;
+        return h * 10 >= tall * 7 && w * 10 >= h * 7 && w * 10 <= h * 13;
+    };
+    std::vector<int> heights, bottoms;
+    for (const auto& r : runs) {
+        if (square(r)) {
+            heights.push_back(r[3] - r[2] + 1);
+            bottoms.push_back(r[3]);
+        }
+    }
+    if (heights.size() < 2)
+        return {};
+    const int em = medianOf(heights), base = medianOf(bottoms);
+    if (em < 8)
+        return {};
+    // The marks are found on their light ink too: the thin arcs of a small
+    // ring are grey, and on the darker ink alone it falls apart into two
+    // bars as tall as a comma's tail.
+    constexpr int kLight = 200;
+    const int from = std::max(0, base - em / 2), to = std::min(line.height - 1, base + em / 4);
+    std::vector<int> shapes;
+    size_t before = 0;  // the last dark run left of the mark
+    for (int x = 0; x < line.width;) {
+        const auto inked = [&](int c, int y0, int y1) {
+            for (int y = y0; y <= y1; ++y) {
+                if (line.at(c, y) < kLight)
+                    return true;
+            }
+            return false;
+        };
+        if (!inked(x, from, to)) {
+            ++x;
+            continue;
+        }
+        int x0 = x, t = INT_MAX, b = INT_MIN, darkest = 255;
+        bool above = false;
+        for (; x < line.width && inked(x, from, to); ++x) {
+            above = above || (from > 0 && inked(x, 0, from - 1));
+            for (int y = from; y <= to; ++y) {
+                if (line.at(x, y) < kLight) {
+                    t = std::min(t, y);
+                    b = std::max(b, y);
+                    darkest = std::min<int>(darkest, line.at(x, y));
+                }
+            }
+        }
+        const int x1 = x - 1, w = x1 - x0 + 1, h = b - t + 1;
+        while (before + 1 < runs.size() && runs[before + 1][1] < x0)
+            ++before;
+        // A mark on the baseline, low and small, right after an ideograph.
+        const bool afterSquare = before < runs.size() && runs[before][1] < x0 && square(runs[before]);
+        if (above || !afterSquare || w * 2 > em || h * 2 > em || (base - t) * 20 > em * 9 || darkest >= 128)
+            continue;
+        const int middle = line.at((x0 + x1) / 2, (t + b) / 2);
+        // A ring: as wide as tall, a fifth of the square or more, lighter
+        // inside than its stroke.
+        const bool ring = w * 5 >= em && w * 10 >= h * 8 && h * 10 >= w * 8 && middle - darkest >= (255 - darkest) / 3;
+        // A comma: its tail makes it half again as tall as wide or more.
+        const bool tail = h * 10 >= w * 15;
+        shapes.push_back(ring ? 1 : tail ? 0 : -1);
+    }
+    return shapes;
+}
+
+namespace {
+// Where a prepared line is cut into ink and ground: 60 % of the way from
+// ink to ground, where the thin strokes of light grey text keep their
+// joins. But where less than 55 % of the ink (all greys up to nine
+// tenths of the way) reaches that far, the strokes are thin: a face's
+// one-pixel horizontals that fell between two rows of the screen, a
+// serif face's hairlines, come out as pale bands at that scale and are
+// lost ("冲" without its box): such a line is cut at 80 %.
+int inkCut(const Gray& line)
+{
+    long inked = 0, dark = 0;
+    for (const uint8_t p : line.pixels) {
+        inked += p < 230;
+        dark += p < 153;
+    }
+    return inked > 0 && dark * 20 < inked * 11 ? 205 : 153;
+}
+}  // namespace
+
 Gray binarised(const Gray& line)
 {
-    // 60 % of the way from ink to ground: the thin strokes of light grey
-    // text keep their joins.
+    const int cut = inkCut(line);
     Gray out = line;
     for (uint8_t& p : out.pixels)
-        p = p < 153 ? 0 : 255;
+        p = p < cut ? 0 : 255;
     return out;
 }
 
@@ -685,10 +1775,138 @@ int denseColumns(const Gray& line)
     return dense;
 }
 
+int squareGlyphs(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int inkTop = INT_MAX, inkBottom = INT_MIN;
+    for (const auto& r : runs) {
+        inkTop = std::min(inkTop, r[2]);
+        inkBottom = std::max(inkBottom, r[3]);
+    }
+    const int inkHeight = inkBottom - inkTop + 1;
+    if (runs.empty() || inkHeight < 8)
+        return 0;
+    // The most strokes a row or a column of the run crosses.
+    const auto crossings = [&](int x0, int x1, int y0, int y1, bool across) {
+        int most = 0;
+        for (int a = across ? y0 : x0; a <= (across ? y1 : x1); ++a) {
+            int strokes = 0;
+            bool inside = false;
+            for (int b = across ? x0 : y0; b <= (across ? x1 : y1); ++b) {
+                const bool ink = (across ? line.at(b, a) : line.at(a, b)) < 128;
+                strokes += ink && !inside;
+                inside = ink;
+            }
+            most = std::max(most, strokes);
+        }
+        return most;
+    };
+    int square = 0;
+    for (const auto& [x0, x1, top, bottom] : runs) {
+        const int w = x1 - x0 + 1, h = bottom - top + 1;
+        if (h * 10 < inkHeight * 7 || w * 4 < h * 3 || w * 4 > h * 5)
+            continue;
+        if (crossings(x0, x1, top, bottom, true) >= 3 && crossings(x0, x1, top, bottom, false) >= 3)
+            ++square;
+    }
+    return square;
+}
+
 bool looksIdeographic(const Gray& line)
 {
     // Two such columns: one may be a Latin glyph touching a neighbour's.
     return denseColumns(line) >= 2;
+}
+
+std::vector<size_t> lostSpaces(const Gray& line, const std::vector<SymbolSpan>& symbols)
+{
+    if (symbols.size() < 2)
+        return {};
+    int first = -1, last = -1;
+    const std::vector<bool> blank = blankColumns(line, &first, &last);
+    if (first < 0)
+        return {};
+    const int em = last - first + 1;
+    // The widest blank between the middles of two symbols: the recogniser's
+    // boxes are rough, the blank between glyphs is not.
+    const auto gapBetween = [&](const SymbolSpan& a, const SymbolSpan& b) {
+        const int from = std::max(0, (a.left + a.right) / 2), to = std::min(line.width - 1, (b.left + b.right) / 2);
+        int widest = 0, run = 0;
+        for (int x = from; x <= to; ++x) {
+            run = blank[size_t(x)] ? run + 1 : 0;
+            widest = std::max(widest, run);
+        }
+        return widest;
+    };
+    std::vector<int> gaps(symbols.size(), 0), words, letters;
+    for (size_t k = 1; k < symbols.size(); ++k) {
+        gaps[k] = gapBetween(symbols[k - 1], symbols[k]);
+        (symbols[k].wordStart ? words : letters).push_back(gaps[k]);
+    }
+    if (letters.empty())
+        return {};
+    const auto median = [](std::vector<int> v) {
+        std::nth_element(v.begin(), v.begin() + long((v.size() - 1) / 2), v.end());
+        return v[(v.size() - 1) / 2];
+    };
+    const int letter = median(letters);
+    // The line's gap between words: the median of those that are no gaps
+    // between letters (the recogniser at times parts a word) and narrower
+    // than six tenths of the ink's height. A label stands farther from its
+    // field, and a monospace face's space takes a whole cell: lines whose
+    // words stand that far apart are left as read, their spaces are not
+    // lost.
+    std::vector<int> spaces;
+    for (int g : words) {
+        if (g >= 2 * letter + 1 && g * 10 < em * 6)
+            spaces.push_back(g);
+    }
+    const int word = spaces.empty() ? 0 : median(spaces);
+    // A monospace face's letters stand a cell apart, evenly, and its
+    // space's blank is about a cell: its lines are read with their spaces.
+    // (Digits are as wide as each other in proportional faces too.)
+    std::vector<int> advances;
+    for (size_t k = 1; k < symbols.size(); ++k) {
+        if (!symbols[k].wordStart && !symbols[k].digit && !symbols[k - 1].digit)
+            advances.push_back((symbols[k].left + symbols[k].right - symbols[k - 1].left - symbols[k - 1].right) / 2);
+    }
+    const int advance = advances.empty() ? 0 : median(advances);
+    const auto even = std::count_if(advances.begin(), advances.end(),
+                                    [&](int a) { return std::abs(a - advance) * 100 <= advance * 15; });
+    if ((word && word * 4 >= advance * 3) || (advances.size() >= 4 && size_t(even) * 4 >= advances.size() * 3))
+        return {};
+    // The gaps between the letters of each word: a word set in a monospace
+    // face among proportional text has its letters farther apart.
+    std::vector<int> within(symbols.size(), letter);
+    for (size_t k = 0; k < symbols.size();) {
+        size_t end = k + 1;
+        while (end < symbols.size() && !symbols[end].wordStart)
+            ++end;
+        std::vector<int> own;
+        for (size_t q = k + 1; q < end; ++q) {
+            if (!symbols[q - 1].digit || !symbols[q].digit)
+                own.push_back(gaps[q]);
+        }
+        if (own.size() >= 2) {
+            for (size_t q = k; q < end; ++q)
+                within[q] = std::max(letter, median(own));
+        }
+        k = end;
+    }
+    std::vector<size_t> lost;
+    for (size_t k = 1; k < symbols.size(); ++k) {
+        const int g = gaps[k];
+        // Digits of a number stand apart around a narrow "1".
+        if (symbols[k].wordStart || (symbols[k - 1].digit && symbols[k].digit) || g < 2 * within[k] + 3)
+            continue;
+        // Without words to measure by, only a unit after a number ("705 s",
+        // "319 %").
+        const bool wide = word ? g * 10 >= word * 7 && g * 100 >= em * 15
+                               : symbols[k - 1].digit && symbols[k].unit && g * 100 >= em * 20;
+        if (wide)
+            lost.push_back(k);
+    }
+    return lost;
 }
 
 Gray smoothed(const Gray& line)

@@ -15,8 +15,10 @@
 // rows touch through an underscore or a descender, are cut where the
 // fewest strokes cross.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tessary::ocrengine {
@@ -35,9 +37,12 @@ struct Box {
     int height() const { return bottom - top + 1; }
 };
 
-// One line of text: its ink box in the image.
+// One line of text: its ink box in the image, and whether it is the label
+// of a push button: alone in a frame of rules and centred across it (a
+// field's text starts at the frame's left, a combo box's ends at its arrow).
 struct TextLine {
     Box box;
+    bool button = false;
 };
 
 // `cleaned`, when given, receives the image without the indicators of
@@ -49,14 +54,116 @@ std::vector<TextLine> findLines(const Gray& image, Gray* cleaned = nullptr);
 // contrast stretched from the line's ground to its darkest ink, and small
 // text scaled up. `scale` receives the factor applied.
 Gray prepareLine(const Gray& image, const Box& box, double* scale);
+// The same at the factor `at` instead of the one the line's height picks.
+Gray prepareLineAt(const Gray& image, const Box& box, double at);
+// Where a column of the line's box lies in its picture prepared at `scale`,
+// and back.
+double pictureColumn(const Box& box, double scale, double column);
+double boxColumn(const Box& box, double scale, double x);
 
 // A prepared line with the faint strokes at the bottom of its ink darker:
 // the half-covered pixels of an underscore, which the Chinese model passes
 // over when they are light.
 Gray darkened(const Gray& line);
 
+// A prepared line with the blank gaps inside it wider than a quarter more
+// than its ink is tall narrowed to three quarters of that: the Chinese model
+// reads a wide gap (between a label and its field, between the items of a
+// row of radio buttons) as quotes or a full stop, where a space's width
+// reads as a space. A space between words, even in a line of capitals and
+// digits alone, is narrower than that.
+void closeGaps(Gray* line);
+
+// Underscores of a prepared line drawn at full ink and as thick as the
+// line's strokes: screens draw them a pixel thin and half covered, and the
+// models pass over them. A bar at the bottom of the ink with no ink above
+// most of it is one (an underline has its letters above it); several side
+// by side, which make one bar, are parted at the line's pitch.
+struct Underscores {
+    int count = 0;
+    bool joined = false;  // some side by side
+    // Per bar, left to right: whether glyphs stand right beside it on both
+    // sides, nearer than half the line's pitch ("real_feedback"), where the
+    // models read the bar with spaces around it.
+    std::vector<bool> between;
+};
+Underscores strengthenUnderscores(Gray* line);
+
+// Runs of inked columns of a prepared line, left to right: x0, x1 and the
+// top and bottom of their ink. Each is a glyph or a mark, or several that
+// touch.
+std::vector<std::array<int, 4>> inkRuns(const Gray& line);
+// The middle of the values (the upper one of the two middles of an even
+// count); `values` must not be empty.
+int medianOf(std::vector<int> values);
+// The ellipses of a prepared line, left to right: runs of three small dots
+// side by side, each true when the dots sit at the middle of the letters
+// (the "…" of Chinese fonts) rather than on their baseline, where an
+// ellipsis and three full stops look alike.
+std::vector<bool> ellipses(const Gray& line);
+// The marks of a prepared line that stand alone between words above the
+// baseline (a hyphen, a dash, a middle dot between items), left to right,
+// each true when it is a small round dot: Latin fonts draw the middle dot
+// at the hyphen's height, and the models read it as "-", "*" or "+".
+std::vector<bool> midDots(const Gray& line);
+// The small marks of a prepared line that stand high, their foot above
+// the middle of the letters: quotes, apostrophes, backquotes, stars.
+int raisedMarks(const Gray& line);
+// The stretches of a prepared line between two ideographs (or between one
+// and the line's end) that hold no ideograph's square and hold raised marks:
+// short Latin text in quotes or backquotes amid Chinese ("包含 '?' 或 '['"),
+// whose marks the Chinese model drops. `left` and `right` bound the blank
+// and ink between the ideographs; the ideographs' columns are given, or -1
+// at the line's end. `ink` holds the stretch's runs of ink left to right.
+struct InkMark {
+    // 0 for a glyph, '`' for a raised mark leaning as a backquote does (its
+    // head to the left of its foot), '"' for two upright ones a tick's
+    // width apart, '\'' for another raised mark.
+    char mark = 0;
+    bool opening = false;  // a mark nearer the ink after it than before
+};
+struct LatinStretch {
+    int left = 0, right = 0;
+    std::pair<int, int> leftIdeograph{-1, -1}, rightIdeograph{-1, -1};
+    std::vector<InkMark> ink;
+};
+std::vector<LatinStretch> quotedStretches(const Gray& line);
+// The bars of a prepared line (hyphens, dashes, minus signs: flat, above
+// the baseline), in groups of bars side by side, left to right: the count
+// of bars in each group. "--" is a group of two, "—" one of one.
+// `notched`: a bar lighter across its middle is two hyphens that touch
+// (small Latin serif faces); told on Latin lines only, where it was
+// measured: on Chinese lines it took a "--" for three.
+std::vector<int> dashBars(const Gray& line, bool notched = true);
+// The shape of a stem glyph, a run of inkRuns() drawn as one upright
+// stroke as tall as the run with serifs at its ends, told by where those
+// reach: 'L' with a long bar to the right at the bottom and none at the
+// top; 'l' with a serif to the left at the top and a short foot to the
+// right at the bottom, as the monospace faces of terminals draw it; 'B'
+// with a serif to the left at the top and a bar to both sides at the
+// bottom, the "1" of those faces (and the "l" of faces whose "1" has no
+// bar, which is why it has a letter of its own); 0 for any other run.
+char stemShape(const Gray& line, const std::array<int, 4>& run);
+// The marks of a prepared line made of two small dots one above the other
+// (colons and semicolons), left to right, each true when the lower dot is
+// no taller nor wider than the upper one: a colon. A semicolon's lower mark
+// is a comma, taller than its dot; the Chinese model reads the full-width
+// colon of a Chinese font as a semicolon.
+std::vector<bool> colonDots(const Gray& line);
+// The same marks, each 1 where it is set full width, 0 where half width,
+// -1 where its place does not tell: a full-width colon stands amid the
+// blank of an ideograph's square, a half-width one between its side
+// bearings (at the line's start, the blank after it tells). Empty on a
+// line without ideographs to measure the square by.
+std::vector<int> colonWidths(const Gray& line);
+// The small marks on the baseline of a prepared line right after an
+// ideograph, left to right: 1 for a ring (a full stop of Chinese faces), 0
+// for a mark with a tail below it (a comma), -1 for neither (a Latin full
+// stop's solid dot, an enumeration comma, or too small to tell).
+std::vector<int> stopShapes(const Gray& line);
 // A prepared line in black and white: ink where it is darker than 60 % of
-// the way from the ink's black to the ground's white.
+// the way from the ink's black to the ground's white (80 % on a line of
+// thin strokes, most of whose ink is paler than that).
 Gray binarised(const Gray& line);
 
 // Whether a prepared line shows Chinese (or other ideographs): columns that
@@ -67,6 +174,29 @@ Gray binarised(const Gray& line);
 bool looksIdeographic(const Gray& line);
 // The columns of a prepared line that cross four strokes or more.
 int denseColumns(const Gray& line);
+// The glyphs of a prepared line shaped as ideographs are, dense or not:
+// runs of ink about as wide as they are tall, nearly as tall as the line's
+// ink, with a row and a column that cross three strokes. Small text and
+// characters of few strokes (失败, 文件) have no column crossing four.
+int squareGlyphs(const Gray& line);
+
+// The recognised symbols of a line, left to right, by the columns they
+// take in its picture; `wordStart` for the first of each word.
+struct SymbolSpan {
+    int left = 0, right = 0;
+    bool wordStart = false;
+    bool digit = false;
+    bool unit = false;  // a letter, or "%"
+};
+// The symbols before which a space the reading lost stands on the screen:
+// the blank between them and the one before is about as wide as the
+// line's own gaps between words, and well wider than the gaps between the
+// letters of its word. Faces whose space is narrow (Noto Sans CJK's
+// Latin) have the English model run words together ("Run athree-wayfile
+// merge"), and a spin box's unit after its number ("705s"). In a line with
+// no gap between words to measure by, only a unit after a number is
+// parted, by the ink's height; lines of a monospace face are left alone.
+std::vector<size_t> lostSpaces(const Gray& line, const std::vector<SymbolSpan>& symbols);
 
 // A prepared line scaled up, smoothed by a small binomial kernel: the steps
 // that scaling leaves on the strokes' edges go.

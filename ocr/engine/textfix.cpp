@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <vector>
 
 namespace tessary::ocrengine {
 
@@ -11,13 +12,13 @@ namespace {
 QString fullWidthBrackets(const QString& s)
 {
     QString out = s;
-    // The angle bracket the model gives for a full-width one: closed by a
-    // parenthesis, not by its own closing bracket.
+    // The angle brackets the model gives for a full-width one ("〈", "《"):
+    // closed by a parenthesis, not by their own closing bracket.
     for (int i = 0; i < out.size(); ++i) {
-        if (out.at(i) != QChar(0x3008))
+        if (out.at(i) != QChar(0x3008) && out.at(i) != QChar(0x300A))
             continue;
-        const int close = out.indexOf(QRegularExpression(QStringLiteral("[)\\x{FF09}\\x{3009}]")), i + 1);
-        if (close > 0 && out.at(close) != QChar(0x3009)) {
+        const int close = out.indexOf(QRegularExpression(QStringLiteral("[)\\x{FF09}\\x{3009}\\x{300B}]")), i + 1);
+        if (close > 0 && out.at(close) != QChar(0x3009) && out.at(close) != QChar(0x300B)) {
             out[i] = QChar(0xFF08);
             out[close] = QChar(0xFF09);
         }
@@ -66,6 +67,48 @@ QString fullWidthMarks(const QString& s)
     return out;
 }
 
+// A full-width comma, colon or semicolon that the Chinese model gives
+// between two Latin words ("-b， --binary", "char *s， int n"): Chinese text
+// sets its own marks after its own words; between Latin words (lists of
+// options, arguments, fields) the mark is the Latin one.
+QString latinMarks(const QString& s)
+{
+    static const QString wide = QStringLiteral("\uFF0C\uFF1A\uFF1B");
+    static const QString ascii = QStringLiteral(",:;");
+    const auto latin = [](QChar c) { return c.unicode() < 0x80 && !c.isSpace(); };
+    QString out = s;
+    for (int i = 1; i < out.size(); ++i) {
+        const int k = wide.indexOf(out.at(i));
+        if (k < 0)
+            continue;
+        int before = i - 1, after = i + 1;
+        while (before > 0 && out.at(before) == QLatin1Char(' '))
+            --before;
+        while (after < out.size() && out.at(after) == QLatin1Char(' '))
+            ++after;
+        if (after < out.size() && out.at(before).isLetterOrNumber() && latin(out.at(before)) && latin(out.at(after)))
+            out[i] = ascii.at(k);
+    }
+    return out;
+}
+
+// A label of a Chinese window whose last word is Latin ("真实 GID：",
+// "[选项]："): Chinese faces centre the full-width colon in its square, and
+// the model reads its blank as a space before an ASCII one ("GID :").
+// Latin text sets no space before a colon that ends a line (a command's
+// argument " : " stands inside one): in a line holding ideographs, a colon
+// at the line's end with a blank before it, after a letter, digit or
+// closing mark, is the full-width one.
+QString spacedColon(const QString& s)
+{
+    static const QRegularExpression colon(QStringLiteral("(?<=[A-Za-z0-9\\])}'\"`*.\\x{2026}]) +:$"));
+    if (!s.contains(QStringLiteral(" :")) || !containsIdeographs(s))
+        return s;
+    QString out = s;
+    out.replace(colon, QStringLiteral("\uFF1A"));
+    return out;
+}
+
 // One style of double quotes a line: where one straight quote was read, the
 // curly ones beside it were straight too.
 QString straightQuotes(const QString& s)
@@ -88,10 +131,51 @@ QString straightQuotes(const QString& s)
 QString promptAt(const QString& s)
 {
     static const QRegularExpression prompt(
-        QStringLiteral("(^|\\s)(\\p{Han}+)[A-Za-z0-9]{1,2}(\\p{Han}+:[~/][^$#]{0,120}?[$#])(?=\\s|$)"));
+        QStringLiteral("(^|\\s)(\\p{Han}+)[A-Za-z0-9]{1,2}(\\p{Han}+(?: ?[\\w.-]+)?:[~/][^$#]{0,120}?[$#])(?=\\s|$)"));
+    // The "@" read as "人", which it is shaped like: with no "@" read, the
+    // one "人" of the two names is it. (A host's name may go on in Latin
+    // letters: "开发机-pc".)
+    static const QRegularExpression atAsRen(QStringLiteral(
+        "(^|\\s)((?:(?!\u4EBA)\\p{Han})+)\u4EBA((?:(?!\u4EBA)\\p{Han})+(?: ?[\\w.-]+)?:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
+    // A Chinese user on a host of Latin letters: with no "@" read, the
+    // symbol between the two is the model's reading of it, one of those it
+    // takes the "@" for ("G", "e", "a", "6", "Q"), or a "G" beside it.
+    static const QRegularExpression latinHost(
+        QStringLiteral("(^|\\s)(\\p{Han}+)(?:G@|@G|[Gea6Q])([A-Za-z][\\w.-]*:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
+    // A user of Latin letters on a Chinese host: user names are lower
+    // case, and a capital "G" at the name's end, alone or beside the "@",
+    // is the model's reading of it.
+    static const QRegularExpression chineseHost(
+        QStringLiteral("(^|\\s)([a-z_][a-z0-9_-]*)G@?(\\p{Han}+:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
+    // A prompt sets the path right after the host's colon; the English
+    // model reads the blank of the colon's cell as a space.
+    static const QRegularExpression colonSpace(
+        QStringLiteral("(^|\\s)([\\w.-]+@[\\w.-]+): ([~/][^\\s$#]{0,120}[$#])(?=\\s|$)"));
     QString out = s;
     out.replace(prompt, QStringLiteral("\\1\\2@\\3"));
+    out.replace(atAsRen, QStringLiteral("\\1\\2@\\3"));
+    out.replace(latinHost, QStringLiteral("\\1\\2@\\3"));
+    out.replace(chineseHost, QStringLiteral("\\1\\2@\\3"));
+    out.replace(colonSpace, QStringLiteral("\\1\\2:\\3"));
     return out;
+}
+
+// A C comment in Chinese, read by the Chinese model at a small size: its
+// "/*" comes back as "i*", "7*" or "7y*", its "*/" as "*7", "*7y" or "*}".
+// Where a line opens a comment at a word's start and closes it at its end,
+// with Chinese between, each end read so or right, the two are put back.
+QString commentMarks(const QString& s)
+{
+    // Its star, small and raised beside the ideographs, is read as a
+    // quote mark at times ("/*最新“/", "/”注释*/").
+    static const QRegularExpression comment(
+        QStringLiteral("(^|\\s)(?:/[*\u201C\u201D]|(?:i|7y?)\\*)(.*?)(?:[*\u201C\u201D](?:/|7y?)|\\*\\})$"));
+    if (!s.contains(QLatin1Char('*')) && !s.contains(QChar(0x201C)) && !s.contains(QChar(0x201D)))
+        return s;
+    const QRegularExpressionMatch m = comment.match(s);
+    if (!m.hasMatch() || !containsIdeographs(m.captured(2)))
+        return s;
+    return s.left(m.capturedStart(0)) + m.captured(1) + QStringLiteral("/*") + m.captured(2) + QStringLiteral("*/");
 }
 
 // Hexadecimal words (commit hashes, addresses) read with an "l" for a "1":
@@ -114,6 +198,19 @@ QString hexOnes(const QString& s)
         fixed.replace(QLatin1Char('l'), QLatin1Char('1'));
         out.replace(m.capturedStart(), m.capturedLength(), fixed);
     }
+    return out;
+}
+
+// The "0x" of a hexadecimal number (in code, dumps, register values) read
+// with the letter "O" for its zero ("OxAA", "OX14"): a word of "O" or "o",
+// "x" and hexadecimal digits alone is no word of a language.
+QString hexPrefix(const QString& s)
+{
+    static const QRegularExpression prefix(QStringLiteral("(?<![0-9A-Za-z_])[Oo][xX](?=[0-9A-Fa-f]+(?![0-9A-Za-z_]))"));
+    if (!s.contains(QLatin1Char('x'), Qt::CaseInsensitive))
+        return s;
+    QString out = s;
+    out.replace(prefix, QStringLiteral("0x"));
     return out;
 }
 
@@ -154,6 +251,87 @@ QString keyChords(const QString& s)
     return out;
 }
 
+// The footed "l" of monospace faces read as "L", or as "l" and "L", in
+// the parts of a screen that are lower case by custom: the user and host
+// names of a shell prompt at the start of a line ("Limits@running:~$",
+// "unhand Led@editor :~$"), and the file type of a long listing's mode
+// ("Lrwxrwxrwx"). A name is mended only when its other letters are small;
+// the prompt's names hold no spaces, and its colon follows the host.
+QString lowerCaseL(const QString& name)
+{
+    QString out = name;
+    out.remove(QLatin1Char(' '));
+    QString rest = out;
+    rest.remove(QLatin1Char('L'));
+    if (std::any_of(rest.begin(), rest.end(), [](QChar c) { return c.isUpper(); }))
+        return name;
+    out.replace(QLatin1String("lL"), QLatin1String("l"));
+    out.replace(QLatin1String("Ll"), QLatin1String("l"));
+    out.replace(QLatin1Char('L'), QLatin1Char('l'));
+    return out;
+}
+
+QString promptNames(const QString& s)
+{
+    static const QRegularExpression prompt(
+        QStringLiteral("^([A-Za-z][A-Za-z0-9_ -]{0,40}?)@([A-Za-z0-9][A-Za-z0-9. -]{0,60}?) ?:(?=[~/]\\S*[$#](\\s|$))"));
+    const QRegularExpressionMatch m = prompt.match(s);
+    if (!m.hasMatch() || (!s.contains(QLatin1Char('L')) && !m.captured().contains(QLatin1Char(' '))))
+        return s;
+    return lowerCaseL(m.captured(1)) + QLatin1Char('@') + lowerCaseL(m.captured(2)) + QLatin1Char(':') +
+           s.mid(m.capturedEnd());
+}
+
+// The owner and group after a long listing's mode and link count, read
+// with a capital first letter ("1 user User 4461"): the names of users and
+// groups are set in small letters (adduser takes no others unless told
+// to), and a capital there is the models' reading of the first letter.
+QString listingOwners(const QString& rest)
+{
+    static const QRegularExpression owners(QStringLiteral("^( +\\d+ +)([A-Za-z][a-z0-9_-]*)( +)([A-Za-z][a-z0-9_-]*)(?= +\\d)"));
+    const QRegularExpressionMatch m = owners.match(rest);
+    if (!m.hasMatch())
+        return rest;
+    return m.captured(1) + m.captured(2).toLower() + m.captured(3) + m.captured(4).toLower() + rest.mid(m.capturedEnd());
+}
+
+// A long listing's mode: the file type and nine permissions, read with an
+// "L" for the link's "l", an "f" for an "r", or an "X" after the last "x".
+QString listingMode(const QString& s)
+{
+    static const QRegularExpression mode(
+        QStringLiteral("^[-dlcbpsL][rf-][w-][xsS-][rf-][w-][xsS-][rf-][w-][xtT-]X?(?= +\\d+ )"));
+    const QRegularExpressionMatch m = mode.match(s);
+    if (!m.hasMatch())
+        return s;
+    QString fixed = m.captured().left(10);
+    if (fixed.front() == QLatin1Char('L'))
+        fixed[0] = QLatin1Char('l');
+    fixed.replace(QLatin1Char('f'), QLatin1Char('r'));
+    return fixed + listingOwners(s.mid(m.capturedEnd()));
+}
+
+// A disk's partition numbered after the disk's letter ("/dev/sda1"), its
+// "1" read as the stem of a letter ("/dev/sdal"): disk names end in their
+// letter, so what stands after it in the device's name is the number.
+QString partitionNumbers(const QString& s)
+{
+    static const QRegularExpression partition(QStringLiteral("(?<=/dev/sd[a-z]|/dev/hd[a-z]|/dev/vd[a-z]|/dev/xvd[a-z])[lIi|!](?=\\d*(?![\\w]))"));
+    QString out = s;
+    out.replace(partition, QStringLiteral("1"));
+    return out;
+}
+
+// A quoted escape ('\n', "\t") whose backslash was read as the "N" it
+// leans like: no word is a capital and one small letter in quotes.
+QString quotedEscapes(const QString& s)
+{
+    static const QRegularExpression escape(QStringLiteral("(?<=(['\"]))N(?=[ntr0]\\1)"));
+    QString out = s;
+    out.replace(escape, QStringLiteral("\\"));
+    return out;
+}
+
 }  // namespace
 
 bool isCjk(QChar c)
@@ -188,9 +366,434 @@ bool containsCjk(const QString& text)
     return false;
 }
 
+bool strayIdeographs(const QString& text)
+{
+    int ideographs = 0, letters = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (containsIdeographs(QString(c))) {
+            ++ideographs;
+            if (i + 1 < text.size() && containsIdeographs(QString(text.at(i + 1))))
+                return false;
+        } else if (c.unicode() < 0x80 && c.isLetter()) {
+            ++letters;
+        }
+    }
+    return ideographs > 0 && letters >= 8 * ideographs;
+}
+
+bool latinBesideIdeographs(const QString& chinese, const QString& english)
+{
+    int ideographs = 0;
+    QString a, b;
+    for (QChar c : chinese) {
+        if (containsIdeographs(QString(c)))
+            ++ideographs;
+        else if (c.unicode() < 0x80 && c.isLetterOrNumber())
+            a += c;
+    }
+    for (QChar c : english) {
+        if (c.unicode() < 0x80 && c.isLetterOrNumber())
+            b += c;
+    }
+    if (ideographs == 0 || a.isEmpty())
+        return false;
+    // The longest sequence of letters the two share, in order.
+    std::vector<int> row(size_t(b.size()) + 1, 0), next(row.size(), 0);
+    for (QChar ca : std::as_const(a)) {
+        for (int j = 0; j < b.size(); ++j)
+            next[size_t(j) + 1] = ca == b.at(j) ? row[size_t(j)] + 1 : std::max(row[size_t(j) + 1], next[size_t(j)]);
+        std::swap(row, next);
+    }
+    const int shared = row.back();
+    const int missed = int(a.size()) - shared, extra = int(b.size()) - shared;
+    return missed <= std::max(1, int(a.size()) / 20) && extra >= 1 && extra <= 2 * ideographs;
+}
+
+namespace {
+
+// The matches of `pattern` in `line`, where the picture told one fact each
+// of the same things, left to right; empty when the reading holds more or
+// fewer of them than the picture, and nothing is mended then.
+std::vector<QRegularExpressionMatch> matchesAsInPicture(const QString& line, const QRegularExpression& pattern,
+                                                        size_t inPicture)
+{
+    std::vector<QRegularExpressionMatch> found;
+    QRegularExpressionMatchIterator it = pattern.globalMatch(line);
+    while (it.hasNext())
+        found.push_back(it.next());
+    if (found.size() != inPicture)
+        found.clear();
+    return found;
+}
+
+}  // namespace
+
+QString underscoresFromPicture(const QString& line, int underscores, bool joined)
+{
+    QString out = line;
+    // Underscores read apart where the picture had them side by side.
+    if (joined)
+        out.replace(QRegularExpression(QStringLiteral("_ (?=_)")), QStringLiteral("_"));
+    int missing = underscores - int(out.count(QLatin1Char('_')));
+    for (int i = 0; i + 2 < out.size() && missing > 0; ++i) {
+        const QChar next = out.at(i + 2);
+        if (out.at(i) == QLatin1Char('_') && out.at(i + 1) == QLatin1Char(' ') && (next.isLetterOrNumber() || next == QLatin1Char('_'))) {
+            out[i + 1] = QLatin1Char('_');
+            --missing;
+        }
+    }
+    return out;
+}
+
+QString underscoresBetween(const QString& line, const std::vector<bool>& between)
+{
+    if (std::find(between.begin(), between.end(), true) == between.end())
+        return line;
+    static const QRegularExpression run(QStringLiteral(" *_+ *"));
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, run, between.size());
+    QString out = line;
+    for (size_t k = found.size(); k-- > 0;) {
+        const QRegularExpressionMatch& m = found[k];
+        // Only between two words: not at the line's ends.
+        if (between[k] && m.capturedStart() > 0 && m.capturedEnd() < line.size())
+            out.replace(m.capturedStart(), m.capturedLength(), m.captured().trimmed());
+    }
+    return out;
+}
+
+QString midDotsFromPicture(const QString& line, const std::vector<bool>& dots)
+{
+    if (std::find(dots.begin(), dots.end(), true) == dots.end())
+        return line;
+    static const QRegularExpression mark(QStringLiteral("(?<=\\s)[-*+\u2022\u00B7\u2013\u2014](?=\\s)"));
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, mark, dots.size());
+    QString out = line;
+    for (size_t k = 0; k < found.size(); ++k) {
+        const qsizetype at = found[k].capturedStart();
+        // A bullet read as one is a bullet.
+        if (dots[k] && out.at(at) != QChar(0x2022))
+            out[at] = QChar(0x00B7);
+    }
+    return out;
+}
+
+QString dashesFromPicture(const QString& line, const std::vector<int>& bars)
+{
+    if (std::find_if(bars.begin(), bars.end(), [](int n) { return n >= 2; }) == bars.end())
+        return line;
+    // The ideograph for one is a bar of the picture too: counted, never
+    // changed. Chinese sets its dash as two em dashes ("——"), which stay.
+    static const QRegularExpression group(QStringLiteral("[-\u2013\u2014]+|\u4E00"));
+    static const QRegularExpression chineseDash(QStringLiteral("^\u2014{2,}$"));
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, group, bars.size());
+    QString out = line;
+    for (size_t k = found.size(); k-- > 0;) {
+        const QString read = found[k].captured();
+        if (read == QChar(0x4E00) || read.contains(chineseDash))
+            continue;
+        const bool dash = read.contains(QChar(0x2013)) || read.contains(QChar(0x2014));
+        if (bars[k] >= 2 && bars[k] <= 3 && (int(read.size()) < bars[k] || dash))
+            out.replace(found[k].capturedStart(), found[k].capturedLength(), QString(bars[k], QLatin1Char('-')));
+    }
+    return out;
+}
+
+QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised)
+{
+    // A Chinese line's three full stops, set on the baseline where a
+    // Chinese face raises its ellipsis, read as an ellipsis (or a dot and
+    // one): Latin faces set theirs on the baseline too, so only there.
+    const bool chinese = containsIdeographs(line);
+    if (!chinese && std::find(raised.begin(), raised.end(), true) == raised.end())
+        return line;
+    // Three dots, or colons where the model took the raised dots for them.
+    static const QRegularExpression run(QStringLiteral("(?<![.:\u2026])([.:]{3}|[.:]{0,2}\u2026[.:]{0,2})(?![.:\u2026])"));
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, run, raised.size());
+    QString out = line;
+    for (size_t k = found.size(); k-- > 0;) {
+        if (raised[k])
+            out.replace(found[k].capturedStart(), found[k].capturedLength(), QStringLiteral("\u2026"));
+        else if (chinese && found[k].captured().contains(QChar(0x2026)))
+            out.replace(found[k].capturedStart(), found[k].capturedLength(), QStringLiteral("..."));
+    }
+    return out;
+}
+
+QString latinQuotes(const QString& line)
+{
+    QString out = line;
+    // "‘" with no quote before the straight one that closes it.
+    static const QRegularExpression opened(QStringLiteral("\u2018(?=[^'\u2018\u2019`\\s][^'\u2018\u2019`]{0,40}'(?![\\w]))"));
+    out.replace(opened, QStringLiteral("'"));
+    // A backquote read as a mark before a short word closed by "'": never a
+    // home folder's "~/".
+    static const QRegularExpression back(QStringLiteral("(?<![^\\s(])[*~](?=[^\\s/'`*~][^\\s'`]{0,11}'(?![\\w']))"));
+    out.replace(back, QStringLiteral("`"));
+    // A backquote read as "“" before a word or phrase a straight quote
+    // closes: a double quote closes as one.
+    static const QRegularExpression doubled(
+        QStringLiteral("\u201C(?=[^\\s'\u2018\u2019\u201C\u201D\"`][^'\u2018\u2019\u201C\u201D\"`]{0,40}'(?![\\w']))"));
+    out.replace(doubled, QStringLiteral("`"));
+    return out;
+}
+
+QString hexDigits(const QString& line)
+{
+    static const QRegularExpression word(QStringLiteral("(?<![\\w.@/-])[0-9a-fOQ@\u00A9lIiSB]{7,40}(?![\\w.@/-])"));
+    static const QString from = QStringLiteral("OQ@\u00A9lIiSB"), to = QStringLiteral("000011158");
+    QString out = hexPrefix(line);
+    QRegularExpressionMatchIterator it = word.globalMatch(QString(out));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        QString w = m.captured();
+        const auto digits = std::count_if(w.begin(), w.end(), [](QChar c) { return c.isDigit(); });
+        const auto letters = std::count_if(w.begin(), w.end(), [](QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('f'); });
+        // A capital inside the word is no letter of a word's.
+        const bool inner = std::any_of(w.begin() + 1, w.end(), [](QChar c) { return c.isUpper(); });
+        if (letters < 1 || (digits < 1 && !inner))
+            continue;
+        for (QChar& c : w) {
+            if (const int k = int(from.indexOf(c)); k >= 0)
+                c = to.at(k);
+        }
+        if (std::count_if(w.begin(), w.end(), [](QChar c) { return c.isDigit(); }) < 3)
+            continue;
+        out.replace(m.capturedStart(), m.capturedLength(), w);
+    }
+    return out;
+}
+
+QString quotesWithoutMarks(const QString& line, int raised)
+{
+    static const QRegularExpression quote(
+        QStringLiteral("(?<=[\\p{Han}]) *[\"'`\u2018\u2019\u201C\u201D]+ *(?=[\\p{Han}])"));
+    static const QRegularExpression afterColon(QStringLiteral("(?:(?<=[:\uFF1A])|(?<=[:\uFF1A] ))[\u2019\u201D]+ *"));
+    if (raised > 0)
+        return line;
+    QString out = line;
+    out.replace(quote, QString());
+    out.replace(afterColon, QString());
+    return out;
+}
+
+namespace {
+// The kind of a quote mark, as the picture tells it: '"', '\'' or '`'.
+char quoteKind(QChar c)
+{
+    if (c == QLatin1Char('`'))
+        return '`';
+    if (QStringLiteral("\"\u201C\u201D\uFF02").contains(c))
+        return '"';
+    return '\'';
+}
+}  // namespace
+
+QString quotesFromPicture(const QString& read, const std::vector<InkMark>& ink)
+{
+    static const QString quotes = QStringLiteral("'`\"\u2018\u2019\u201C\u201D\uFF02\uFF07");
+    // The reading without its quotes, and the quotes it read before each of
+    // its symbols (the last entry: after the last one).
+    QString reading;
+    std::vector<QString> readQuotes(1);
+    for (QChar c : read) {
+        if (quotes.contains(c)) {
+            readQuotes.back() += c;
+            continue;
+        }
+        reading += c;
+        if (!c.isSpace())
+            readQuotes.emplace_back();
+    }
+    const auto glyphs = std::count_if(ink.begin(), ink.end(), [](const InkMark& m) { return m.mark == 0; });
+    const auto symbols = std::count_if(reading.begin(), reading.end(), [](QChar c) { return !c.isSpace(); });
+    if (glyphs == 0 || symbols != glyphs || containsIdeographs(reading))
+        return QString();
+    // The picture's marks before each glyph, likewise.
+    std::vector<QString> drawn(1);
+    for (const InkMark& m : ink) {
+        if (m.mark == 0)
+            drawn.emplace_back();
+        else
+            drawn.back() += QLatin1Char(m.mark);
+    }
+    // A quote read where the picture holds none: the two do not line up.
+    for (size_t k = 0; k < drawn.size(); ++k) {
+        if (!readQuotes[k].isEmpty() && drawn[k].isEmpty())
+            return QString();
+    }
+    QString out;
+    int i = 0;
+    const auto spaces = [&] {
+        while (i < reading.size() && reading.at(i).isSpace())
+            out += reading.at(i++);
+    };
+    size_t gap = 0;
+    for (size_t j = 0; j < ink.size(); ++j) {
+        const InkMark& m = ink[j];
+        if (m.mark == 0) {
+            spaces();
+            out += reading.at(i++);
+            ++gap;
+            continue;
+        }
+        // Marks drawn side by side open or close together.
+        bool opening = m.opening;
+        for (size_t n = j + 1; !opening && n < ink.size() && ink[n].mark != 0; ++n)
+            opening = ink[n].opening;
+        if (opening)
+            spaces();
+        // Where the reading has the same kinds of marks in this place, its
+        // own (a curly quote the picture cannot tell from a straight one).
+        const QString& mine = readQuotes[gap];
+        const QString& theirs = drawn[gap];
+        bool same = mine.size() == theirs.size();
+        for (int n = 0; same && n < mine.size(); ++n)
+            same = quoteKind(mine.at(n)) == theirs.at(n).toLatin1();
+        if (same) {
+            // The whole gap's marks at once, at its first.
+            if (j == 0 || ink[j - 1].mark == 0)
+                out += mine;
+        } else {
+            out += QLatin1Char(m.mark);
+        }
+    }
+    spaces();
+    return out;
+}
+
+QString colonsFromPicture(const QString& line, const std::vector<bool>& colons)
+{
+    if (std::find(colons.begin(), colons.end(), true) == colons.end())
+        return line;
+    static const QRegularExpression mark(QStringLiteral("[:;\uFF1A\uFF1B]"));
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, mark, colons.size());
+    QString out = line;
+    for (size_t k = 0; k < found.size(); ++k) {
+        const int at = int(found[k].capturedStart());
+        if (!colons[k])
+            continue;
+        if (out.at(at) == QLatin1Char(';'))
+            out[at] = QLatin1Char(':');
+        else if (out.at(at) == QChar(0xFF1B))
+            out[at] = QChar(0xFF1A);
+    }
+    return out;
+}
+
+QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widths)
+{
+    if (std::all_of(widths.begin(), widths.end(), [](int w) { return w < 0; }))
+        return line;
+    static const QRegularExpression mark(QStringLiteral("[:;\uFF1A\uFF1B]"));
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, mark, widths.size());
+    QString out = line;
+    // From the end, as a full-width colon takes the spaces beside it.
+    for (size_t k = found.size(); k-- > 0;) {
+        int at = int(found[k].capturedStart());
+        const QChar c = out.at(at);
+        if (widths[k] < 0 || (c != QLatin1Char(':') && c != QChar(0xFF1A)))
+            continue;
+        int before = at - 1;
+        while (before >= 0 && out.at(before) == QLatin1Char(' '))
+            --before;
+        // After an ideograph the recogniser's own boxes told it already.
+        if (before >= 0 && containsIdeographs(QString(out.at(before))))
+            continue;
+        if (widths[k] == 0) {
+            out[at] = QLatin1Char(':');
+            continue;
+        }
+        out[at] = QChar(0xFF1A);
+        int after = at + 1;
+        while (after < out.size() && out.at(after) == QLatin1Char(' '))
+            ++after;
+        out.remove(at + 1, after - at - 1);
+        out.remove(before + 1, at - before - 1);
+    }
+    return out;
+}
+
+QString fullStopsFromPicture(const QString& line, const std::vector<int>& shapes)
+{
+    if (std::all_of(shapes.begin(), shapes.end(), [](int s) { return s < 0; }))
+        return line;
+    static const QRegularExpression mark(QStringLiteral("(?<=\\p{Han})[\uFF0C,\u3002.\u3001]"));
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, mark, shapes.size());
+    QString out = line;
+    // From the end, as a full stop takes the spaces after it.
+    for (size_t k = found.size(); k-- > 0;) {
+        const int at = int(found[k].capturedStart());
+        const QChar c = out.at(at);
+        if (shapes[k] == 0 && c == QChar(0x3002)) {
+            out[at] = QChar(0xFF0C);
+        } else if (shapes[k] == 1 && c != QChar(0x3001) && c != QChar(0x3002)) {
+            out[at] = QChar(0x3002);
+            int after = at + 1;
+            while (after < out.size() && out.at(after) == QLatin1Char(' '))
+                ++after;
+            out.remove(at + 1, after - at - 1);
+        }
+    }
+    return out;
+}
+
+QString fontEscapes(const QString& line)
+{
+    // Only in a line of troff: one with another font escape (a path such
+    // as "C:\flash" has none).
+    static const QRegularExpression troff(QStringLiteral("\\\\f[BIPR]"));
+    if (!line.contains(QLatin1String("\\fl")) || !line.contains(troff))
+        return line;
+    QString out = line;
+    // An escaped backslash ("\\fl") is text, not an escape.
+    for (int i = 0; i + 2 < out.size(); ++i) {
+        if (out.at(i) != QLatin1Char('\\'))
+            continue;
+        if (out.at(i + 1) == QLatin1Char('f') && out.at(i + 2) == QLatin1Char('l'))
+            out[i + 2] = QLatin1Char('I');
+        ++i;
+    }
+    return out;
+}
+
+QString sizeUnits(const QString& line)
+{
+    static const QRegularExpression size(QStringLiteral("^\\d+(\\.\\d+)?[KMGTP]$"));
+    static const QRegularExpression six(QStringLiteral("^\\d+6$"));
+    QStringList words = line.split(QLatin1Char(' '));
+    bool changed = false;
+    // Columns of sizes: three words or more side by side, each a size or
+    // such a number, one at least a size.
+    for (int i = 0; i < int(words.size());) {
+        int end = i, sizes = 0;
+        while (end < int(words.size()) && (size.match(words.at(end)).hasMatch() || six.match(words.at(end)).hasMatch()))
+            sizes += size.match(words.at(end++)).hasMatch();
+        if (end - i >= 3 && sizes >= 1) {
+            for (int k = i; k < end; ++k) {
+                if (six.match(words.at(k)).hasMatch()) {
+                    words[k].back() = QLatin1Char('G');
+                    changed = true;
+                }
+            }
+        }
+        i = std::max(end, i + 1);
+    }
+    return changed ? words.join(QLatin1Char(' ')) : line;
+}
+
+QString buttonEllipsis(const QString& label)
+{
+    static const QRegularExpression dots(QStringLiteral("(?<=[^\\s.])\\.{3}$"));
+    QString out = label;
+    out.replace(dots, QStringLiteral("\u2026"));
+    return out;
+}
+
 QString joinCjk(const QString& line)
 {
-    const QString s = keyChords(capitalI(hexOnes(promptAt(straightQuotes(fullWidthMarks(fullWidthBrackets(line.trimmed())))))));
+    const QString s =
+        quotedEscapes(partitionNumbers(listingMode(promptNames(keyChords(capitalI(hexPrefix(hexOnes(commentMarks(promptAt(straightQuotes(spacedColon(latinMarks(fullWidthMarks(fullWidthBrackets(line.trimmed())))))))))))))));
     QString out;
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {
@@ -221,6 +824,120 @@ QString joinCjk(const QString& line)
             }
         }
         out += c;
+    }
+    return out;
+}
+
+QString lettersOfL(const QString& run, const QString& again)
+{
+    std::vector<int> at;  // the run's symbols, without its spaces
+    QString a, b;
+    for (int i = 0; i < run.size(); ++i) {
+        if (!run.at(i).isSpace()) {
+            at.push_back(i);
+            a += run.at(i);
+        }
+    }
+    for (QChar c : again) {
+        if (!c.isSpace())
+            b += c;
+    }
+    const int n = int(a.size()), m = int(b.size());
+    if (n == 0 || m == 0 || n > 400 || m > 400)
+        return run;
+    const auto ell = [](QChar c) { return c == QLatin1Char('L') || c == QLatin1Char('l'); };
+    const auto cost = [&](int i, int j) { return a.at(i) == b.at(j) || (ell(a.at(i)) && ell(b.at(j))) ? 0 : 1; };
+    std::vector<int> d(size_t(n + 1) * size_t(m + 1));
+    const auto D = [&](int i, int j) -> int& { return d[size_t(i) * size_t(m + 1) + size_t(j)]; };
+    for (int i = 0; i <= n; ++i)
+        D(i, 0) = i;
+    for (int j = 0; j <= m; ++j)
+        D(0, j) = j;
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= m; ++j)
+            D(i, j) = std::min({D(i - 1, j) + 1, D(i, j - 1) + 1, D(i - 1, j - 1) + cost(i - 1, j - 1)});
+    }
+    if (D(n, m) * 4 > std::max(n, m))
+        return run;
+    QString out = run;
+    for (int i = n, j = m; i > 0 && j > 0;) {
+        if (D(i, j) == D(i - 1, j - 1) + cost(i - 1, j - 1)) {
+            if (ell(a.at(i - 1)) && ell(b.at(j - 1)))
+                out[at[size_t(i - 1)]] = b.at(j - 1);
+            --i;
+            --j;
+        } else if (D(i, j) == D(i - 1, j) + 1) {
+            --i;
+        } else {
+            --j;
+        }
+    }
+    return out;
+}
+
+namespace {
+bool isIdeograph(QChar c)
+{
+    return !c.isSurrogate() && containsIdeographs(QString(c));
+}
+}  // namespace
+
+SureText surerIdeographs(const SureText& base, const SureText& other, float margin)
+{
+    const QString& a = base.text;
+    const QString& b = other.text;
+    const auto ideographs = [](const QString& t) {
+        return int(std::count_if(t.begin(), t.end(), isIdeograph));
+    };
+    if (a == b || base.confidence.size() != size_t(ideographs(a)) || other.confidence.size() != size_t(ideographs(b)))
+        return base;
+    // The longest common subsequence of the two, from the ends backwards,
+    // so that the walk below goes forwards.
+    const int n = int(a.size()), m = int(b.size());
+    std::vector<int> common(size_t(n + 1) * size_t(m + 1), 0);
+    const auto at = [&](int i, int j) -> int& { return common[size_t(i) * size_t(m + 1) + size_t(j)]; };
+    for (int i = n - 1; i >= 0; --i) {
+        for (int j = m - 1; j >= 0; --j)
+            at(i, j) = a[i] == b[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+    }
+    SureText out;
+    int i = 0, j = 0, ka = 0, kb = 0;  // ka, kb: ideographs passed on each side
+    while (i < n || j < m) {
+        if (i < n && j < m && a[i] == b[j]) {
+            if (isIdeograph(a[i]))
+                out.confidence.push_back(std::max(base.confidence[size_t(ka++)], other.confidence[size_t(kb++)]));
+            out.text += a[i];
+            ++i;
+            ++j;
+            continue;
+        }
+        // The stretch where the two differ, up to the next symbol they share.
+        const int i0 = i, j0 = j;
+        while (i < n || j < m) {
+            if (i < n && j < m && a[i] == b[j])
+                break;
+            if (j >= m || (i < n && at(i + 1, j) >= at(i, j + 1)))
+                ++i;
+            else
+                ++j;
+        }
+        const QStringView sa = QStringView(a).mid(i0, i - i0), sb = QStringView(b).mid(j0, j - j0);
+        const bool alike = sa.size() == sb.size() && std::all_of(sa.begin(), sa.end(), isIdeograph) &&
+                           std::all_of(sb.begin(), sb.end(), isIdeograph);
+        float sureA = 0, sureB = 0;
+        if (alike) {
+            for (int k = 0; k < int(sa.size()); ++k) {
+                sureA += base.confidence[size_t(ka + k)];
+                sureB += other.confidence[size_t(kb + k)];
+            }
+        }
+        const bool take = alike && sureB > sureA + margin * float(sa.size());
+        out.text += take ? sb : sa;
+        const SureText& from = take ? other : base;
+        const int k0 = take ? kb : ka, k1 = k0 + ideographs((take ? sb : sa).toString());
+        out.confidence.insert(out.confidence.end(), from.confidence.begin() + k0, from.confidence.begin() + k1);
+        ka += ideographs(sa.toString());
+        kb += ideographs(sb.toString());
     }
     return out;
 }

@@ -4,7 +4,11 @@
 // characters and set brackets and marks half width where Chinese text has
 // them full width.
 
+#include "ocr/engine/screentext.h"
+
 #include <QString>
+
+#include <vector>
 
 namespace tessary::ocrengine {
 
@@ -15,6 +19,21 @@ bool containsCjk(const QString& text);
 // by the Chinese model may hold full-width commas and nothing Chinese.
 bool containsIdeographs(const QString& text);
 
+// Whether a reading of the Chinese model is a Latin line with a few letters
+// taken for ideographs: each ideograph alone between Latin symbols, and
+// Latin letters eight times as many or more. Chinese text beside Latin
+// words keeps its words of two or more together, and a single one stands
+// between short Latin words ("git 和 svn").
+bool strayIdeographs(const QString& text);
+
+// Whether a Chinese reading's Latin letters and digits are the English
+// reading's, but for what English made of the ideographs: the English
+// reading reads small ideographs as letters and marks of its own ("{RH"
+// for "级配置文"), and holds a few more letters than the Chinese one, at
+// most two per ideograph, while the Chinese one misses or mistakes at most
+// one in twenty of its own (and never fewer than one may go).
+bool latinBesideIdeographs(const QString& chinese, const QString& english);
+
 // Drops runs of white space between two CJK characters and trims the line;
 // spaces between Latin words, and between Latin and CJK, stay, except after
 // a full-width mark. A "(" next to
@@ -22,16 +41,159 @@ bool containsIdeographs(const QString& text);
 // colon, semicolon, comma, "!" or "?" after a CJK character and before
 // another, a space or the line's end becomes the full-width mark; a gap after
 // two dots and before a third goes, and a comma or full stop after two dots
-// is the third. A "〈" that a ")" or "）" closes is the
-// model's reading of a full-width bracket, and becomes "（". A line holding a
+// is the third. A "〈" or "《" that a ")" or "）" closes
+// is the model's reading of a full-width bracket, and becomes "（". A line holding a
 // straight double quote sets all its double quotes straight: the Chinese
 // model reads a straight quote beside Chinese as a curly one, and a screen
-// line does not mix the two. A shell prompt's "@" between a Chinese user and
-// host name that was read as a letter or digit is put back; a hexadecimal
-// word of seven or more symbols read with an "l" gets its "1"s. Beside
+// line does not mix the two. A shell prompt's "@" between a user and a host
+// name, one of them Chinese, that was read as a letter or digit (or, between
+// two Chinese names, as the "人" it is shaped like) is put back, and a
+// space read after the prompt's colon goes; a hexadecimal word of seven or
+// more symbols read with an "l" gets its "1"s, and a hexadecimal number
+// read with an "O" for the zero of its "0x" its zero; a C comment around
+// Chinese read with "i*" and "*7" for its "/*" and "*/" gets them back. A
+// full-width comma, colon or semicolon between a Latin letter or digit and
+// more Latin text is the ASCII one; in a line holding ideographs, a colon
+// that ends it with a blank before it, after a Latin word or a closing
+// mark, is the full-width one. Beside
 // Chinese, a word of capitals read with an "l" gets its "I" ("AI"); the
 // "Ctrl" and "Alt" of a key chord read apart or in the wrong case are
-// joined again.
+// joined again. The footed "l" of monospace faces read as "L" (or "lL", or
+// with a space before it) is put back where screens are lower case by
+// custom: the user and host names of a shell prompt that starts the line,
+// when their other letters are small, and the file type of a long
+// listing's mode ("Lrwxrwxrwx"), whose "f" for an "r" and "X" after the
+// last "x" go too.
 QString joinCjk(const QString& line);
+
+// A line whose picture holds `underscores` underscores, `joined` when some
+// of them stand side by side: the models read two side by side ("__init")
+// as one and a space, or as two and a space. Spaces between underscores go
+// when the picture had them joined, and each "_ " before a word's letter,
+// left to right, becomes "__" while the reading is short of underscores.
+QString underscoresFromPicture(const QString& line, int underscores, bool joined);
+
+// A line whose picture holds underscores, `between` telling for each, left
+// to right, whether glyphs stand right beside it on both sides: when the
+// reading holds as many runs of underscores, the spaces the models set
+// around such a one ("real _ feedback") go.
+QString underscoresBetween(const QString& line, const std::vector<bool>& between);
+
+// A line whose picture holds the marks standing alone between words that
+// `dots` tells, left to right, true for a middle dot: when the reading holds
+// as many marks alone between spaces of those a dot is read as ("-", "*",
+// "+", "•", "·") or of dashes, each dot not read as a bullet is "·".
+QString midDotsFromPicture(const QString& line, const std::vector<bool>& dots);
+
+// A line whose picture holds the groups of bars `bars` tells (hyphens and
+// dashes side by side): the models read the "--" of options as "—", "-"
+// or "—-" ("—version"). When the reading holds as many groups of hyphens
+// and dashes, each group read with fewer symbols than its bars, or with a
+// dash where it has two bars or more, is that many hyphens. In a Chinese
+// line the ideograph for one is such a bar, and is counted but kept, as is
+// the Chinese dash ("——").
+QString dashesFromPicture(const QString& line, const std::vector<int>& bars);
+
+// A line whose picture holds the ellipses `raised` tells, left to right,
+// true for one drawn at the middle of the letters: the models read that
+// "…" of Chinese fonts as three full stops or colons. When the reading
+// holds as many runs of three dots (or colons) or ellipses as the picture,
+// each raised one is "…".
+QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised);
+
+// A Chinese line whose picture holds `raised` small raised marks: the
+// Chinese model reads a wide blank between two ideographs (between the
+// links of a navigation bar, the cells of a table) as a quote. Where the
+// picture holds no raised mark, quotes between two ideographs go, and so
+// does a closing quote right after a colon (the blank between a label's
+// colon and its field's text), which opens nothing.
+QString quotesWithoutMarks(const QString& line, int raised);
+
+// The reading of a stretch of a Chinese line that holds no ideograph but
+// raised marks: short Latin text in quotes or backquotes amid Chinese
+// ("'?', '*' 或"), whose marks the Chinese model drops (" ?, * 或").
+// `ink` is the stretch's ink left to right (quotedStretches): when the
+// reading holds no ideograph, and one symbol other than a quote for each
+// glyph of the ink, each raised mark is put back in its place among them,
+// an opening one after the spaces before it, a closing one before those
+// after it. Quotes the model read (``b'' as "b\"") give way to the
+// picture's, unless they are of the same kinds in the same place (a curly
+// one, which the picture does not tell from a straight one); one read
+// where the picture holds none tells that the two do not line up. A null
+// string when it cannot be told.
+QString quotesFromPicture(const QString& reading, const std::vector<InkMark>& ink);
+
+// A line whose picture holds the colons and semicolons `colons` tells, left
+// to right, true for a colon: when the reading holds as many colons and
+// semicolons, each colon read as a semicolon is the colon of the same width.
+QString colonsFromPicture(const QString& line, const std::vector<bool>& colons);
+// The colons after Latin text, a digit or a mark in a line, and one that
+// starts it, set full or half width as the picture's colonWidths told each
+// of its colons and semicolons, left to right; a full-width colon carries
+// its own blank, so the spaces read beside it go. Left as read where the
+// reading holds more or fewer such marks than the picture.
+QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widths);
+
+// A Chinese line whose picture holds the marks on the baseline right after
+// an ideograph that `shapes` tells, left to right (stopShapes): the
+// Chinese model reads the small ring of a full stop at 12 or 13 pixels as
+// a comma or a Latin full stop, and at times a comma as a full stop. When
+// the reading holds as many commas, full stops and enumeration commas
+// right after an ideograph, each ring is "。" (the spaces after it go, as
+// its square carries its blank) and each tailed mark read as "。" is "，".
+QString fullStopsFromPicture(const QString& line, const std::vector<int>& shapes);
+
+// The label of a push button read with three full stops after a word: the
+// labels of buttons end in an ellipsis ("Browse…", "Save As…"), which Latin
+// fonts draw as three full stops; a label of dots alone ("...") stays.
+QString buttonEllipsis(const QString& label);
+
+// A Latin line's quotes as screens set them: an opening "‘" whose quote
+// closes as a straight "'" is a straight one too (a line does not mix the
+// two; the English model reads a straight quote before a word as "‘"), and
+// the backquote of the "`name'" quoting of GNU messages, read as "*" or
+// "~" before a short word that a straight quote closes, or as "“" before
+// a word or phrase that one closes, is put back.
+QString latinQuotes(const QString& line);
+
+// A Latin line's abbreviated commit hashes ("a08af0c"), words of seven
+// hexadecimal symbols or more with digits among them, read with a letter
+// for some digits: "O", "Q", "@" or "©" for "0", "l", "I" or "i" for "1",
+// "S" for "5", "B" for "8" ("aOBafOc", "Saf95ce"); and the "0x" of a
+// hexadecimal number read "OX" or "Ox". The English model reads such words
+// by their shapes, as it would a word.
+QString hexDigits(const QString& line);
+
+// The font escapes of troff source (man pages shown as written): "\fI"
+// read as "\fl", the stem of the "I" of sans faces taken for an "l".
+// Font names are capitals or digits: an "l" is none. Only in a line that
+// holds another font escape ("\fP", "\fR", "\fB", "\fI").
+QString fontEscapes(const QString& line);
+
+// A Latin line's sizes in the units of "df -h" and "ls -lh" ("136G"), the
+// "G" read as a "6" ("1366"): in a row of three sizes or more side by side
+// (the columns of a listing), a number ending in "6" is one.
+QString sizeUnits(const QString& line);
+
+// A Latin run of a line read by the Chinese model, with its "L"s and "l"s
+// as `again`, the English model's reading of the same run, has them where
+// the two readings align, the rest as it was; the run as it was when the
+// readings are not alike (more than a symbol in four apart). The Chinese
+// model reads the footed "l" of monospace faces as "L" ("incLude"), where
+// English, less sure of the rest of the run, tells the two.
+QString lettersOfL(const QString& run, const QString& again);
+
+// A reading of a line with the model's confidence (0..100) in each of its
+// ideographs, in the order they stand in `text`.
+struct SureText {
+    QString text;
+    std::vector<float> confidence;
+};
+
+// Two readings of one line taken at different scales mistake different
+// ideographs: where they differ in ideographs alone, as many on each side,
+// `other`'s are taken when it was surer of them, by more than `margin` on
+// average, than `base` was of its own. The rest is `base`'s.
+SureText surerIdeographs(const SureText& base, const SureText& other, float margin);
 
 }  // namespace tessary::ocrengine

@@ -5,7 +5,7 @@
     <name>PngDumpSink</name>
     <message>
         <source>磁盘已满：录制帧写不进临时文件夹 %1，录制已停止。</source>
-        <translation>The disk is full: the recording's frames no longer fit in the temporary folder %1. The recording has stopped.</translation>
+        <translation>The disk is full: the recording&apos;s frames no longer fit in the temporary folder %1. The recording has stopped.</translation>
     </message>
 </context>
 <context>
@@ -43,8 +43,8 @@
         <translation>config.ini is not a settings file (%1). It was kept as %2 and Tessary started with the default settings.</translation>
     </message>
     <message>
-        <source>Tessary · 有文件被移到一边</source>
-        <translation>Tessary · Files set aside</translation>
+        <source>Tessary · 启动时的文件检查</source>
+        <translation>Tessary · Files checked at start</translation>
     </message>
     <message>
         <source>（无内容）</source>
@@ -253,8 +253,12 @@
         <translation>Tessary · Pin</translation>
     </message>
     <message>
-        <source>还没有任何截图记录，先截一张再按 F7 吧</source>
-        <translation>No captures yet — take one first, then press F7</translation>
+        <source>还没有任何截图记录，先截一张再按 %1 吧</source>
+        <translation>No captures yet — take one first, then press %1</translation>
+    </message>
+    <message>
+        <source>还没有任何截图记录，先截一张再钉图吧</source>
+        <translation>No captures yet — take one first, then pin it</translation>
     </message>
     <message>
         <source>取消</source>
@@ -343,17 +347,13 @@
 
 范围是屏幕和桌面程序,不是网页:打开网站或看网页优先交给浏览器 MCP(例如 `browser_open`);只有当前对话里没有浏览器 MCP,或用户明确要用 Chrome / 系统浏览器时,才用 `launch_app` 打开网址。
 
-## 铁律一:能用元素就绝不猜坐标
+## 铁律一:先找到再点,绝不猜坐标
 
-操作控件的首选永远是 `list_ui_elements` → `click_element_by_id`(走 UI Automation:鼠标不动,成败确定);返回的 `clickX`/`clickY` 已是逻辑像素,与 `click` 同一单位,不要再做缩放换算。只有没有 UIA 元素(Electron、Canvas、自绘或老程序)时,才退回 `click_ocr_text` 或坐标 `click`。
-
-本机(Linux / X11)上,元素、单窗口截图、OCR、输入文字和对话框这几类工具都会回答「不支持」:请改用 `screenshot_active_window` 看画面,用 `click` 加 `origin: &quot;active_window&quot;` 点击。
+本机(Linux / X11)没有可查询的界面元素,也不能输入文字、按键、拖动或切换窗口,这些工具不在清单里。要点带字的控件,先用 `find_ocr_text` 找到那几个字,再用 `click_ocr_text` 点它;没有字的控件,先用 `screenshot_active_window` 或 `screenshot_window` 看清它在哪,再用 `click` 加 `origin: &quot;active_window&quot;` 点击。需要用户打字时,请用户自己来。
 
 ## 铁律二:动完必须回读确认
 
-点击、输入或滚动之后,先调 `wait_for_ui_idle` 等界面稳定,再用截图或 `get_element_state` 回读,以看到的结果判断成败,绝不以工具报告「已执行」为准。
-
-后台模式(`background_*`)投递的是合成消息:送达有保证,效果没有保证,所以每一步都要用 `background_screenshot` 确认。
+点击或滚动之后,先调 `wait_for_ui_idle` 等界面稳定,再截图回读,以看到的结果判断成败,绝不以工具报告「已执行」为准。
 </source>
         <translation># Tessary Screen &amp; Desktop Control · AI Usage Rules (written automatically by Tessary — do not hand-edit inside this block)
 
@@ -365,17 +365,13 @@ When the user asks you to look at the screen, asks what the current window is, w
 
 The scope is the screen and desktop programs, not web pages: opening a web site or looking at a web page goes preferably to a browser MCP server (for example `browser_open`); only when no browser MCP server is available in this conversation, or the user explicitly wants Chrome or the system browser, open the address with `launch_app`.
 
-## Rule one: if an element is available, never guess coordinates
+## Rule one: find it first, never guess coordinates
 
-The first choice for operating a control is always `list_ui_elements` → `click_element_by_id` (through UI Automation: the mouse does not move, and success or failure is certain); the returned `clickX`/`clickY` are already logical pixels, the same units as `click`, so apply no scaling. Only when there are no UIA elements (Electron, Canvas, custom-drawn or old programs) fall back to `click_ocr_text` or a coordinate `click`.
-
-On this machine (Linux / X11) the element, single-window capture, OCR, typing and dialog tools answer &quot;not supported&quot;: use `screenshot_active_window` to see the screen and `click` with `origin: &quot;active_window&quot;` to click.
+This machine (Linux / X11) has no UI elements to query, and cannot type text, press keys, drag or switch windows; those tools are not in the list. To click a control with text on it, find the words with `find_ocr_text`, then click them with `click_ocr_text`; for a control without text, first see where it is with `screenshot_active_window` or `screenshot_window`, then click with `click` and `origin: &quot;active_window&quot;`. When text has to be typed, ask the user to type it.
 
 ## Rule two: after acting, always read back
 
-After a click, typing or scrolling, first call `wait_for_ui_idle` until the interface is stable, then read back with a screenshot or `get_element_state`, and judge success by what you observe, never by a tool&apos;s report that it executed.
-
-Background mode (`background_*`) posts synthetic messages: delivery is guaranteed, the effect is not, so confirm every step with `background_screenshot`.
+After a click or a scroll, first call `wait_for_ui_idle` until the interface is stable, then read back with a screenshot, and judge success by what you observe, never by a tool&apos;s report that it executed.
 </translation>
     </message>
     <message>
@@ -397,10 +393,6 @@ Background mode (`background_*`) posts synthetic messages: delivery is guarantee
     <message>
         <source>写入失败： %1</source>
         <translation>Write failed: %1</translation>
-    </message>
-    <message>
-        <source>提交写入失败： %1</source>
-        <translation>Failed to commit the write: %1</translation>
     </message>
     <message>
         <source>未安装</source>
@@ -481,26 +473,6 @@ Background mode (`background_*`) posts synthetic messages: delivery is guarantee
     <message>
         <source>没找到叫「%1」的操作流</source>
         <translation>No workflow named “%1”</translation>
-    </message>
-    <message>
-        <source>MCP 是什么</source>
-        <translation>What is MCP</translation>
-    </message>
-    <message>
-        <source>MCP（Model Context Protocol）是 AI 客户端调用外部工具的一套约定。
-
-Tessary 在这里是**被调用的那一方**：它把截屏、翻历史、在图上标注、钉图、查看和摆放窗口、移动和点按鼠标这些能力打包成工具，交给你自己的 AI 客户端（Claude Code / Cursor / Codex 等）。
-
-接上之后，你可以直接对 AI 说「看一下我屏幕」「把刚才那张截图标出来」，它就会通过这条通道调用 Tessary 来做。
-
-这条通道上的每一次调用都会写进本机审计（不上传），并且受本页的门控开关约束 —— 关掉的能力，AI 调到就直接被拒。</source>
-        <translation>MCP (Model Context Protocol) is a convention by which AI clients call outside tools.
-
-Here Tessary is **the side being called**: it packages capturing the screen, browsing the history, annotating images, pinning, looking at and arranging windows, and moving and clicking the mouse as tools for your own AI client (Claude Code / Cursor / Codex and others).
-
-Once connected, you can simply tell the AI &quot;look at my screen&quot; or &quot;mark up the screenshot I just took&quot;, and it calls Tessary through this channel to do it.
-
-Every call on this channel is written to the local audit log (never uploaded) and is bound by the switches on this page — a capability that is switched off is refused as soon as the AI calls it.</translation>
     </message>
     <message>
         <source>Tessary · 清空所有钉图</source>
@@ -822,6 +794,24 @@ Pins aren&apos;t saved to disk on their own: once closed, they&apos;re gone. Con
         <translation>
             <numerusform>%n pin, hidden</numerusform>
             <numerusform>All %n pins are hidden</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>清除输入</source>
+        <translation>Clear</translation>
+    </message>
+    <message numerus="yes">
+        <source>识别 %n 字符 · 已存进历史</source>
+        <translation>
+            <numerusform>Recognized %n char · saved to history</numerusform>
+            <numerusform>Recognized %n chars · saved to history</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 字符</source>
+        <translation>
+            <numerusform>%n char</numerusform>
+            <numerusform>%n chars</numerusform>
         </translation>
     </message>
 </context>
@@ -1321,6 +1311,14 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
         <source>已停止</source>
         <translation>Stopped</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>关闭这个 AI 气泡</source>
+        <translation>Close this AI bubble</translation>
+    </message>
 </context>
 <context>
     <name>tessary::AiChatDialog</name>
@@ -1386,7 +1384,7 @@ Check that the address and the provider in &quot;Settings · AI&quot; match this
     </message>
     <message>
         <source>搜索历史对话标题…</source>
-        <translation>Search past conversation titles...</translation>
+        <translation>Search past conversation titles…</translation>
     </message>
     <message>
         <source>追加截图</source>
@@ -1681,6 +1679,58 @@ Answer in English, the language of the user&apos;s interface: the opening, expla
 Answer in English from the very first sentence.
 </translation>
     </message>
+    <message>
+        <source>给 AI 的消息</source>
+        <translation>Message to the AI</translation>
+    </message>
+    <message>
+        <source>打开 AI 设置，填上服务的 API Key</source>
+        <translation>Opens the AI settings to enter the service&apos;s API key</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>AI 服务配置档</source>
+        <translation>AI service profile</translation>
+    </message>
+    <message>
+        <source>这次对话用哪个模型回答</source>
+        <translation>The model that answers in this conversation</translation>
+    </message>
+    <message>
+        <source>打开设置里的 AI 页</source>
+        <translation>Opens the AI tab of the settings</translation>
+    </message>
+    <message>
+        <source>下一条消息不带这张截图</source>
+        <translation>The next message goes without this screenshot</translation>
+    </message>
+    <message>
+        <source>Enter 发送，Shift+Enter 换行</source>
+        <translation>Enter sends, Shift+Enter starts a new line</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>把消息发给 AI（Enter）</source>
+        <translation>Sends the message to the AI (Enter)</translation>
+    </message>
+    <message>
+        <source>不再接收 AI 正在写的回答</source>
+        <translation>Stops receiving the answer the AI is writing</translation>
+    </message>
+    <message>
+        <source>搜索历史对话</source>
+        <translation>Search past conversations</translation>
+    </message>
+    <message>
+        <source>在本对话里搜索</source>
+        <translation>Search this conversation</translation>
+    </message>
 </context>
 <context>
     <name>tessary::AiChatSession</name>
@@ -1850,6 +1900,53 @@ Answer in English from the very first sentence.
     </message>
 </context>
 <context>
+    <name>tessary::BeautifyBar</name>
+    <message>
+        <source>出图美化</source>
+        <translation>Export styling</translation>
+    </message>
+    <message>
+        <source>已开启</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>已关闭</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>圆角</source>
+        <translation>Rounded corners</translation>
+    </message>
+    <message>
+        <source>半径</source>
+        <translation>Radius</translation>
+    </message>
+    <message>
+        <source>边框</source>
+        <translation>Border</translation>
+    </message>
+    <message>
+        <source>颜色</source>
+        <translation>Color</translation>
+    </message>
+    <message>
+        <source>选择边框颜色</source>
+        <translation>Choose border color</translation>
+    </message>
+    <message>
+        <source>边框宽度</source>
+        <translation>Border width</translation>
+    </message>
+    <message>
+        <source>阴影</source>
+        <translation>Shadow</translation>
+    </message>
+    <message>
+        <source>强度</source>
+        <translation>Strength</translation>
+    </message>
+</context>
+<context>
     <name>tessary::CaptureManager</name>
     <message>
         <source>Tessary · 保存失败</source>
@@ -1974,50 +2071,6 @@ Answer in English from the very first sentence.
         <translation>Copied %1</translation>
     </message>
     <message>
-        <source>出图美化</source>
-        <translation>Export styling</translation>
-    </message>
-    <message>
-        <source>圆角</source>
-        <translation>Rounded corners</translation>
-    </message>
-    <message>
-        <source>半径</source>
-        <translation>Radius</translation>
-    </message>
-    <message>
-        <source>边框</source>
-        <translation>Border</translation>
-    </message>
-    <message>
-        <source>颜色</source>
-        <translation>Color</translation>
-    </message>
-    <message>
-        <source>边框宽度</source>
-        <translation>Border width</translation>
-    </message>
-    <message>
-        <source>阴影</source>
-        <translation>Shadow</translation>
-    </message>
-    <message>
-        <source>强度</source>
-        <translation>Strength</translation>
-    </message>
-    <message>
-        <source>已开启</source>
-        <translation>On</translation>
-    </message>
-    <message>
-        <source>已关闭</source>
-        <translation>Off</translation>
-    </message>
-    <message>
-        <source>选择边框颜色</source>
-        <translation>Choose border color</translation>
-    </message>
-    <message>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
@@ -2044,6 +2097,10 @@ Answer in English from the very first sentence.
     <message>
         <source>选区留在这块屏幕上 · 另一块屏幕请另外截取</source>
         <translation>The selection stays on this screen · capture the other screen on its own</translation>
+    </message>
+    <message>
+        <source>Tessary · 复制失败</source>
+        <translation>Tessary · Copy Failed</translation>
     </message>
 </context>
 <context>
@@ -2161,7 +2218,7 @@ Answer in English from the very first sentence.
         <translation>Empty = ~/Pictures/Tessary/</translation>
     </message>
     <message>
-        <source>选择...</source>
+        <source>选择…</source>
         <translation>Browse…</translation>
     </message>
     <message>
@@ -2304,6 +2361,14 @@ Answer in English from the very first sentence.
         <source>默认保存目录要写完整路径（以 / 或 ~/ 开头），这一项没有保存</source>
         <translation>The default save folder needs a full path (starting with / or ~/); this setting was not saved</translation>
     </message>
+    <message>
+        <source>文件名模板，可用 %date% 等变量；下方是按它起出的名字</source>
+        <translation>The file name template, with variables such as %date%; below it, a name made from it</translation>
+    </message>
+    <message>
+        <source>选一个文件夹作默认保存目录</source>
+        <translation>Choose a folder as the default save folder</translation>
+    </message>
 </context>
 <context>
     <name>tessary::CheatsheetDialog</name>
@@ -2340,8 +2405,12 @@ Answer in English from the very first sentence.
         <translation>Screen recording (GIF)</translation>
     </message>
     <message>
-        <source>钉图 （F6 截图后按 F7 钉到桌面原位）</source>
-        <translation>Pin image (after capturing with F6, press F7 to pin in place)</translation>
+        <source>钉图 （%1 截图后按 %2 钉到桌面原位）</source>
+        <translation>Pin image (after capturing with %1, press %2 to pin in place)</translation>
+    </message>
+    <message>
+        <source>钉图 （截图后钉到桌面原位）</source>
+        <translation>Pin image (pins the last capture in place)</translation>
     </message>
     <message>
         <source>隐藏所有钉图</source>
@@ -2446,6 +2515,13 @@ Answer in English from the very first sentence.
     <message>
         <source>用托盘菜单里的同名一行</source>
         <translation>use the tray menu row of the same name</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ClipboardService</name>
+    <message>
+        <source>没能复制：另一个程序占着剪贴板</source>
+        <translation>Not copied: another program holds the clipboard</translation>
     </message>
 </context>
 <context>
@@ -2747,10 +2823,6 @@ Answer in English from the very first sentence.
         <translation>Hotkeys, save folder, AI, privacy</translation>
     </message>
     <message>
-        <source>快捷键速查表 F1</source>
-        <translation>Shortcut cheat sheet F1</translation>
-    </message>
-    <message>
         <source>怎么用</source>
         <translation>How to use</translation>
     </message>
@@ -2943,10 +3015,6 @@ Answer in English from the very first sentence.
         <translation>Settings is a window of its own — it is a QDialog that relies on its own modality and accept/reject life cycle; as a child widget “OK / Cancel” would stop working, so it stays a separate window.</translation>
     </message>
     <message>
-        <source>F7 从剪贴板钉图 · F8 全部隐藏 · F9 全部显示 —— 在 设置 · 快捷键 里改</source>
-        <translation>F7 pins the clipboard · F8 hides all · F9 shows all — change them in Settings · Hotkeys</translation>
-    </message>
-    <message>
         <source>把这台电脑的截屏与操作能力，以受控的方式交给外部 AI —— 每一次调用都留痕</source>
         <translation>Outside AI gets controlled use of this screen and input — every call leaves a trace</translation>
     </message>
@@ -2972,6 +3040,34 @@ Answer in English from the very first sentence.
             <numerusform>%n workflow</numerusform>
             <numerusform>%n workflows</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>快捷键 %1</source>
+        <translation>Hotkey %1</translation>
+    </message>
+    <message>
+        <source>%1 —— 在 设置 · 快捷键 里改</source>
+        <translation>%1 — change them in Settings · Hotkeys</translation>
+    </message>
+    <message>
+        <source>%1 从剪贴板钉图</source>
+        <translation>%1 pins the clipboard</translation>
+    </message>
+    <message>
+        <source>%1 全部隐藏</source>
+        <translation>%1 hides all</translation>
+    </message>
+    <message>
+        <source>%1 全部显示</source>
+        <translation>%1 shows all</translation>
+    </message>
+    <message>
+        <source>快捷键速查表</source>
+        <translation>Shortcut cheat sheet</translation>
+    </message>
+    <message>
+        <source>快捷键速查表 %1</source>
+        <translation>Shortcut cheat sheet %1</translation>
     </message>
 </context>
 <context>
@@ -3496,6 +3592,10 @@ Continue?</translation>
         <source>写入桌面关联设置失败 —— 关联未改变</source>
         <translation>Could not write the desktop&apos;s association settings — associations unchanged</translation>
     </message>
+    <message>
+        <source>把 %1 图片关联到 Tessary</source>
+        <translation>Opens %1 pictures with Tessary</translation>
+    </message>
 </context>
 <context>
     <name>tessary::GestureManager</name>
@@ -3539,8 +3639,8 @@ Continue?</translation>
         <translation>Restore</translation>
     </message>
     <message>
-        <source>搜索文件名 / OCR 文本...</source>
-        <translation>Search file names / OCR text...</translation>
+        <source>搜索文件名 / OCR 文本…</source>
+        <translation>Search file names / OCR text…</translation>
     </message>
     <message>
         <source>全部</source>
@@ -3643,6 +3743,14 @@ Continue?</translation>
         <translation>%1 cannot be read — the source file may have been moved or deleted. The record is still in the library; right-click and choose “Locate Source File” to check.</translation>
     </message>
     <message>
+        <source>%1。记录还在库里，右键「定位原文件」可以确认。</source>
+        <translation>%1. The record is still in the library; right-click and choose “Locate Source File” to check.</translation>
+    </message>
+    <message>
+        <source>其中一张：%1。记录还在库里，右键「定位原文件」可以逐个确认。</source>
+        <translation>One of them: %1. The records are still in the library, and “Locate Source File” in the right-click menu checks them one by one.</translation>
+    </message>
+    <message>
         <source>其中一张是 %1。源文件被移走 / 删掉 / 写盘中断都会这样；记录还在库里，右键「定位原文件」可以逐个确认。</source>
         <translation>One of them is %1. A moved or deleted source file or an interrupted write all cause this; the records are still in the library, and “Locate Source File” in the right-click menu checks them one by one.</translation>
     </message>
@@ -3671,8 +3779,8 @@ Continue?</translation>
         <translation>Got it, don&apos;t mention the capacity limit again</translation>
     </message>
     <message>
-        <source>历史容量上限 %1 张 —— 超出会自动删掉最旧的一张</source>
-        <translation>The history holds at most %1 captures — beyond that the oldest one is deleted automatically</translation>
+        <source>历史容量上限 %1 张 —— 超出时先自动删掉最旧的 AI 截图，没有了才删你自己截的最旧的一张</source>
+        <translation>The history holds at most %1 captures — beyond that the oldest AI-saved shot is deleted first, your own oldest capture only when none is left</translation>
     </message>
     <message>
         <source>Tessary · 未选中</source>
@@ -3835,12 +3943,8 @@ Continue?</translation>
         <translation>Open in viewer</translation>
     </message>
     <message>
-        <source>导出...</source>
-        <translation>Export...</translation>
-    </message>
-    <message>
-        <source>修改标签...</source>
-        <translation>Edit Tags...</translation>
+        <source>修改标签…</source>
+        <translation>Edit Tags…</translation>
     </message>
     <message>
         <source>类型</source>
@@ -3912,12 +4016,6 @@ Continue?</translation>
         <translation>Tessary · Global shortcuts unavailable</translation>
     </message>
     <message>
-        <source>这个桌面平台暂不支持全局快捷键，以下快捷键不会生效，请从托盘菜单使用这些功能：
-%1</source>
-        <translation>Global shortcuts are not supported on this desktop platform yet. These shortcuts will not work; use the tray menu for these actions instead:
-%1</translation>
-    </message>
-    <message>
         <source>这些快捷键没能注册</source>
         <translation>These shortcuts could not be registered</translation>
     </message>
@@ -3977,6 +4075,23 @@ Continue?</translation>
     <message>
         <source>操作流「%1」</source>
         <translation>Workflow &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>这个桌面平台暂不支持全局快捷键，以下快捷键不会生效。</source>
+        <translation>Global shortcuts are not supported on this desktop platform yet, so these shortcuts will not work.</translation>
+    </message>
+    <message>
+        <source>请从托盘菜单使用这些功能：</source>
+        <translation>Use the tray menu for these actions instead:</translation>
+    </message>
+    <message>
+        <source>这些功能不在托盘菜单里：</source>
+        <translation>These actions are not in the tray menu:</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <comment>a failed hotkey, then where its action is reached</comment>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -4173,6 +4288,30 @@ Continue?</translation>
         <source>快捷键 %1 被多个动作占用：%2</source>
         <translation>Shortcut %1 is used by multiple actions: %2</translation>
     </message>
+    <message>
+        <source>%1 的热键</source>
+        <translation>Hotkey for %1</translation>
+    </message>
+    <message>
+        <source>点一下，再按下想用的组合键</source>
+        <translation>Click, then press the key combination to use</translation>
+    </message>
+    <message>
+        <source>清空 %1 的热键</source>
+        <translation>Clear the hotkey for %1</translation>
+    </message>
+    <message>
+        <source>恢复 %1 的出厂热键</source>
+        <translation>Restore the default hotkey for %1</translation>
+    </message>
+    <message>
+        <source>运行操作流 %1</source>
+        <translation>Run workflow %1</translation>
+    </message>
+    <message>
+        <source>热键冲突</source>
+        <translation>Hotkey conflict</translation>
+    </message>
 </context>
 <context>
     <name>tessary::ImageBounds</name>
@@ -4195,6 +4334,10 @@ Continue?</translation>
     <message>
         <source>剪贴板里的图片读不出来（%1）</source>
         <translation>The picture on the clipboard cannot be read (%1)</translation>
+    </message>
+    <message>
+        <source>图片数据不完整：%1 的文件在它声明的数据结束之前就断了</source>
+        <translation>The picture is incomplete: the %1 file breaks off before the data it declares</translation>
     </message>
 </context>
 <context>
@@ -4349,6 +4492,13 @@ Continue?</translation>
     </message>
 </context>
 <context>
+    <name>tessary::McpBridge</name>
+    <message>
+        <source>Tessary 同时打开的 MCP 连接已达上限(%1 个),这次请求没有被读取 —— 请稍后重试。</source>
+        <translation>Tessary already has the most MCP connections it keeps open at once (%1); this request was not read. Please try again shortly.</translation>
+    </message>
+</context>
+<context>
     <name>tessary::McpGuidanceDialog</name>
     <message>
         <source>写入 AI 使用规则 · Codex (AGENTS.md)</source>
@@ -4359,8 +4509,8 @@ Continue?</translation>
         <translation>Write AI usage rules · Claude Code (CLAUDE.md)</translation>
     </message>
     <message>
-        <source>一键接入只是让 AI「连得上」，这一步告诉它「该怎么用」—— 优先用界面元素而不是猜坐标、操作完要回读确认、后台模式的边界在哪。规则写在一对标记之间，只替换标记内部，你自己写的内容原样保留，写前还会自动备份。</source>
-        <translation>One-click setup only gets the AI connected; this step tells it how to actually use Tessary — prefer UI elements over guessing coordinates, read back after acting to confirm, and where the limits of background mode are. The rules live between a pair of markers: only the text inside is replaced, anything you wrote yourself is left untouched, and the file is backed up first.</translation>
+        <source>一键接入只是让 AI「连得上」，这一步告诉它「该怎么用」—— 先找到控件上的字或看清位置再点、绝不猜坐标、操作完要回读确认，以及这台电脑上哪些事做不了。规则写在一对标记之间，只替换标记内部，你自己写的内容原样保留，写前还会自动备份。</source>
+        <translation>One-click setup only gets the AI connected; this step tells it how to use Tessary — find the words on a control or see where it is before clicking, never guess coordinates, read back after acting, and what this computer cannot do. The rules live between a pair of markers: only the text inside is replaced, anything you wrote yourself is left untouched, and the file is backed up first.</translation>
     </message>
     <message>
         <source>实例：</source>
@@ -4408,7 +4558,7 @@ Continue?</translation>
     </message>
     <message>
         <source>新建并写入</source>
-        <translation>Create &amp; write</translation>
+        <translation>Create and write</translation>
     </message>
     <message>
         <source>文件已存在但还没有 Tessary 规则 —— 写入会**追加到末尾**，你原有的内容一行不动。</source>
@@ -4459,6 +4609,22 @@ Note: AI sessions already running will not reload the rules automatically — re
 %1
 
 Note: AI sessions already running will not reload the rules automatically — restart that client for them to take effect.</translation>
+    </message>
+    <message>
+        <source>○ 未创建</source>
+        <translation>○ Not created</translation>
+    </message>
+    <message>
+        <source>○ 未写入</source>
+        <translation>○ Not written</translation>
+    </message>
+    <message>
+        <source>✓ 已是最新</source>
+        <translation>✓ Up to date</translation>
+    </message>
+    <message>
+        <source>⚠ 可更新</source>
+        <translation>⚠ Update available</translation>
     </message>
 </context>
 <context>
@@ -4594,8 +4760,8 @@ so both builds can be connected to the same client without replacing each other.
         <translation>Cursor has no global memory file — its rules are per project. Clicking copies the rules to the clipboard; paste them into the project root&apos;s AGENTS.md or under .cursor/rules/</translation>
     </message>
     <message>
-        <source>告诉 AI 该怎么用 Tessary（优先用界面元素而不是猜坐标、操作完要回读确认、后台模式的边界）。写入前可与现有文件左右对照。</source>
-        <translation>Tell the AI how to use Tessary (prefer UI elements over guessed coordinates, read back after acting, the limits of background mode). You can compare with the current file side by side before writing.</translation>
+        <source>告诉 AI 该怎么用 Tessary（先找到再点、绝不猜坐标、操作完要回读确认、这台电脑上做不了的事）。写入前可与现有文件左右对照。</source>
+        <translation>Tell the AI how to use Tessary (find it first, never guess coordinates, read back after acting, what this computer cannot do). You can compare with the current file side by side before writing.</translation>
     </message>
     <message>
         <source>规则已复制</source>
@@ -4776,8 +4942,8 @@ Tick the targets to connect — some or all:</translation>
         <translation>Mouse and keyboard automation</translation>
     </message>
     <message>
-        <source>这一栏和上面的门控不是一个量级：它让 AI 真的动你的鼠标和键盘</source>
-        <translation>This is a different league from the gates above: it lets the AI really move your mouse and keyboard</translation>
+        <source>这一栏和上面的门控不是一个量级：它让 AI 真的移动和点按你的鼠标（这个平台上不给它键盘）</source>
+        <translation>This is a different league from the gates above: it lets the AI really move and click your mouse (on this platform it gets no keyboard)</translation>
     </message>
     <message>
         <source>急停：Ctrl + Alt + Esc</source>
@@ -4868,8 +5034,8 @@ Tick the targets to connect — some or all:</translation>
         <translation>Arm now</translation>
     </message>
     <message>
-        <source>已授权 %1 秒 —— AI 现在可以控制鼠键</source>
-        <translation>Armed for %1 s — the AI can now control mouse and keyboard</translation>
+        <source>已授权 %1 秒 —— AI 现在可以移动和点按鼠标</source>
+        <translation>Armed for %1 s — the AI can now move and click the mouse</translation>
     </message>
     <message>
         <source>已急停：AI 鼠键授权已全部收回（含「始终允许」）</source>
@@ -4884,8 +5050,8 @@ Tick the targets to connect — some or all:</translation>
         <translation>Off</translation>
     </message>
     <message>
-        <source>⚠ 始终允许（不限时）· AI 随时可控制鼠键</source>
-        <translation>⚠ Always allowed (no time limit) · the AI may control mouse and keyboard at any time</translation>
+        <source>⚠ 始终允许（不限时）· AI 随时可移动和点按鼠标</source>
+        <translation>⚠ Always allowed (no time limit) · the AI may move and click the mouse at any time</translation>
     </message>
     <message>
         <source>○ 未授权（AI 鼠键操作会被拒）</source>
@@ -4956,8 +5122,8 @@ Tick the targets to connect — some or all:</translation>
         <translation>Failed</translation>
     </message>
     <message>
-        <source>平台：Linux / X11 — 单窗口截图、窗口激活与控制、界面元素、输入文字、按键和拖动都不支持；指针移动、点击和滚轮可用</source>
-        <translation>Platform: Linux / X11 — single-window capture, window activation and control, UI elements, typing, key presses and drag are not supported; pointer moves, clicks and the wheel work</translation>
+        <source>平台：Linux / X11 — 窗口激活与控制、界面元素、输入文字、按键和拖动都不支持；单个窗口只在它露在屏幕上时截得到；指针移动、点击和滚轮可用</source>
+        <translation>Platform: Linux / X11 — window activation and control, UI elements, typing, key presses and drag are not supported; a single window can be captured only while it shows on screen; pointer moves, clicks and the wheel work</translation>
     </message>
     <message>
         <source>──── Linux / X11 平台，后续测试跳过 ────</source>
@@ -5009,7 +5175,7 @@ Tick the targets to connect — some or all:</translation>
     </message>
     <message>
         <source>这次调用返回的图像（因为你打开了「记录截屏返回的图像」）</source>
-        <translation>The image this call returned (kept because &quot;keep returned screenshots&quot; is on)</translation>
+        <translation>The image this call returned (kept because “Keep images returned by screenshots” is on)</translation>
     </message>
     <message>
         <source>门控拒绝</source>
@@ -5077,6 +5243,30 @@ Tick the targets to connect — some or all:</translation>
             <numerusform>%1 / %n client connected</numerusform>
             <numerusform>%1 / %n clients connected</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>MCP 是什么</source>
+        <translation>What is MCP</translation>
+    </message>
+    <message>
+        <source>MCP（Model Context Protocol）是 AI 客户端调用外部工具的一套约定。
+
+Tessary 在这里是**被调用的那一方**：它把截屏、翻历史、在图上标注、钉图、列出和截取窗口、移动和点按鼠标这些能力打包成工具，交给你自己的 AI 客户端（Claude Code / Cursor / Codex 等）。
+
+接上之后，你可以直接对 AI 说「看一下我屏幕」「把刚才那张截图标出来」，它就会通过这条通道调用 Tessary 来做。
+
+这条通道上的每一次调用都会写进本机审计（不上传），并且受本页的门控开关约束 —— 关掉的能力，AI 调到就直接被拒。</source>
+        <translation>MCP (Model Context Protocol) is a convention by which AI clients call outside tools.
+
+Here Tessary is **the side being called**: it packages capturing the screen, browsing the history, annotating images, pinning, listing and capturing windows, and moving and clicking the mouse as tools for your own AI client (Claude Code / Cursor / Codex and others).
+
+Once connected, you can simply tell the AI &quot;look at my screen&quot; or &quot;mark up the screenshot I just took&quot;, and it calls Tessary through this channel to do it.
+
+Every call on this channel is written to the local audit log (never uploaded) and is bound by the switches on this page — a capability that is switched off is refused as soon as the AI calls it.</translation>
+    </message>
+    <message>
+        <source>按工具名或发起方筛选调用审计</source>
+        <translation>Filter the call audit by tool name or caller</translation>
     </message>
 </context>
 <context>
@@ -5392,8 +5582,8 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
         <translation>Restored from last session</translation>
     </message>
     <message>
-        <source>剪贴板钉图 F7</source>
-        <translation>Clipboard pin F7</translation>
+        <source>剪贴板钉图 %1</source>
+        <translation>Clipboard pin %1</translation>
     </message>
     <message>
         <source>历史 #%1</source>
@@ -5404,12 +5594,12 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
         <translation>Region capture (in place)</translation>
     </message>
     <message>
-        <source>剪贴板钉图 F7（原位）</source>
-        <translation>Clipboard pin F7 (in place)</translation>
+        <source>剪贴板钉图 %1（原位）</source>
+        <translation>Clipboard pin %1 (in place)</translation>
     </message>
     <message>
-        <source>本会话最近截图 F7</source>
-        <translation>Latest capture of this session F7</translation>
+        <source>本会话最近截图 %1</source>
+        <translation>Latest capture of this session %1</translation>
     </message>
     <message>
         <source>编辑器</source>
@@ -5539,8 +5729,12 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
         <translation>Click-through by default</translation>
     </message>
     <message>
-        <source>开启后点击会落到钉图下面的窗口上；穿透中的钉图用 F9 或控制中心的「钉图」页叫回来。</source>
-        <translation>Clicks then fall through to the window below; bring a click-through pin back with F9 or the control center&apos;s Pins page.</translation>
+        <source>开启后点击会落到钉图下面的窗口上；穿透中的钉图用 %1 或控制中心的「钉图」页叫回来。</source>
+        <translation>Clicks then fall through to the window below; bring a click-through pin back with %1 or the control center&apos;s Pins page.</translation>
+    </message>
+    <message>
+        <source>开启后点击会落到钉图下面的窗口上；穿透中的钉图用控制中心的「钉图」页叫回来。</source>
+        <translation>Clicks then fall through to the window below; bring a click-through pin back with the control center&apos;s Pins page.</translation>
     </message>
     <message>
         <source>关闭这张钉图</source>
@@ -5786,7 +5980,7 @@ Pins open on the desktop now are not affected, but they won&apos;t come back at 
         <translation>Copy	Ctrl+C</translation>
     </message>
     <message>
-        <source>另存为...	Ctrl+S</source>
+        <source>另存为…	Ctrl+S</source>
         <translation>Save as…	Ctrl+S</translation>
     </message>
     <message>
@@ -6299,17 +6493,9 @@ Pins open on the desktop now are not affected, but they won&apos;t come back at 
         <translation>History capacity</translation>
     </message>
     <message>
-        <source>历史面板保留多少张。超出后自动裁掉最旧的，为磁盘和启动速度兜底。</source>
-        <translation>How many captures the history keeps. Beyond that the oldest are trimmed automatically, protecting disk space and start-up time.</translation>
-    </message>
-    <message>
         <source> 张</source>
         <comment>history capacity</comment>
         <translation> captures</translation>
-    </message>
-    <message>
-        <source>保留最近</source>
-        <translation>Keep the latest</translation>
     </message>
     <message>
         <source>早期版本里这个上限是写死的数字，既不能改也不提示。调小时不会立刻删，下一次截图入库时才按新上限裁剪一次；会删掉截图时，应用之前先告诉你删几张、问你一次。</source>
@@ -6318,10 +6504,6 @@ Pins open on the desktop now are not affected, but they won&apos;t come back at 
     <message>
         <source>始终生效</source>
         <translation>Always on</translation>
-    </message>
-    <message>
-        <source>裁剪只在未收藏的记录里挑最旧的删，这条没有开关可关。</source>
-        <translation>Trimming only picks the oldest records among those not starred; there is no switch for this.</translation>
     </message>
     <message>
         <source>收藏的不计入上限</source>
@@ -6615,6 +6797,18 @@ Once installed, recognition is fully offline; not a single byte leaves the machi
             <numerusform>Removed %n entry older than %1</numerusform>
             <numerusform>Removed %n entries older than %1</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>未收藏的记录最多留多少张。超出时先删 AI 客户端存下的，没有了才删你自己截的，都从最旧的删起。</source>
+        <translation>How many records that are not favourites the history keeps. Beyond that, those AI clients saved go first, then your own captures, oldest first.</translation>
+    </message>
+    <message>
+        <source>最多保留</source>
+        <translation>Keep at most</translation>
+    </message>
+    <message>
+        <source>裁剪从不删收藏的记录，这条没有开关可关。</source>
+        <translation>Trimming never deletes a favourite; there is no switch for this.</translation>
     </message>
 </context>
 <context>
@@ -7151,10 +7345,6 @@ Tessary&apos;s own internal copy is removed with it; copies you saved elsewhere 
     <message>
         <source>GIF 录完先落 PNG 帧序列，停止时弹裁剪框，可掐头去尾、可留多段再合成。关掉则停止即出成片，不再打断。</source>
         <translation>A GIF is first written as PNG frames; on stop a trim dialog opens where you can cut the ends or keep several parts before assembly. Off: stopping gives the finished file at once, without interruption.</translation>
-    </message>
-    <message>
-        <source>点上面的「开始录制」</source>
-        <translation>click “Start recording” above</translation>
     </message>
     <message>
         <source>这个桌面平台上录屏收不到你的鼠标点击（没有全局输入钩子），画不出点击波纹，所以这一项关着、开不了。</source>
@@ -7924,13 +8114,6 @@ Make sure there is nothing sensitive in it before sending it to anyone. Export a
         <source>历史容量要从 %1 张降到 %2 张。</source>
         <translation>The history capacity would go down from %1 to %2 captures. </translation>
     </message>
-    <message numerus="yes">
-        <source>下一次截图入库时，会按新上限删掉最旧的 %n 张截图，连同它们的标签和识别出的文字（收藏的不受影响）。</source>
-        <translation>
-            <numerusform>The next capture added would delete the oldest %n capture to meet the new limit, with its tags and recognized text (favourites are never deleted).</numerusform>
-            <numerusform>The next capture added would delete the oldest %n captures to meet the new limit, with their tags and recognized text (favourites are never deleted).</numerusform>
-        </translation>
-    </message>
     <message>
         <source>要降低容量吗？不降就保留 %1 张的上限，什么都不删。</source>
         <translation>Lower the capacity? If not, the limit stays at %1 and nothing is deleted.</translation>
@@ -7990,6 +8173,13 @@ Make sure there is nothing sensitive in it before sending it to anyone. Export a
     <message>
         <source>设置已恢复出厂</source>
         <translation>Settings returned to factory values</translation>
+    </message>
+    <message numerus="yes">
+        <source>下一次截图入库时，会按新上限删掉 %n 张截图，连同它们的标签和识别出的文字：先删 AI 客户端存下的，再删你自己截的，都从最旧的删起（收藏的不受影响）。</source>
+        <translation>
+            <numerusform>The next capture added would delete %n capture to meet the new limit, with its tags and recognized text: those AI clients saved go first, then your own captures, oldest first (favourites are never deleted).</numerusform>
+            <numerusform>The next capture added would delete %n captures to meet the new limit, with their tags and recognized text: those AI clients saved go first, then your own captures, oldest first (favourites are never deleted).</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -8183,6 +8373,14 @@ Restore defaults?</translation>
 The original files in the save folder are not touched.
 
 This cannot be undone. Type DELETE to confirm:</translation>
+    </message>
+    <message>
+        <source>当前显示的设置页</source>
+        <translation>The settings tab shown now</translation>
+    </message>
+    <message>
+        <source>切换到这一页设置</source>
+        <translation>Shows this settings tab</translation>
     </message>
 </context>
 <context>
@@ -8473,8 +8671,8 @@ This cannot be undone. Type DELETE to confirm:</translation>
         <translation>Restart as administrator</translation>
     </message>
     <message>
-        <source>提权后，F6 等全局快捷键在以管理员运行的窗口（某些 IDE/终端等）上也能生效</source>
-        <translation>When elevated, global shortcuts such as F6 also work over windows that run as administrator (some IDEs and terminals)</translation>
+        <source>提权后，全局快捷键在以管理员运行的窗口（某些 IDE/终端等）上也能生效</source>
+        <translation>When elevated, global shortcuts also work over windows that run as administrator (some IDEs and terminals)</translation>
     </message>
     <message>
         <source>退出</source>
@@ -8485,8 +8683,8 @@ This cannot be undone. Type DELETE to confirm:</translation>
         <translation>%1 seconds later</translation>
     </message>
     <message>
-        <source>自定义...</source>
-        <translation>Custom...</translation>
+        <source>自定义…</source>
+        <translation>Custom…</translation>
     </message>
     <message>
         <source>延时秒数 (1-60):</source>
@@ -8567,6 +8765,14 @@ This cannot be undone. Type DELETE to confirm:</translation>
     <message>
         <source>Tessary · 右键点图标截图</source>
         <translation>Tessary · right-click the icon to capture</translation>
+    </message>
+    <message>
+        <source>在控制中心「开始」页的自动化提示条或「MCP 接入」页点「立即收回」</source>
+        <translation>click “Revoke now” in the automation banner of the Control center’s “Start” page, or on the “MCP access” page</translation>
+    </message>
+    <message>
+        <source>从托盘菜单「%1」打开操作流页运行它</source>
+        <translation>open the Workflows page from “%1” in the tray menu and run it there</translation>
     </message>
 </context>
 <context>
@@ -8896,6 +9102,10 @@ This cannot be undone. Type DELETE to confirm:</translation>
         <source>全选</source>
         <translation>Select all</translation>
     </message>
+    <message>
+        <source>AI 控制鼠标键盘不再限时，直到你在 MCP 页关掉</source>
+        <translation>The AI may control the mouse and keyboard with no time limit, until you turn it off on the MCP page</translation>
+    </message>
 </context>
 <context>
     <name>tessary::UpdateBadge</name>
@@ -9030,8 +9240,8 @@ This cannot be undone. Type DELETE to confirm:</translation>
         <translation>Update manifest missing &quot;version&quot; field</translation>
     </message>
     <message>
-        <source>无法写入临时文件：%1</source>
-        <translation>Cannot write temporary file: %1</translation>
+        <source>无法写入临时文件：%1（%2）</source>
+        <translation>Cannot write temporary file: %1 (%2)</translation>
     </message>
     <message>
         <source>内容超过 %1 KB，不是更新清单</source>
@@ -9358,8 +9568,8 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
         <translation>Recording · just now: %1. You can also stop from the corner badge at any time.</translation>
     </message>
     <message>
-        <source>正在录制 —— 还没有任何一步进来。</source>
-        <translation>Recording — no step has come in yet.</translation>
+        <source>正在录制 —— 还没有任何一步进来。只有经 MCP 工具发生的动作会被记下，你自己动鼠标键盘不算。</source>
+        <translation>Recording — no step has come in yet. Only actions that happen through MCP tools are recorded; what you do with your own mouse and keyboard is not.</translation>
     </message>
     <message>
         <source>这条录制是 AI 开的，由它自己结束；要收回 AI 的鼠键控制权，请在控制中心的「开始」页或 MCP 页撤销自动化授权。</source>
@@ -9415,7 +9625,7 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
     </message>
     <message>
         <source>流程名（唯一，AI 按它调用）</source>
-        <translation>Workflow name (unique — the AI calls it by this)</translation>
+        <translation>Unique name — the AI calls it by this</translation>
     </message>
     <message>
         <source>名称</source>
@@ -9479,7 +9689,7 @@ What you do yourself with mouse and keyboard is **not** recorded — whatever pr
     </message>
     <message>
         <source>点这里，按下想用的组合键</source>
-        <translation>Click here, then press the combination you want</translation>
+        <translation>Click, then press the keys</translation>
     </message>
     <message>
         <source>从未</source>
@@ -9891,6 +10101,10 @@ Select any of them on the left and press the combination you want in the &quot;H
             <numerusform> · ran %n times</numerusform>
         </translation>
     </message>
+    <message>
+        <source>这条操作流的步骤</source>
+        <translation>Steps of this workflow</translation>
+    </message>
 </context>
 <context>
     <name>tessary::WorkflowPlayer</name>
@@ -10168,6 +10382,10 @@ Select any of them on the left and press the combination you want in the &quot;H
             <numerusform>✓ %n config found, it will be imported</numerusform>
             <numerusform>✓ %n configs found, all will be imported</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>获取模型列表</source>
+        <translation>Fetch the model list</translation>
     </message>
 </context>
 <context>
@@ -10775,6 +10993,10 @@ Anyone who gets text with the key can use this service right away and spend your
         <source>✓ 已导入 %1 条模型服务</source>
         <translation>✓ Imported %1 model services</translation>
     </message>
+    <message>
+        <source>粘贴别处复制来的服务配置，一次导入</source>
+        <translation>Paste service settings copied elsewhere and import them at once</translation>
+    </message>
 </context>
 <context>
     <name>tessary::aiaccess::ConnectionTester</name>
@@ -11175,6 +11397,109 @@ Anyone who gets text with the key can use this service right away and spend your
     <message>
         <source>填写兼容 OpenAI 语音接口的服务地址。</source>
         <translation>Enter the address of a service compatible with the OpenAI speech API.</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::mcpproto</name>
+    <message>
+        <source>**注意:你正连接的是 Tessary 开发实例**(TESSARY_DEV 世界)— 行为可能与生产版有差异;若用户报怪现象,先请他们尝试切到正式安装版。</source>
+        <translation>**Note: you are connected to a Tessary developer instance** (the TESSARY_DEV world) — it may behave differently from the released program; if the user reports something odd, first ask them to try the installed release.</translation>
+    </message>
+    <message>
+        <source># Tessary MCP — 用户本机的截屏 + 标注 + 历史助手
+
+Tessary 是用户本机的桌面截屏程序。通过这些工具,你可以替用户截屏、浏览截图历史、标注、OCR 识别文字、贴图,以及在用户允许时控制鼠标键盘。每一次调用都要经过本机的门控开关,并记入审计日志;你拿不到任何凭据(用户的 AI 服务密钥加密保存在本机)。
+
+## 什么时候主动用工具
+
+用户这样说时,不必等他开口要工具,直接调用:
+- &quot;看看我的屏幕/桌面&quot; → `screenshot_fullscreen`
+- &quot;这个窗口&quot;&quot;当前程序&quot; → `screenshot_active_window`
+- &quot;屏幕的这一块&quot; → `screenshot_region`(x、y、w、h 为逻辑像素)
+- &quot;刚才那张&quot;&quot;最近 N 张&quot; → 先 `list_recent_shots`,再 `get_shot`
+- &quot;找之前截过的某张图&quot; → `search_shots`(按文件名和 OCR 文字搜索)
+- &quot;标一下&quot;&quot;框出来&quot;&quot;加箭头&quot;&quot;打码&quot; → `annotate_image`
+- &quot;图上写了什么&quot; → `get_shot_ocr_text`(没有存过文字的图,它会用本机 OCR 当场识别)
+- &quot;复制一下,我要粘贴&quot; → `copy_shot_to_clipboard`
+- &quot;钉在屏幕上&quot;&quot;浮在最上面&quot; → `pin_shot`
+- &quot;现在开着哪些窗口&quot; → `list_visible_windows`
+- &quot;截某一个窗口&quot; → `screenshot_window`(传 `hwnd` 或 `title_contains`;它从屏幕上截取窗口所在的区域,所以窗口要在屏幕上,挡在它前面的东西也会截进去)
+- &quot;有几块屏幕&quot;&quot;分辨率多少&quot; → `get_screen_info`
+- &quot;录一段屏幕&quot; → `recording_start`,做完操作后 `recording_stop`;以前的录屏用 `list_recordings` / `get_recording`。录屏默认关闭:第一次调用通常会被拒绝,拒绝文字里会写出开关名 `mcpAllowRecording`,把它原样转告用户,不要重试。由你发起的录屏一律没有声音,而且有时长上限(到时自动停止,录好的文件照样保存);要录声音,请用户自己在录屏页操作。
+
+## 推荐的工作顺序
+
+1. 不确定该截什么时,先用 `list_visible_windows` 列出窗口,问用户。
+2. 有多块屏幕时,先调用 `get_screen_info` 看每块屏的位置:`screenshot_fullscreen` 不带参数,截鼠标所在的那块屏;要截别的屏,用 `screenshot_region` 传那块屏的 x、y、w、h。
+3. 你截的图会带紫色 AI 角标进入用户的截图历史(除非用户在%1页关掉了这个开关)。每个 `screenshot_*` 或 `annotate_image` 的结果最后都有一段文字,写着新图的 shot id,后面的步骤直接用这个 id;开关关着时,这段文字会说明图片没有进入历史,基于 id 的工具就用不了它。
+4. 标注直接用这个 id;只有想先看一眼时才用 `get_shot` 取图。
+5. 删除、贴图、复制都按 id 来,绝不要用猜出来的路径。
+6. 操作某个程序的界面时:做完一个动作、截图之前先 `wait_for_ui_idle`;要找按钮、标签或报错文字,用 `find_ocr_text`(它用本机 OCR 在窗口里找字,给出可以直接点的坐标),点它用 `click_ocr_text`;找不到文字时才按截图上读出的坐标用 `click`。在这台桌面上读不到其他程序的界面元素,也不能替用户打字、按键、拖动或调整窗口:需要这些时请用户自己来,长文本可以先用 `clipboard_set` 放进剪贴板让用户粘贴。
+7. 想要结果可靠:操作之后用 `wait_for_change` 等界面出现变化(它会返回变化后的窗口图),或者前后各截一张,再用 `compare_screenshots` 比较。
+
+## 失败文字的含义和对策
+
+- 含 &quot;via AI is disabled&quot;:%1页上的某个开关关着。把文字里写的开关名告诉用户,不要重试。
+- 含 &quot;Automation is not armed&quot;:鼠标键盘自动化没有有效的授权(限时授权已过期或从未授予)。请用户在%1页点%2,或打开%3;在此之前不要重试。
+- 以 &quot;Refused:&quot; 开头:某项防护拒绝了这次操作。照文字说的做。
+- 含 &quot;[need_gui]&quot;:Tessary 主程序没有运行。请用户先打开 Tessary(它会常驻托盘),然后重试;不要一遍又一遍地重发同一个调用。
+- 含 &quot;[timeout]&quot;:Tessary 没有及时回应。稍等片刻,重试一次。
+- 其他失败文字会写明下一步该怎么做,照做即可。
+
+## 鼠标键盘自动化
+
+`mouse_move`、`click`、`scroll` 等会真的移动鼠标、点击和滚动,风险高。它们要先过两道门:%1页上的自动化开关,以及一份限时授权(默认 5 分钟,到期须由用户续期)——除非用户自己打开了%3开关。用户随时可以在%1页撤销授权或关掉开关。做这类调用之前,先读 `cursor_position` 和 `get_screen_info`,告诉用户你要点哪里,等他回复 OK 再动手。
+
+## 你的任务
+
+替用户自己截图、找图、标注、复制粘贴。绝不要让用户自己去截图,也不要让用户手动去 Tessary 里翻找。</source>
+        <translation># Tessary MCP — screenshots, annotation and history on the user&apos;s own computer
+
+Tessary is the desktop screenshot program on the user&apos;s computer. With these tools you can take screenshots for the user, browse the screenshot history, annotate, read text with OCR, pin images, and, when the user allows it, control the mouse and keyboard. Every call passes the gate switches on this computer and is written to the audit log; you get no credentials (the user&apos;s AI service keys are stored encrypted on this computer).
+
+## When to use the tools on your own
+
+When the user says things like these, call the tool directly without waiting to be asked for it:
+- &quot;look at my screen/desktop&quot; → `screenshot_fullscreen`
+- &quot;this window&quot;, &quot;the current program&quot; → `screenshot_active_window`
+- &quot;this part of the screen&quot; → `screenshot_region` (x, y, w, h in logical pixels)
+- &quot;the one just now&quot;, &quot;the last N&quot; → first `list_recent_shots`, then `get_shot`
+- &quot;find a screenshot I took earlier&quot; → `search_shots` (searches file names and OCR text)
+- &quot;mark it&quot;, &quot;box it&quot;, &quot;add an arrow&quot;, &quot;blur it&quot; → `annotate_image`
+- &quot;what does the picture say&quot; → `get_shot_ocr_text` (for a picture with no stored text it reads the text with the local OCR on the spot)
+- &quot;copy it, I want to paste it&quot; → `copy_shot_to_clipboard`
+- &quot;pin it on the screen&quot;, &quot;keep it on top&quot; → `pin_shot`
+- &quot;which windows are open&quot; → `list_visible_windows`
+- &quot;capture one window&quot; → `screenshot_window` (pass `hwnd` or `title_contains`; it captures the window&apos;s area from the screen, so the window must be on screen, and whatever covers it is captured too)
+- &quot;how many screens&quot;, &quot;what resolution&quot; → `get_screen_info`
+- &quot;record the screen&quot; → `recording_start`, then `recording_stop` when done; earlier recordings with `list_recordings` / `get_recording`. Recording is off by default: the first call is usually refused, and the refusal names the switch `mcpAllowRecording`; pass it on to the user as it is and do not retry. Recordings you start never have sound and have a length limit (they stop on their own at the limit, and the file is still saved); for sound, ask the user to record on the Record page.
+
+## Recommended order of work
+
+1. When unsure what to capture, first list the windows with `list_visible_windows` and ask the user.
+2. With several screens, first call `get_screen_info` to see where each screen is: `screenshot_fullscreen` without arguments captures the screen the mouse is on; for another screen, pass that screen&apos;s x, y, w, h to `screenshot_region`.
+3. Your screenshots enter the user&apos;s screenshot history with a purple AI badge (unless the user turned that switch off on the %1 page). The result of every `screenshot_*` or `annotate_image` ends with a text giving the new picture&apos;s shot id; use that id in the next steps. When the switch is off, that text says the picture did not enter the history, and the tools that take an id cannot use it.
+4. Annotate with that id directly; fetch the picture with `get_shot` only when you want to look at it first.
+5. Delete, pin and copy by id, never by a guessed path.
+6. When working in a program&apos;s interface: after an action and before a screenshot, call `wait_for_ui_idle`; to find a button, a label or an error text, use `find_ocr_text` (it finds text in the window with the local OCR and gives coordinates you can click), and click it with `click_ocr_text`; only when the text cannot be found, use `click` at coordinates read from the screenshot. On this desktop the interface elements of other programs cannot be read, and you cannot type, press keys, drag or arrange windows for the user: when that is needed, ask the user to do it; a long text can be put on the clipboard with `clipboard_set` for the user to paste.
+7. For reliable results: after an action, wait with `wait_for_change` until the interface changes (it returns the window&apos;s picture after the change), or take a screenshot before and after and compare them with `compare_screenshots`.
+
+## What failure texts mean and what to do
+
+- Contains &quot;via AI is disabled&quot;: a switch on the %1 page is off. Tell the user the switch named in the text; do not retry.
+- Contains &quot;Automation is not armed&quot;: mouse and keyboard automation has no valid grant (the time-limited grant has expired or was never given). Ask the user to click %2 on the %1 page or to turn on %3; do not retry until then.
+- Starts with &quot;Refused:&quot;: a safeguard refused the operation. Do what the text says.
+- Contains &quot;[need_gui]&quot;: the Tessary program is not running. Ask the user to start Tessary first (it stays in the tray), then retry; do not send the same call again and again.
+- Contains &quot;[timeout]&quot;: Tessary did not answer in time. Wait a moment and retry once.
+- Other failure texts say what to do next; do that.
+
+## Mouse and keyboard automation
+
+`mouse_move`, `click`, `scroll` and the like really move the mouse, click and scroll, which is risky. They pass two gates first: the automation switch on the %1 page, and a time-limited grant (5 minutes by default; the user renews it when it runs out) — unless the user has turned on the %3 switch. The user can revoke the grant or turn the switch off on the %1 page at any time. Before such a call, read `cursor_position` and `get_screen_info`, tell the user where you are going to click, and wait for their OK before acting.
+
+## Your task
+
+Take screenshots, find pictures, annotate, copy and paste for the user. Never ask the user to take a screenshot themselves or to search through Tessary by hand.</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,8 @@
 // its standard input: queue answers, release held streams, read the request
 // log. Also finds the npm peers installed into the build folder.
 
+#include "tests/support/testbounds.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -103,7 +105,7 @@ private:
         while (true) {
             if (m_proc.canReadLine())
                 return m_proc.readLine();
-            if (!m_proc.waitForReadyRead(timeoutMs))
+            if (!m_proc.waitForReadyRead(scaledMs(timeoutMs)))
                 return m_proc.readAll();
         }
     }

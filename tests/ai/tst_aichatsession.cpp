@@ -14,6 +14,7 @@
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_families.h"
 #include "tests/ai/aiserverfixture.h"
+#include "tests/support/eventorder.h"
 #include "tests/support/historydb.h"
 #include "tests/support/testenv.h"
 
@@ -339,7 +340,7 @@ private slots:
         m_server.script(modelAnswer(protocol, QStringLiteral("Let me look."),
                                     {{"A1", "screenshot_fullscreen", QJsonObject()}}));
         session.start(request(protocol));
-        QTRY_VERIFY_WITH_TIMEOUT(spies.ended(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(spies.ended(), test::scaledMs(30000));
         QCOMPARE(spies.error.count(), 0);
         QCOMPARE(spies.done.count(), 1);
 
@@ -458,7 +459,7 @@ private slots:
         r.messages.prepend(AiMessage{AiMessage::Assistant, QStringLiteral("Earlier answer."), {}});
         r.messages.prepend(AiMessage{AiMessage::User, QStringLiteral("Earlier question."), {}});
         session.start(r);
-        QTRY_VERIFY_WITH_TIMEOUT(spies.ended(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(spies.ended(), test::scaledMs(30000));
         QCOMPARE(spies.done.count(), 1);
         const QString text = spies.done.at(0).at(0).toString();
         QCOMPARE(text.count(QStringLiteral("Chat Completions 路径")), withTools ? 1 : 0);
@@ -486,7 +487,7 @@ private slots:
         Spies spies(&session);
         m_server.script(modelAnswer(protocol, QStringLiteral("Hi.")));
         session.start(request(protocol, false));
-        QTRY_VERIFY_WITH_TIMEOUT(spies.ended(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(spies.ended(), test::scaledMs(30000));
         QCOMPARE(spies.done.at(0).at(0).toString(), QStringLiteral("Hi."));
         QVERIFY(!bodyOf(m_server.log().at(0)).contains("tools"));
     }
@@ -509,7 +510,7 @@ private slots:
         m_server.script(QJsonArray{modelAnswer("anthropic", QString(), {{"P1", "test_two_images", {}}, {"P2", "test_yield", {}}}),
                                    modelAnswer("anthropic", QStringLiteral("Seen."))});
         session.start(request("anthropic"));
-        QTRY_VERIFY_WITH_TIMEOUT(spies.ended(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(spies.ended(), test::scaledMs(30000));
         QCOMPARE(spies.images.count(), 2);
         const QString a = spies.images.at(0).at(2).toString(), b = spies.images.at(1).at(2).toString();
         QVERIFY(a != b);
@@ -542,7 +543,7 @@ private slots:
         m_server.script(modelAnswer("anthropic", QStringLiteral("Cut"), {{"T1", "test_echo", QJsonObject{{"text", "x"}}}},
                                     QStringLiteral("max_tokens")));
         session.start(request("anthropic"));
-        QTRY_VERIFY_WITH_TIMEOUT(spies.ended(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(spies.ended(), test::scaledMs(30000));
         QCOMPARE(session.record().end, AiTurnEnd::Truncated);
         QCOMPARE(spies.started.count(), 0);
         QCOMPARE(m_server.log().size(), 1);
@@ -574,7 +575,7 @@ private slots:
         AiChatSession session;
         Spies spies(&session);
         session.start(request(protocol, false));
-        QTRY_VERIFY_WITH_TIMEOUT(spies.ended(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(spies.ended(), test::scaledMs(30000));
         QCOMPARE(spies.done.count(), 0);
         QCOMPARE(spies.error.count(), 1);
         QVERIFY2(spies.error.at(0).at(0).toString().contains(QStringLiteral("连接在回答完成前关闭")),
@@ -616,7 +617,7 @@ private slots:
         AiChatSession session;
         Spies spies(&session);
         session.start(request("anthropic"));
-        QTRY_VERIFY_WITH_TIMEOUT(spies.ended(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(spies.ended(), test::scaledMs(30000));
         QCOMPARE(int(session.record().end), end);
         QCOMPARE(spies.done.count(), 1);
         QCOMPARE(m_server.log().size(), requests);
@@ -653,7 +654,7 @@ private slots:
         AiChatSession session;
         Spies spies(&session);
         session.start(r);
-        QTRY_VERIFY_WITH_TIMEOUT(spies.ended(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(spies.ended(), test::scaledMs(30000));
         QCOMPARE(spies.error.count(), 1);
         QVERIFY(spies.error.at(0).at(0).toString().contains("prompt is too long"));
         QCOMPARE(session.record().end, AiTurnEnd::Error);
@@ -687,7 +688,7 @@ private slots:
         AiChatSession session;
         Spies spies(&session);
         session.start(r);
-        QTRY_VERIFY_WITH_TIMEOUT(spies.ended(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(spies.ended(), test::scaledMs(30000));
         QCOMPARE(spies.done.count(), 1);
         const QJsonArray log = m_server.log();
         QCOMPARE(log.size(), 2);
@@ -741,7 +742,11 @@ private slots:
         disconnect(c);
         m_server.release();
         QTRY_COMPARE(AiApiService::instance().activeCount(), 0);
-        QTest::qWait(200);  // a send that should not happen would be on its timer now
+        // A send that should not happen would be queued by now (the next
+        // round goes out from a zero-delay timer); it would start a request.
+        QSignalSpy laterRequests(&AiApiService::instance(), &AiApiService::requestStarted);
+        QVERIFY(test::deliverPosted());
+        QCOMPARE(laterRequests.count(), 0);
         QCOMPARE(m_server.log().size(), 1);
         QCOMPARE(spies.done.count(), 0);
         QCOMPARE(spies.error.count(), 0);
@@ -755,7 +760,9 @@ private slots:
         m_server.script(modelAnswer("anthropic", QStringLiteral("Again.")));
         Spies again(&session);
         session.start(request("anthropic"));
-        QTRY_VERIFY_WITH_TIMEOUT(again.ended(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(again.ended(), test::scaledMs(30000));
+        // A whole answer later, still no request but the new turn's.
+        QCOMPARE(laterRequests.count(), 1);
         QCOMPARE(session.record().end, AiTurnEnd::Completed);
         QCOMPARE(session.record().rounds.size(), 1);
         QCOMPARE(again.done.at(0).at(0).toString(), QStringLiteral("Again."));

@@ -6,6 +6,7 @@
 #include "ai/aiprovider.h"
 #include "core/configmanager.h"
 #include "tests/ai/aiserverfixture.h"
+#include "tests/support/logcatcher.h"
 #include "tests/support/testenv.h"
 
 #include <QElapsedTimer>
@@ -26,15 +27,10 @@ using tessary::test::AiServerFixture;
 
 namespace {
 
-// Every log line of the run, to check what the transport writes.
-QStringList g_log;
-QtMessageHandler g_previousHandler = nullptr;
-void captureLog(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    g_log << text;
-    if (g_previousHandler)
-        g_previousHandler(type, context, text);
-}
+// How long the local server may take to see the connection it was sending
+// on closed by the client (Qt's network thread closes it after the abort),
+// stretched on a slow build: a flood keeps a loaded machine busy.
+const int kClosedWaitMs = test::scaledMs(20000);
 
 struct WireOutcome {
     QString text;
@@ -116,7 +112,7 @@ WireOutcome run(const AiRequest& request, const ChunkHook& hook = {}, int timeou
         out->timedOut = true;
         loop.quit();
     });
-    guard.start(timeoutMs);
+    guard.start(test::scaledMs(timeoutMs));
     loop.exec();
     return *out;
 }
@@ -180,7 +176,7 @@ private:
 private slots:
     void initTestCase()
     {
-        g_previousHandler = qInstallMessageHandler(captureLog);
+        test::keepCatching();
         QString error;
         QVERIFY2(m_server.start(&error), qPrintable(error));
     }
@@ -621,7 +617,7 @@ private slots:
         if (ending == QLatin1String("close_delimited"))
             answer.insert("close_delimited", true);
         m_server.script(answer);
-        g_log.clear();
+        test::g_messages.clear();
         const WireOutcome out = run(request(protocol));
         QVERIFY(!out.timedOut);
         QCOMPARE(out.text, QStringLiteral("The stream breaks "));
@@ -630,7 +626,7 @@ private slots:
         QVERIFY2(out.errors.first().startsWith(
                      QStringLiteral("AI 请求失败 · 连接在回答完成前关闭,回答不完整 (HTTP 200)")),
                  qPrintable(out.errors.first()));
-        QCOMPARE(g_log.filter(QStringLiteral("closed before the answer's end event")).size(), 1);
+        QCOMPARE(test::g_messages.filter(QStringLiteral("closed before the answer's end event")).size(), 1);
         QCOMPARE(m_server.log().size(), 1);  // not sent again: text had arrived
     }
 
@@ -752,9 +748,11 @@ private slots:
     // No bytes at all within the stall time counts as a time-out: retried.
     void silentAttemptIsRetriedAsTimeout()
     {
-        AiApiService::instance().setStallTimeoutMsForTesting(500);
+        // Long enough that the answering attempt, on a loaded machine, brings
+        // its first line within it; far below the silent one's silence.
+        AiApiService::instance().setStallTimeoutMsForTesting(test::scaledMs(3000));
         m_server.script(QJsonArray{QJsonObject{{"fixture", "anthropic_text.sse"}, {"stall_at", 0},
-                                               {"stall_s", 5}},
+                                               {"stall_s", 60}},
                                    fixture(QStringLiteral("anthropic_text.sse"))});
         const WireOutcome out = run(request(QStringLiteral("anthropic")));
         QCOMPARE(out.errors, QStringList());
@@ -852,10 +850,10 @@ private slots:
         AiRequest r = request(QStringLiteral("anthropic"));
         r.endpoint = QStringLiteral("http://user:pw-secret@127.0.0.1:%1/v1/messages?key=q-secret#")
                          .arg(m_server.port());
-        g_log.clear();
+        test::g_messages.clear();
         const WireOutcome out = run(r);
-        QVERIFY(!g_log.isEmpty());
-        QCOMPARE(g_log.filter(QStringLiteral("secret")), QStringList());
+        QVERIFY(!test::g_messages.isEmpty());
+        QCOMPARE(test::g_messages.filter(QStringLiteral("secret")), QStringList());
         QCOMPARE(out.errors.size(), 1);
         QVERIFY2(!out.errors.first().contains(QLatin1String("secret")), qPrintable(out.errors.first()));
         QVERIFY2(out.errors.first().contains(QLatin1String("bad gateway")), qPrintable(out.errors.first()));
@@ -969,7 +967,7 @@ private slots:
             [out](const QString& e) { out->errors << e; });
         QVERIFY(reply);
         QTRY_COMPARE(m_server.log().size(), 1);
-        g_log.clear();
+        test::g_messages.clear();
         reply->abort();
         bool finished = false;
         connect(&AiApiService::instance(), &AiApiService::requestFinished, &loop,
@@ -980,7 +978,7 @@ private slots:
         QVERIFY(finished);
         QCOMPARE(out->errors.size(), 1);
         QVERIFY(out->errors.first().startsWith(QStringLiteral("AI 请求失败 · ")));
-        QCOMPARE(g_log.filter(QStringLiteral("指数退避")), QStringList());
+        QCOMPARE(test::g_messages.filter(QStringLiteral("指数退避")), QStringList());
         QCOMPARE(m_server.log().size(), 1);
         m_server.release();
     }
@@ -1133,14 +1131,14 @@ private slots:
     void dropAfterSuccessIsNoFailure()
     {
         m_server.script(fixture(QStringLiteral("anthropic_text.sse")));
-        g_log.clear();
+        test::g_messages.clear();
         const WireOutcome out = run(request(QStringLiteral("anthropic")), [](const AiChunk& c, QNetworkReply* reply) {
             if (c.done && reply)
                 reply->abort();
         });
         QCOMPARE(out.finals, 1);
         QCOMPARE(out.errors, QStringList());
-        QCOMPARE(g_log.filter(QStringLiteral("AI request failed")), QStringList());
+        QCOMPARE(test::g_messages.filter(QStringLiteral("AI request failed")), QStringList());
     }
 
     // A service that drips a byte at a time never completes a line: that is
@@ -1155,7 +1153,7 @@ private slots:
         QVERIFY(!out.timedOut);
         QCOMPARE(out.errors.size(), 1);
         QVERIFY2(out.errors.first().contains(QStringLiteral("没有收到新的内容")), qPrintable(out.errors.first()));
-        QTRY_VERIFY(m_server.log().at(0).toObject().value("closed").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.log().at(0).toObject().value("closed").toBool(), kClosedWaitMs);
     }
 
     // Lines that keep coming do not keep an answer going past its deadline.
@@ -1175,7 +1173,7 @@ private slots:
         QCOMPARE(out.errors.size(), 1);
         QVERIFY2(out.errors.first().contains(QStringLiteral("还没有结束")), qPrintable(out.errors.first()));
         QVERIFY(clock.elapsed() >= 1500);
-        QTRY_VERIFY(m_server.log().at(0).toObject().value("closed").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.log().at(0).toObject().value("closed").toBool(), kClosedWaitMs);
     }
 
     // A 1 GiB answer of ordinary text events stops at the answer's limit,
@@ -1190,15 +1188,22 @@ private slots:
         sampler.start(20);
         const WireOutcome out = run(request(QStringLiteral("anthropic")), {}, 300000);
         sampler.stop();
+        // The figure for a look at a run, not a check of it.
+        qInfo("flood: resident memory grew by %lld MiB at most", (peak - before) >> 20);
         QVERIFY(!out.timedOut);
         QCOMPARE(out.errors.size(), 1);
+        // It ends at the answer's limit, however busy the machine: the
+        // network layer reads no further ahead than the read buffer from the
+        // first byte of the answer on, so the guard on bytes waiting unread
+        // never has cause to stop it.
         QVERIFY2(out.errors.first().contains(QStringLiteral("个字符的上限")), qPrintable(out.errors.first()));
         QVERIFY(out.text.size() >= AiApiService::kMaxReplyChars);
         QVERIFY(out.text.size() < AiApiService::kMaxReplyChars + 100);
-        // The text kept (8 MiB as UTF-16) and little else.
-        QVERIFY2(peak - before < qint64(160) * 1024 * 1024,
+        // The text kept (8 MiB as UTF-16) and little else (besides what a
+        // sanitizer build holds of the freed buffers the flood went through).
+        QVERIFY2(peak - before < qint64(160) * 1024 * 1024 + test::freedHeldBytes(),
                  qPrintable(QStringLiteral("%1 MiB").arg((peak - before) >> 20)));
-        QTRY_VERIFY(m_server.log().at(0).toObject().value("closed").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.log().at(0).toObject().value("closed").toBool(), kClosedWaitMs);
     }
 
     void noRetryFailsAtOnceOnRefusedConnection()
@@ -1213,12 +1218,12 @@ private slots:
         }
         r.endpoint = QStringLiteral("http://127.0.0.1:%1/v1").arg(port);
         r.noRetry = true;
-        g_log.clear();
+        test::g_messages.clear();
         const WireOutcome out = run(r);
         QCOMPARE(out.errors.size(), 1);
         QVERIFY2(out.errors.first().contains(QLatin1String("(HTTP 0)")), qPrintable(out.errors.first()));
-        QCOMPARE(g_log.filter(QStringLiteral("AI request · provider =")).size(), 1);
-        QCOMPARE(g_log.filter(QStringLiteral("指数退避")).size(), 0);
+        QCOMPARE(test::g_messages.filter(QStringLiteral("AI request · provider =")).size(), 1);
+        QCOMPARE(test::g_messages.filter(QStringLiteral("指数退避")).size(), 0);
     }
 };
 

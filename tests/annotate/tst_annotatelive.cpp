@@ -8,6 +8,7 @@
 #include "tests/annotate/annotatetest.h"
 #include "tests/support/screensettle.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QDir>
 #include <QPointer>
@@ -55,12 +56,12 @@ void TestAnnotateLive::liveDesktopWithCompositor()
     desktop.setPalette(pal);
     desktop.setGeometry(QGuiApplication::primaryScreen()->geometry());
     desktop.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&desktop));
+    QVERIFY(test::waitExposed(&desktop));
 
     QPointer<AnnotateOverlay> guard;
     toggle(guard);
     m_overlay = guard;
-    QVERIFY(QTest::qWaitForWindowExposed(guard));
+    QVERIFY(test::waitExposed(guard));
 
     const QString shots = qEnvironmentVariable("TESSARY_SHOT_DIR", QDir::tempPath());
     QDir().mkpath(shots);
@@ -146,7 +147,7 @@ void TestAnnotateLive::liveDesktopWithCompositor()
     QVERIFY(isDesktop(img.pixel(bar.center())));
     toggle(guard);
     m_overlay = guard;
-    QVERIFY(QTest::qWaitForWindowExposed(guard));
+    QVERIFY(test::waitExposed(guard));
     img = shot(QStringLiteral("reopened"), [&](const QImage& i) { return isDesktop(i.pixel(500, 500)); });
     QVERIFY(isDesktop(img.pixel(500, 500)));
 }

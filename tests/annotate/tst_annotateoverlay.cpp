@@ -8,6 +8,7 @@
 #include "tests/annotate/annotatetest.h"
 #include "tests/support/testenv.h"
 #include "tests/support/timerorder.h"
+#include "tests/support/windowwait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -110,7 +111,7 @@ private:
     {
         m_overlay = new AnnotateOverlay(nullptr);
         m_overlay->startOnScreen(nullptr);
-        if (!QTest::qWaitForWindowExposed(m_overlay))
+        if (!test::waitExposed(m_overlay))
             qWarning("overlay not exposed");
         return m_overlay;
     }
@@ -178,7 +179,7 @@ void TestAnnotateOverlay::toolbarColorPopup()
 {
     AnnotateToolbar bar;
     bar.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QVERIFY(test::waitExposed(&bar));
     QEvent enter(QEvent::Enter);
     QEvent leave(QEvent::Leave);
     // No palette: hovering shows and schedules nothing.
@@ -266,7 +267,7 @@ void TestAnnotateOverlay::toggleOpensAndCloses()
     toggle(guard);
     QVERIFY(guard);
     QPointer<AnnotateOverlay> first = guard;
-    QVERIFY(QTest::qWaitForWindowExposed(first));
+    QVERIFY(test::waitExposed(first));
     drag(first, {{100, 100}, {200, 200}});
     QCOMPARE(first->commandStack().commands().size(), 1);
     QSignalSpy exited(first.data(), &AnnotateOverlay::exited);
@@ -574,9 +575,10 @@ void TestAnnotateOverlay::withoutCompositorDrawsOverStill()
     desk.setPalette(pal);
     desk.setGeometry(200, 200, 400, 300);
     desk.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&desk));
-    QTRY_COMPARE(QGuiApplication::primaryScreen()->grabWindow(0, 300, 300, 1, 1).toImage().pixelColor(0, 0),
-                 QColor(200, 0, 200));
+    QVERIFY(test::waitExposed(&desk));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        QGuiApplication::primaryScreen()->grabWindow(0, 300, 300, 1, 1).toImage().pixelColor(0, 0), QColor(200, 0, 200),
+        test::windowWaitMs());
 
     test::hideToasts();
     AnnotateOverlay::setCompositorCheck([] { return false; });
@@ -614,16 +616,17 @@ void TestAnnotateOverlay::withoutCompositorDrawsOverStill()
     // the waits below can outlast its few seconds on screen.
     for (QTimer* t : toast->findChildren<QTimer*>())
         t->stop();
-    QTRY_VERIFY_WITH_TIMEOUT(ov->isActiveWindow(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(ov->isActiveWindow(), test::scaledMs(20000));
     auto stackIndex = [](const QWidget* w) { return int(test::clientStacking().indexOf(quint64(w->winId()))); };
-    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(toast) >= 0 && stackIndex(ov) >= 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(toast) >= 0 && stackIndex(ov) >= 0, test::scaledMs(20000));
     QVERIFY2(stackIndex(toast) > stackIndex(ov), "the toast lies under the overlay");
 
     // Closed, the desktop is the desktop again.
     ov->close();
     QTRY_VERIFY(!m_overlay);
-    QTRY_COMPARE(QGuiApplication::primaryScreen()->grabWindow(0, 300, 250, 1, 1).toImage().pixelColor(0, 0),
-                 QColor(200, 0, 200));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        QGuiApplication::primaryScreen()->grabWindow(0, 300, 250, 1, 1).toImage().pixelColor(0, 0), QColor(200, 0, 200),
+        test::windowWaitMs());
 
     // With a compositing manager: the live overlay, no still, no toast.
     test::hideToasts();

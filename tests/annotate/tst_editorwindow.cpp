@@ -8,6 +8,7 @@
 #include "annotate/tool.h"
 #include "capture/floatingtoolbar.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -30,42 +31,13 @@
 #include "ui/toastnotification.h"
 
 using namespace tessary;
+using test::closeToasts;
+using test::currentToast;
 
 namespace {
 
 const QColor kColors[] = {QColor(200, 40, 40), QColor(40, 200, 40), QColor(40, 40, 200), QColor(200, 200, 40),
                           QColor(40, 200, 200)};
-
-struct ToastText {
-    QString title;
-    QString text;
-};
-
-ToastText currentToast()
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* t = qobject_cast<ToastNotification*>(w);
-        if (!t || !t->isVisible())
-            continue;
-        ToastText out;
-        for (QLabel* l : t->findChildren<QLabel*>()) {
-            if (l->text().startsWith(QStringLiteral("Tessary · ")))
-                out.title = l->text();
-            else if (!l->text().isEmpty() && l->pixmap().isNull())
-                out.text = l->text();
-        }
-        return out;
-    }
-    return {};
-}
-
-void closeToasts()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<ToastNotification*>(w))
-            w->close();
-    QCoreApplication::processEvents();
-}
 
 int run(const QString& program, const QStringList& args, QByteArray* out = nullptr)
 {
@@ -221,7 +193,7 @@ EditorWindow* TestEditorWindow::open(const QString& path)
     auto* w = new EditorWindow(QPixmap::fromImage(EditorWindow::readImageFile(path)), path);
     m_open << w;
     w->show();
-    if (!QTest::qWaitForWindowExposed(w))
+    if (!test::waitExposed(w))
         qWarning("editor not exposed");
     return w;
 }
@@ -231,7 +203,7 @@ EditorWindow* TestEditorWindow::openPixmap(const QPixmap& pixmap)
     auto* w = new EditorWindow(pixmap, QString());
     m_open << w;
     w->show();
-    if (!QTest::qWaitForWindowExposed(w))
+    if (!test::waitExposed(w))
         qWarning("editor not exposed");
     return w;
 }
@@ -334,7 +306,7 @@ void TestEditorWindow::unreadableSuffix()
     auto* w = new EditorWindow(pixmap, odd);
     m_open << w;
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(test::waitExposed(w));
     QCOMPARE(w->playlist().size(), 2);
     QCOMPARE(w->currentIndex(), -1);
     QCOMPARE(w->titleText(), QStringLiteral("Tessary · picture.data"));
@@ -527,8 +499,8 @@ void TestEditorWindow::textTool()
         // window manager has made the window active, which a busy machine
         // can take a while to do.
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w, 30000));
-        QTRY_VERIFY_WITH_TIMEOUT(line->hasFocus(), 30000);
+        QVERIFY(test::waitActive(w));
+        QTRY_VERIFY_WITH_TIMEOUT(line->hasFocus(), test::scaledMs(30000));
         line->clearFocus();
     }
     QVERIFY(!w->textEditor());

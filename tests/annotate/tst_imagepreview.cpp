@@ -3,6 +3,7 @@
 #include "annotate/imagepreviewwindow.h"
 
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -114,7 +115,7 @@ void TestImagePreview::dragClamped()
     std::unique_ptr<ImagePreviewWindow> w(open(QSize(4000, 3000)));
     w->zoomAt(w->currentImageRect().center(), 1.0 / w->scale());
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(test::waitExposed(w.get()));
     const QRectF start = w->currentImageRect();
     QTest::mousePress(w.get(), Qt::LeftButton, {}, QPoint(100, 100));
     QMouseEvent move(QEvent::MouseMove, QPointF(1900, 1000), w->mapToGlobal(QPointF(1900, 1000)), Qt::NoButton,
@@ -132,7 +133,7 @@ void TestImagePreview::dragFree()
 {
     std::unique_ptr<ImagePreviewWindow> w(open(QSize(400, 300)));
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(test::waitExposed(w.get()));
     const QPointF start = w->offset();
     QTest::mousePress(w.get(), Qt::LeftButton, {}, QPoint(960, 540));
     QMouseEvent move(QEvent::MouseMove, QPointF(-640, 540), w->mapToGlobal(QPointF(-640, 540)), Qt::NoButton,
@@ -160,7 +161,7 @@ void TestImagePreview::clicks()
     QFETCH(bool, closes);
     QPointer<ImagePreviewWindow> w = open(QSize(400, 300));
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.data()));
+    QVERIFY(test::waitExposed(w.data()));
     QTest::mousePress(w.data(), Qt::LeftButton, {}, press);
     if (release != press) {
         QMouseEvent move(QEvent::MouseMove, QPointF(release), w->mapToGlobal(QPointF(release)), Qt::NoButton,
@@ -177,7 +178,7 @@ void TestImagePreview::keys()
 {
     QPointer<ImagePreviewWindow> w = open(QSize(400, 300));
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.data()));
+    QVERIFY(test::waitExposed(w.data()));
     QTest::keyClick(w.data(), Qt::Key_Plus);
     QCOMPARE(w->scale(), 1.25);
     QTest::keyClick(w.data(), Qt::Key_Minus);
@@ -191,7 +192,7 @@ void TestImagePreview::keys()
 
     QPointer<ImagePreviewWindow> e = open(QSize(400, 300));
     e->show();
-    QVERIFY(QTest::qWaitForWindowExposed(e.data()));
+    QVERIFY(test::waitExposed(e.data()));
     QTest::keyClick(e.data(), Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(e.isNull());
@@ -205,7 +206,7 @@ void TestImagePreview::layout()
     QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
     QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(test::waitExposed(w.get()));
     w->resize(1600, 900);
     QTRY_COMPARE(w->width(), 1600);
     QCOMPARE(w->toolbar()->geometry().topRight(), QPoint(1600 - 18 - 1, 18));

@@ -3,6 +3,7 @@
 #include "annotate/thumbnailstrip.h"
 
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QDir>
 #include <QIcon>
@@ -112,7 +113,7 @@ void TestThumbnailStrip::tileDrawnCentred()
     strip.resize(300, 100);
     strip.setPaths({path});
     strip.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&strip));
+    QVERIFY(test::waitExposed(&strip));
     strip.model()->data(strip.model()->index(0), Qt::DecorationRole);
     settle(strip.model());
     QTRY_VERIFY(strip.model()->hasThumbnail(0));
@@ -256,7 +257,7 @@ void TestThumbnailStrip::clicks()
     strip.resize(600, 100);
     strip.setPaths(paths);
     strip.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&strip));
+    QVERIFY(test::waitExposed(&strip));
     QSignalSpy activated(&strip, &ThumbnailStrip::activated);
     QWidget* viewport = strip.view()->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, strip.view()->visualRect(strip.model()->index(2)).center());

@@ -1,17 +1,14 @@
 // The annotation tools against their calling contract: pixel output compared
 // with reference images, and the measurable properties of each tool.
 
-#include "annotate/arrowtool.h"
 #include "annotate/blurtool.h"
 #include "annotate/brushtool.h"
 #include "annotate/callouttool.h"
 #include "annotate/copystroke.h"
 #include "annotate/countertool.h"
-#include "annotate/ellipsetool.h"
 #include "annotate/highlightertool.h"
-#include "annotate/linetool.h"
 #include "annotate/mosaictool.h"
-#include "annotate/recttool.h"
+#include "annotate/shapetools.h"
 #include "annotate/stamptool.h"
 #include "annotate/strokedata.h"
 #include "annotate/texttool.h"

@@ -13,6 +13,8 @@
 #include "pins/pinmanager.h"
 #include "shell/controlcenter.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
+#include "ui/controlid.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -93,16 +95,16 @@ private Q_SLOTS:
     void cancelledPickBringsTheWindowBack()
     {
         m_dlg->present();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+        QVERIFY(test::waitExposed(m_dlg));
         QVERIFY(!m_dlg->isEmbedded());
         auto* attach = m_dlg->findChild<QToolButton*>(QStringLiteral("AttachBtn"));
         QVERIFY(attach);
         QSignalSpy attached(m_capture, &CaptureManager::aiAttachRequested);
         attach->click();
         QVERIFY(!m_dlg->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(overlayShown(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(overlayShown(), test::scaledMs(15000));
         pressEscape();
-        QTRY_COMPARE_WITH_TIMEOUT(attached.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(attached.count(), 1, test::scaledMs(15000));
         QVERIFY(attached.at(0).at(0).value<QPixmap>().isNull());
         QTRY_VERIFY_WITH_TIMEOUT(m_dlg->isVisible(), 5000);
         QVERIFY(!overlayShown());
@@ -111,16 +113,16 @@ private Q_SLOTS:
     void fullScreenAttachComesBackWithTheImage()
     {
         m_dlg->present();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+        QVERIFY(test::waitExposed(m_dlg));
         QPushButton* full = nullptr;
         for (QPushButton* b : m_dlg->findChildren<QPushButton*>())
-            if (b->accessibleName() == QLatin1String("ai-attach-fullscreen"))
+            if (ui::controlId(b) == QLatin1String("ai-attach-fullscreen"))
                 full = b;
         QVERIFY(full);
         QSignalSpy attached(m_capture, &CaptureManager::aiAttachRequested);
         full->click();
         QVERIFY(!m_dlg->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(attached.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(attached.count(), 1, test::scaledMs(15000));
         QVERIFY(!attached.at(0).at(0).value<QPixmap>().isNull());
         QTRY_VERIFY_WITH_TIMEOUT(m_dlg->isVisible(), 5000);
     }
@@ -130,7 +132,7 @@ private Q_SLOTS:
         openHub();
         ControlCenter* hub = main::hubGuard;
         QVERIFY(hub);
-        QVERIFY(QTest::qWaitForWindowExposed(hub));
+        QVERIFY(test::waitExposed(hub));
         openAiChatEmbeddedForTest();
         QTRY_VERIFY(m_dlg->isEmbedded());
         auto* attach = m_dlg->findChild<QToolButton*>(QStringLiteral("AttachBtn"));
@@ -138,9 +140,9 @@ private Q_SLOTS:
         QSignalSpy attached(m_capture, &CaptureManager::aiAttachRequested);
         attach->click();
         QVERIFY(!hub->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(overlayShown(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(overlayShown(), test::scaledMs(15000));
         pressEscape();
-        QTRY_COMPARE_WITH_TIMEOUT(attached.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(attached.count(), 1, test::scaledMs(15000));
         QTRY_VERIFY_WITH_TIMEOUT(hub->isVisible(), 5000);
         QCOMPARE(hub->currentPage(), ControlCenter::Page::Ai);
     }

@@ -8,6 +8,7 @@
 #include "pins/pinmanager.h"
 #include "pins/pinwindow.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/toastnotification.h"
 
 #include <QApplication>
@@ -237,7 +238,7 @@ void TestEditorOpeners::pinHandedBack()
     original.fill(Qt::white);
     QPointer<PinWindow> pin = pins.createPin(original, QStringLiteral("截图"), QString());
     QVERIFY(pin);
-    QVERIFY(QTest::qWaitForWindowExposed(pin.data()));
+    QVERIFY(test::waitExposed(pin.data()));
     editPinInEditor(pin, &pins);
     QVERIFY(!pin->isVisible());
     QList<EditorWindow*> open = editors();

@@ -99,7 +99,7 @@ private Q_SLOTS:
                  << QStringLiteral("sh") << QStringLiteral(TESSARY_EXE) << folder;
         }
         QByteArray err;
-        const int exit = test::runProgram(program, args, nullptr, &err, test::scaledMs(60000));
+        const int exit = test::runProgram(program, args, nullptr, &err, 60000);
         QCOMPARE(exit, code);
         QVERIFY2(QString::fromLocal8Bit(err).contains(told), err.constData());
     }

@@ -10,10 +10,12 @@
 #include "history/storageservice.h"
 #include "pins/pinmanager.h"
 #include "shell/controlcenter.h"
+#include "tests/support/apptest.h"
 #include "tests/support/fifoprobe.h"
 #include "tests/support/historydb.h"
 #include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -46,10 +48,7 @@ class TestHubFaults : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        StorageService::instance().initialize();
-        QVERIFY(StorageService::instance().isReady());
+        QVERIFY(test::startApplication(m_app, m_argc, m_argv));
         m_pins = new PinManager(m_app.get());
         HubServices services;
         services.pins = m_pins;
@@ -77,7 +76,7 @@ private Q_SLOTS:
         g_openHubAtPage(QString());
         QPointer<ControlCenter> hub = main::hubGuard;
         QVERIFY(hub);
-        QVERIFY(QTest::qWaitForWindowExposed(hub));
+        QVERIFY(test::waitExposed(hub));
         // The card's picture is decoded as the page does it, off the GUI
         // thread: refused, not opened.
         QVERIFY(hubtext::decodeRecentThumb(file.path()).isNull());
@@ -94,7 +93,7 @@ private Q_SLOTS:
         QSqlQuery(QSqlDatabase::database(StorageService::dbConnectionName())).exec(QStringLiteral("DELETE FROM mcp_audit"));
         std::optional<test::ForeignLock> lock;
         lock.emplace();
-        QTRY_VERIFY_WITH_TIMEOUT(test::ForeignLock::held(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(test::ForeignLock::held(), test::scaledMs(30000));
         if (main::hubGuard)
             main::hubGuard->hide();
 
@@ -110,14 +109,14 @@ private Q_SLOTS:
         g_openHubAtPage(QString());
         QPointer<ControlCenter> hub = main::hubGuard;
         QVERIFY(hub);
-        QVERIFY(QTest::qWaitForWindowExposed(hub));
+        QVERIFY(test::waitExposed(hub));
         QVERIFY2(clock.elapsed() < test::scaledMs(8000), qPrintable(QString::number(clock.elapsed())));
         QVERIFY(test::ForeignLock::held());
         QCOMPARE(store.pendingWriteCount(), 4);
 
         // Once the lock goes, every row is written, in order.
         lock.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(store.pendingWriteCount(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(store.pendingWriteCount(), 0, test::scaledMs(30000));
         QCOMPARE(test::sqlite(QStringLiteral("SELECT group_concat(tool, ' ') FROM (SELECT tool FROM mcp_audit "
                                              "WHERE source = 'external_mcp' ORDER BY id)")),
                  QStringLiteral("list_shots_0 list_shots_1 list_shots_2"));

@@ -23,14 +23,23 @@
 #include "shell/trayservice.h"
 #include "ui/toastnotification.h"
 #include "ui/plaintext.h"
+#include "ui/button.h"
+#include "ui/controlid.h"
+#include "ui/kbd.h"
+#include "ui/formrow.h"
+#include "pins/pinwindow.h"
+#include "tests/support/apptest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -43,27 +52,6 @@ using Page = ControlCenter::Page;
 using CloseAction = ControlCenter::CloseAction;
 
 namespace {
-
-QStringList toastTexts()
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() != QLatin1String("ToastNotification") || !w->isVisible())
-            continue;
-        QStringList texts;
-        for (QLabel* label : w->findChildren<QLabel*>()) {
-            if (label->text().size() > 1)
-                texts << label->text();
-        }
-        return texts;
-    }
-    return {};
-}
-
-bool toastSays(const QString& title, const QString& text)
-{
-    const QStringList texts = toastTexts();
-    return texts.contains(title) && texts.contains(text);
-}
 
 winquery::WindowInfo window(quint64 id, const QString& title, const QString& process = {},
                             bool minimized = false)
@@ -131,10 +119,7 @@ class TestHubWiring : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        StorageService::instance().initialize();
-        QVERIFY(StorageService::instance().isReady());
+        QVERIFY(test::startApplication(m_app, m_argc, m_argv));
         m_pins = new PinManager(m_app.get());
         HubServices services;
         services.pins = m_pins;
@@ -325,7 +310,7 @@ private Q_SLOTS:
         g_openHubAtPage(QString());
         QPointer<ControlCenter> hub = main::hubGuard;
         QVERIFY(hub);
-        QVERIFY(QTest::qWaitForWindowExposed(hub));
+        QVERIFY(test::waitExposed(hub));
         QVERIFY(main::hubHistoryPanel && main::hubWorkflowPanel && main::hubMcpPanel && main::hubSandboxPanel &&
                 main::hubPinsPanel && main::hubRecordPanel && main::hubSettingsPanel);
         QVERIFY(hub->hasPageWidget(Page::Sandbox));
@@ -410,6 +395,32 @@ private Q_SLOTS:
         QCOMPARE(main::hubSettingsPanel->currentTab(), int(SettingsPanel::TabPrivacy));
     }
 
+    // In a hub made as narrow as it goes, the settings page is whole:
+    // its Apply and OK are inside the window, where a user can reach them.
+    void settingsReachableAtNarrowestHub()
+    {
+        g_openHubAtPage(QStringLiteral("start"));
+        ControlCenter* hub = main::hubGuard;
+        QVERIFY(hub);
+        QVERIFY(test::waitExposed(hub));
+        const QSize before = hub->size();
+        const auto restore = qScopeGuard([&] { hub->resize(before); });
+        hub->resize(hub->minimumWidth(), hub->height());
+        QTRY_COMPARE_WITH_TIMEOUT(hub->width(), hub->minimumWidth(), test::windowWaitMs());
+        g_openHubAtPage(QStringLiteral("settings"));
+        QTRY_VERIFY(main::hubSettingsPanel && main::hubSettingsPanel->isVisible());
+        QCoreApplication::processEvents();
+        for (const char* id : {"settings-apply", "settings-ok"}) {
+            auto* button = ui::findByControlId<QPushButton>(main::hubSettingsPanel, QLatin1String(id));
+            QVERIFY2(button && button->isVisible(), id);
+            const QRect at(button->mapTo(hub, QPoint(0, 0)), button->size());
+            QVERIFY2(hub->rect().contains(at),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in a window %6 px wide")
+                                    .arg(QLatin1String(id)).arg(at.x()).arg(at.y()).arg(at.width())
+                                    .arg(at.height()).arg(hub->width())));
+        }
+    }
+
     void toggleHistory()
     {
         ControlCenter* hub = main::hubGuard;
@@ -429,10 +440,10 @@ private Q_SLOTS:
 
         // Minimised on history: restored, not hidden.
         hub->showMinimized();
-        QTRY_VERIFY(hub->isMinimized());
+        QTRY_VERIFY_WITH_TIMEOUT(hub->isMinimized(), test::windowWaitMs());
         g_toggleHistoryPage();
         QVERIFY(hub->isVisible());
-        QTRY_VERIFY(!hub->isMinimized());
+        QTRY_VERIFY_WITH_TIMEOUT(!hub->isMinimized(), test::windowWaitMs());
     }
 
     void startPageFollowsHistory()
@@ -554,7 +565,7 @@ private Q_SLOTS:
         // Single windows cannot be grabbed here: every choice ends in the toast.
         entries(menu)[1]->trigger();
         QCOMPARE(grabs, 1);
-        QVERIFY(toastSays(QStringLiteral("Tessary · 窗口截图"),
+        QVERIFY(test::toastSays(QStringLiteral("Tessary · 窗口截图"),
                           QStringLiteral("这个桌面平台不支持单独截取一个窗口 —— 请改用区域截图框选它")));
         menu->close();
     }
@@ -565,7 +576,7 @@ private Q_SLOTS:
         QWidget parent;
         showWindowCapturePicker(&parent);
         QVERIFY(!parent.findChild<QMenu*>());
-        QVERIFY(toastSays(QStringLiteral("Tessary · 窗口截图"), QStringLiteral("没有找到可截的窗口")));
+        QVERIFY(test::toastSays(QStringLiteral("Tessary · 窗口截图"), QStringLiteral("没有找到可截的窗口")));
     }
 
     // Pins page and the other actions ---------------------------------------
@@ -623,9 +634,9 @@ private Q_SLOTS:
     {
         m_pins->closeAll(true);
         Q_EMIT main::hubPinsPanel->saveLayoutRequested();
-        QVERIFY(toastSays(QStringLiteral("Tessary · 钉图会话"), QStringLiteral("桌面上没有钉图可保存")));
+        QVERIFY(test::toastSays(QStringLiteral("Tessary · 钉图会话"), QStringLiteral("桌面上没有钉图可保存")));
         Q_EMIT main::hubPinsPanel->restoreSessionRequested();
-        QVERIFY(toastSays(QStringLiteral("Tessary · 钉图会话"), QStringLiteral("上次会话里没有钉图")));
+        QVERIFY(test::toastSays(QStringLiteral("Tessary · 钉图会话"), QStringLiteral("上次会话里没有钉图")));
     }
 
     void trayAndPageForwards()
@@ -676,13 +687,13 @@ private Q_SLOTS:
         ToastNotification::notify(QStringLiteral("marker"), QStringLiteral("marker text"), 60000);
         Q_EMIT main::hubSandboxPanel->saveImageRequested(QImage(), QStringLiteral("nothing"));
         QCOMPARE(store.totalCount(), before);
-        QVERIFY(toastSays(QStringLiteral("marker"), QStringLiteral("marker text")));  // no toast either
+        QVERIFY(test::toastSays(QStringLiteral("marker"), QStringLiteral("marker text")));  // no toast either
 
         QImage img(64, 48, QImage::Format_RGB32);
         img.fill(Qt::magenta);
         Q_EMIT main::hubSandboxPanel->saveImageRequested(img, QStringLiteral("notes.png"));
         QCOMPARE(store.totalCount(), before + 1);
-        QVERIFY(toastSays(QStringLiteral("Tessary · 隔离桌面"), QStringLiteral("「notes.png」已存进历史")));
+        QVERIFY(test::toastSays(QStringLiteral("Tessary · 隔离桌面"), QStringLiteral("「notes.png」已存进历史")));
         HistoryFilter newest;
         newest.limit = 1;
         const QList<ShotRecord> rows = store.listShots(newest);
@@ -705,6 +716,157 @@ private Q_SLOTS:
         QCOMPARE(main::cheatGuard.data(), first.data());
         QVERIFY(first->isVisible());
         first->hide();
+    }
+
+    // A shortcut changed in Settings · Shortcuts shows at once where the hub
+    // names it: the Start page's cards and head, the Pins page's buttons and
+    // head, the Record page's start button.
+    void keysFollowTheShortcutSettings_data()
+    {
+        QTest::addColumn<QString>("hotkey");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("shown");
+        const int ctrl = int(Qt::ControlModifier);
+        const int shift = int(Qt::ShiftModifier);
+        QTest::newRow("region card") << "captureRegion" << int(Qt::Key_F10) << 0 << "card:hub-capture-region"
+                                     << "F10";
+        QTest::newRow("full-screen card") << "captureFullscreen" << int(Qt::Key_F10) << ctrl
+                                          << "card:hub-capture-fullscreen" << "Ctrl+F10";
+        QTest::newRow("annotate card") << "screenAnnotate" << int(Qt::Key_F10) << shift
+                                       << "card:hub-capture-annotate" << "Shift+F10";
+        QTest::newRow("cheat sheet head") << "cheatsheet" << int(Qt::Key_F12) << 0 << "head:start:快捷键" << "F12";
+        QTest::newRow("pin button") << "pasteAsPin" << int(Qt::Key_F11) << 0 << "pins:从剪贴板钉图" << "F11";
+        QTest::newRow("pin button, empty page") << "pasteAsPin" << int(Qt::Key_F11) << 0
+                                                << "pins:从剪贴板钉图（空态）" << "F11";
+        QTest::newRow("hide button") << "hidePins" << int(Qt::Key_F11) << ctrl << "pins:全部隐藏钉图"
+                                     << "Ctrl+F11";
+        QTest::newRow("show button") << "restorePins" << int(Qt::Key_F11) << shift << "pins:全部显示钉图"
+                                     << "Shift+F11";
+        QTest::newRow("pins head") << "hidePins" << int(Qt::Key_F11) << ctrl << "head:pins:钉图热键"
+                                   << "F7 / Ctrl+F11 / F9";
+        QTest::newRow("pins head, one cleared") << "pasteAsPin" << int(Qt::Key_Delete) << 0
+                                                << "head:pins:钉图热键" << "F8 / F9";
+        QTest::newRow("pin button cleared") << "pasteAsPin" << int(Qt::Key_Delete) << 0 << "pins:从剪贴板钉图"
+                                            << "";
+        QTest::newRow("start recording") << "recording" << int(Qt::Key_F12) << ctrl << "start:开始录制"
+                                         << "Ctrl+F12";
+        // Texts that name keys in their words say the keys set, or do
+        // without them once none is.
+        QTest::newRow("clipboard pin origin") << "pasteAsPin" << int(Qt::Key_F11) << 0 << "origin:"
+                                              << "剪贴板钉图 F11";
+        QTest::newRow("clipboard pin origin, cleared") << "pasteAsPin" << int(Qt::Key_Delete) << 0 << "origin:"
+                                                       << "剪贴板钉图";
+        QTest::newRow("cheat sheet pin line") << "captureRegion" << int(Qt::Key_F10) << ctrl << "cheat:钉图 （"
+                                              << "钉图 （Ctrl+F10 截图后按 F7 钉到桌面原位）";
+        QTest::newRow("cheat sheet pin line, cleared") << "pasteAsPin" << int(Qt::Key_Delete) << 0
+                                                       << "cheat:钉图 （" << "钉图 （截图后钉到桌面原位）";
+        QTest::newRow("click-through hint") << "restorePins" << int(Qt::Key_F11) << shift << "pintab:默认点击穿透"
+                                            << "开启后点击会落到钉图下面的窗口上；穿透中的钉图用 Shift+F11 或控制中心的「钉图」页叫回来。";
+        QTest::newRow("click-through hint, cleared")
+            << "restorePins" << int(Qt::Key_Delete) << 0 << "pintab:默认点击穿透"
+            << "开启后点击会落到钉图下面的窗口上；穿透中的钉图用控制中心的「钉图」页叫回来。";
+    }
+    void keysFollowTheShortcutSettings()
+    {
+        QFETCH(QString, hotkey);
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        QFETCH(QString, where);
+        QFETCH(QString, shown);
+        g_openHubAtPage(QStringLiteral("settings"));
+        ControlCenter* hub = main::hubGuard;
+        SettingsPanel* settings = main::hubSettingsPanel;
+        QVERIFY(hub && settings && main::hubPinsPanel);
+        QVERIFY(test::waitExposed(hub));
+        settings->showTab(SettingsPanel::TabHotkeys);
+        auto* apply = ui::findByControlId<QPushButton>(settings, QStringLiteral("settings-apply"));
+        auto* row = ui::findByControlId<QPushButton>(settings, QStringLiteral("hotkey-") + hotkey);
+        QVERIFY(apply && row);
+        // Back to the key of a fresh install, however the row ends.
+        const auto restore = qScopeGuard([&] {
+            g_openHubAtPage(QStringLiteral("settings"));
+            settings->showTab(SettingsPanel::TabHotkeys);
+            ui::findByControlId<QPushButton>(settings, QStringLiteral("hotkey-reset-") + hotkey)->click();
+            apply->click();
+        });
+        row->click();
+        QTest::keyClick(row, Qt::Key(key), Qt::KeyboardModifiers(mods));
+        apply->click();
+
+        const QString kind = where.section(QLatin1Char(':'), 0, 0);
+        const QString name = where.section(QLatin1Char(':'), -1);
+        if (kind == QLatin1String("origin")) {
+            QImage picture(40, 30, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            QGuiApplication::clipboard()->setImage(picture);
+            const int before = m_pins->pinCount();
+            QVERIFY(m_pins->pasteFromClipboard(nullptr));
+            QCOMPARE(m_pins->pinCount(), before + 1);
+            PinWindow* pin = m_pins->pins().last();
+            const auto close = qScopeGuard([pin] { pin->close(); });
+            QCOMPARE(pin->origin(), shown);
+            QCOMPARE(PinManager::originForDisplay(pin->origin()), shown);
+            return;
+        }
+        if (kind == QLatin1String("cheat")) {
+            showCheatsheet();
+            // A change of keys builds the sheet again, after the change.
+            QTRY_VERIFY(main::cheatGuard && main::cheatGuard->isVisible());
+            QString line;
+            QTRY_VERIFY([&] {
+                line.clear();
+                if (main::cheatGuard)
+                    for (QLabel* l : main::cheatGuard->findChildren<QLabel*>())
+                        if (l->text().startsWith(name))
+                            line = l->text();
+                return line == shown;
+            }());
+            main::cheatGuard->hide();
+            return;
+        }
+        if (kind == QLatin1String("pintab")) {
+            g_openHubAtPage(QStringLiteral("settings"));
+            settings->showTab(SettingsPanel::TabPin);
+            ui::FormRow* row = nullptr;
+            for (ui::FormRow* r : settings->findChildren<ui::FormRow*>())
+                if (r->labelText() == name)
+                    row = r;
+            QVERIFY(row);
+            QCOMPARE(row->hintText(), shown);
+            return;
+        }
+        if (kind == QLatin1String("card")) {
+            auto* card = ui::findByControlId<QPushButton>(hub->builtInPage(Page::Start), name);
+            QVERIFY(card);
+            auto* chip = card->findChild<ui::Kbd*>();
+            QVERIFY(chip);
+            QCOMPARE(chip->text(), shown);
+            // What a screen reader says of the card names the new key.
+            QVERIFY2(card->accessibleDescription().contains(shown), qPrintable(card->accessibleDescription()));
+            return;
+        }
+        const bool head = kind == QLatin1String("head");
+        if (head)
+            g_openHubAtPage(where.section(QLatin1Char(':'), 1, 1));
+        QWidget* root = kind == QLatin1String("pins")  ? static_cast<QWidget*>(main::hubPinsPanel.data())
+                        : kind == QLatin1String("start") ? hub->builtInPage(Page::Start)
+                                                         : hub->findChild<QWidget*>(QStringLiteral("HubHead"));
+        QVERIFY(root);
+        ui::Button* button = nullptr;
+        for (ui::Button* b : root->findChildren<ui::Button*>()) {
+            // The head's buttons by their text, the last made (those of a
+            // page left are on their way out); a page's by the name a screen
+            // reader says, less the key after it.
+            if ((head ? b->text() : b->accessibleName().section(QLatin1Char(' '), 0, 0)) == name)
+                button = b;
+        }
+        QVERIFY2(button, qPrintable(where));
+        QCOMPARE(button->kbd(), shown);
+        // The note of a key this desktop does not give names the new key too.
+        if (!shown.isEmpty())
+            QVERIFY2(button->shownToolTip().contains(shown), qPrintable(button->shownToolTip()));
     }
 
 private:

@@ -17,6 +17,7 @@
 #include "tests/recording/gifpeers.h"
 #include "tests/support/testenv.h"
 #include "tests/support/timerorder.h"
+#include "tests/support/trayhost.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -80,18 +81,12 @@ class TestRecordingHooks : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
+        QVERIFY(m_host.start());
         ConfigManager& config = ConfigManager::instance();
-        config.setMinimizeToTrayOnStart(true);
         config.setRecordingAfterAction(QStringLiteral("none"));
         config.setRecordingFps(10);
-        m_lock = std::make_unique<SingleInstance>();
-        QVERIFY(m_lock->tryAcquire(QString()));
         QVERIFY(!hooks().status && !hooks().start && !hooks().stop);
-        StartupOptions options;
-        options.silent = true;
-        bringUpTray(options, *m_lock);
+        m_host.bringUp();
         QVERIFY(hooks().status && hooks().start && hooks().stop);
 
         // A gifski stand-in whose mode each test chooses; none on the PATH by default.
@@ -308,11 +303,7 @@ private Q_SLOTS:
     }
 
 private:
-    int m_argc = 1;
-    char m_arg0[20] = "tst_recordinghooks";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<Application> m_app;
-    std::unique_ptr<SingleInstance> m_lock;
+    test::TrayHost m_host{"tst_recordinghooks"};
     QString m_gifski;
 };
 

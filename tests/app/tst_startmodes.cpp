@@ -50,7 +50,7 @@ public:
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < ms) {
+        while (t.elapsed() < test::scaledMs(ms)) {
             m_err += m_p.readAllStandardError();
             if (QString::fromLocal8Bit(m_err).contains(text))
                 return true;
@@ -151,7 +151,7 @@ QString focusedSize()
 // pressed before that goes to another window.
 void escapeOverlay()
 {
-    if (!QTest::qWaitFor([] { return focusedSize() == QLatin1String("1920x1080"); }, 15000))
+    if (!QTest::qWaitFor([] { return focusedSize() == QLatin1String("1920x1080"); }, test::scaledMs(15000)))
         qWarning("the overlay never got the keyboard focus; Escape goes to %s", qPrintable(focusedSize()));
     sh(QStringLiteral("xdotool key Escape"));
 }
@@ -162,6 +162,7 @@ class TestStartModes : public QObject {
 private Q_SLOTS:
     void secondStartHandsOverAndQuitEnds();
     void aFifoToEditIsRefusedAndTheTrayAnswers();
+    void helpAndUnknownOptionsLeaveTheInstanceAlone();
     void secondStartRightAfterEscapeOpensAgain_data();
     void secondStartRightAfterEscapeOpensAgain();
     void killedInstanceLeavesARecoverableSocket();
@@ -189,7 +190,7 @@ void TestStartModes::secondStartHandsOverAndQuitEnds()
     QCOMPARE(run({}, nullptr, &err), 0);
     QVERIFY(QString::fromLocal8Bit(err).contains(QStringLiteral("Already running · forwarded command: capture-region")));
     // The running instance opens the capture overlay over the whole screen.
-    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), test::scaledMs(30000));
     escapeOverlay();
     QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
 
@@ -199,7 +200,7 @@ void TestStartModes::secondStartHandsOverAndQuitEnds()
                               {QStringLiteral("-c"),
                                QStringLiteral("printf 'capture-region\\n' | socat - UNIX-CONNECT:\"$XDG_RUNTIME_DIR/Tessary.SingleInstance.v1\"")}),
              0);
-    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), test::scaledMs(30000));
     escapeOverlay();
     QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
 
@@ -240,18 +241,18 @@ void TestStartModes::aFifoToEditIsRefusedAndTheTrayAnswers()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     QLocalSocket handOff;
     handOff.connectToServer(runtime + QStringLiteral("/Tessary.SingleInstance.v1"));
-    QVERIFY2(handOff.waitForConnected(15000), qPrintable(handOff.errorString()));
+    QVERIFY2(handOff.waitForConnected(test::scaledMs(15000)), qPrintable(handOff.errorString()));
     handOff.write(QStringLiteral("edit:%1\n").arg(fifo).toUtf8());
-    QVERIFY(handOff.waitForBytesWritten(15000));
+    QVERIFY(handOff.waitForBytesWritten(test::scaledMs(15000)));
     handOff.disconnectFromServer();
 
     // The bridge lives on the GUI thread: its answer shows that thread free.
     QLocalSocket bridge;
     bridge.connectToServer(runtime + QStringLiteral("/Tessary.McpBridge.v1"));
-    QVERIFY2(bridge.waitForConnected(15000), qPrintable(bridge.errorString()));
+    QVERIFY2(bridge.waitForConnected(test::scaledMs(15000)), qPrintable(bridge.errorString()));
     bridge.write("{\"name\":\"no_such_tool\",\"arguments\":{}}\n");
     QVERIFY(QTest::qWaitFor([&] { return bridge.canReadLine() || (bridge.waitForReadyRead(200) && bridge.canReadLine()); },
-                            30000));
+                            test::scaledMs(30000)));
     const QByteArray reply = bridge.readLine();
     QVERIFY2(reply.contains("Unknown tool"), reply.constData());
     QVERIFY2(first.waitFor(QStringLiteral("Open · refused ·")), qPrintable(first.log()));
@@ -263,9 +264,39 @@ void TestStartModes::aFifoToEditIsRefusedAndTheTrayAnswers()
     QVERIFY2(first.waitFor(QStringLiteral("after.png (64x48)"), 30000), qPrintable(first.log()));
 
     QCOMPARE(run({QStringLiteral("--quit")}), 0);
-    QVERIFY(first.process().waitForFinished(15000));
+    QVERIFY(first.process().waitForFinished(test::scaledMs(15000)));
     QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.process().exitCode(), 0);
+}
+
+// "--help" and a mistyped option end at once, neither handing the running
+// instance the capture a bare second start asks for.
+void TestStartModes::helpAndUnknownOptionsLeaveTheInstanceAlone()
+{
+    Instance first;
+    QVERIFY2(first.waitFor(kOwner), qPrintable(first.log()));
+    const struct {
+        QStringList args;
+        int code;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {{"--help"}, 0, "Usage: tessary", ""},
+        {{"-h"}, 0, "--run-workflow NAME", ""},
+        {{"--frobnicate"}, 2, "", "tessary: unknown option '--frobnicate'"},
+        {{"--settings", "2", "-x"}, 2, "", "unknown option '-x'"},
+    };
+    for (const auto& c : cases) {
+        QByteArray out, err;
+        QCOMPARE(run(c.args, &out, &err), c.code);
+        QVERIFY2(out.contains(c.out), out.constData());
+        QVERIFY2(err.contains(c.err), err.constData());
+        QVERIFY2(!err.contains("forwarded command"), err.constData());
+    }
+    // The "--quit" is the first request the instance gets.
+    QCOMPARE(run({QStringLiteral("--quit")}), 0);
+    QVERIFY(first.process().waitForFinished(test::scaledMs(15000)));
+    QVERIFY2(!first.log().contains(QStringLiteral("Region capture")), qPrintable(first.log()));
 }
 
 void TestStartModes::secondStartRightAfterEscapeOpensAgain_data()
@@ -296,10 +327,10 @@ void TestStartModes::secondStartRightAfterEscapeOpensAgain()
                                   qPrintable(QStringLiteral("round %1: %2 overlays opened")
                                                  .arg(round)
                                                  .arg(first.count(spawned))),
-                                  15000);
+                                  test::scaledMs(15000));
         QTRY_VERIFY2_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")),
                                   qPrintable(QStringLiteral("round %1: no overlay on screen").arg(round)),
-                                  60000);
+                                  test::scaledMs(60000));
         escapeOverlay();
         if (round < 20)
             QCOMPARE(secondStart(), 0);
@@ -553,7 +584,7 @@ void TestStartModes::trayClickCapturesAndMenuQuits()
 
     // A click on the icon opens the capture overlay over the whole screen.
     sh(QStringLiteral("xdotool mousemove %1 %2 click 1").arg(xy[0], xy[1]));
-    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), test::scaledMs(30000));
     escapeOverlay();
     QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
 

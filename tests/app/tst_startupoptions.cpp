@@ -6,6 +6,7 @@
 #include "app/startupoptions.h"
 #include "core/navigation.h"
 #include "platform/hotkeyservice.h"
+#include "platform/hotkeytable.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -79,10 +80,19 @@ void TestStartupOptions::parsing_data()
     row("run-workflow trimmed", {"--run-workflow", "  daily "}, {"runWorkflow=daily"});
     row("run-workflow without a value", {"--run-workflow"}, {"runWorkflow="});
     row("dump probe with folder", {"--dump-softs", "/tmp/x"}, {"dumpSofts=/tmp/x"});
-    row("dump probe without folder", {"--dump-softs"}, {"dumpSofts="});
+    row("dump probe without folder", {"--dump-softs"}, {"dumpSofts=", "unknownOption="});
     row("edit kept as written", {"--edit", "rel/a.png"}, {"imageToOpen=rel/a.png"});
-    row("unknown option ignored", {"--frobnicate", "--quit"}, {"quit=1"});
-    row("options are case-sensitive", {"--QUIT"}, {"quit=0"});
+    row("unknown option noted, the rest still read", {"--frobnicate", "--quit", "--bogus"},
+        {"quit=1", "unknownOption=--frobnicate"});
+    row("options are case-sensitive", {"--QUIT"}, {"quit=0", "unknownOption=--QUIT"});
+    row("help", {"--help"}, {"help=1", "unknownOption="});
+    row("short help", {"-h"}, {"help=1"});
+    row("a known option without its value is no unknown one", {"--screenshot"}, {"unknownOption="});
+    row("Qt's session option and its value", {"-session", "1a2b", "--quit"},
+        {"quit=1", "unknownOption=", "imageToOpen="});
+    row("Qt's style option with two dashes", {"--style", "fusion"}, {"unknownOption="});
+    row("Qt's flag", {"-reverse"}, {"unknownOption="});
+    row("a value that looks like an option is a value", {"--run-workflow", "-x"}, {"runWorkflow=-x", "unknownOption="});
     row("bare image", {m_png}, {QStringLiteral("imageToOpen=") + m_png});
     row("bare image, upper-case suffix", {m_jpgUpper}, {QStringLiteral("imageToOpen=") + m_jpgUpper});
     row("bare text file ignored", {m_txt}, {"imageToOpen="});
@@ -113,6 +123,8 @@ void TestStartupOptions::parsing()
         {"aiChat", QString::number(o.aiChat)},
         {"runWorkflow", o.runWorkflow},
         {"dumpSofts", o.dumpSofts},
+        {"help", QString::number(o.help)},
+        {"unknownOption", o.unknownOption},
     };
     for (const QString& fact : facts) {
         const QString key = fact.section(QLatin1Char('='), 0, 0);
@@ -232,22 +244,38 @@ void TestStartupOptions::scale()
 
 void TestStartupOptions::notice_data()
 {
-    QTest::addColumn<QStringList>("failed");
+    QTest::addColumn<QList<HotkeyFailure>>("failed");
     QTest::addColumn<bool>("silent");
     QTest::addColumn<int>("pins");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
-    const QStringList two = {QStringLiteral("区域截图(F6)"), QStringLiteral("全屏截图(Ctrl+F6)")};
-    QTest::newRow("failures, even when silent") << two << true << 0 << HotkeyService::startupNoticeTitle()
-                                                << HotkeyService::startupNoticeText(two);
-    QTest::newRow("started") << QStringList{} << false << 0 << "Tessary · 已启动" << "按 F6 截图，或右键托盘图标。";
-    QTest::newRow("started with pins") << QStringList{} << false << 3 << "Tessary · 已启动" << "按 F6 截图 · 已还原 3 个钉图";
-    QTest::newRow("silent start, nothing") << QStringList{} << true << 3 << "" << "";
+    const HotkeyFailure region{hotkeyid::CaptureRegion, QStringLiteral("区域截图(F6)")};
+    const HotkeyFailure fullscreen{hotkeyid::CaptureFullscreen, QStringLiteral("全屏截图(Ctrl+F6)")};
+    const HotkeyFailure stop{hotkeyid::KillSwitch, QStringLiteral("自动化紧急停止(Ctrl+Alt+Esc)")};
+    const HotkeyFailure workflow{hotkeyid::FirstWorkflow, QStringLiteral("操作流「周报」(Ctrl+Shift+1)")};
+    const QString head = QStringLiteral("这个桌面平台暂不支持全局快捷键，以下快捷键不会生效。\n");
+    const QString stopLine = QStringLiteral(
+        "自动化紧急停止(Ctrl+Alt+Esc)：在控制中心「开始」页的自动化提示条或「MCP 接入」页点「立即收回」");
+    const QString title = HotkeyService::startupNoticeTitle();
+    QTest::newRow("failures, even when silent")
+        << QList<HotkeyFailure>{region, fullscreen} << true << 0 << title
+        << head + QStringLiteral("请从托盘菜单使用这些功能：\n区域截图(F6)\n全屏截图(Ctrl+F6)");
+    // Only the actions with a tray row are sent to the tray menu.
+    QTest::newRow("the emergency stop and a workflow have no tray row")
+        << QList<HotkeyFailure>{region, stop, workflow} << false << 0 << title
+        << head + QStringLiteral("请从托盘菜单使用这些功能：\n区域截图(F6)\n这些功能不在托盘菜单里：\n") + stopLine
+               + QStringLiteral("\n操作流「周报」(Ctrl+Shift+1)：从托盘菜单「操作流…」打开操作流页运行它");
+    QTest::newRow("the emergency stop alone")
+        << QList<HotkeyFailure>{stop} << false << 0 << title
+        << head + QStringLiteral("这些功能不在托盘菜单里：\n") + stopLine;
+    QTest::newRow("started") << QList<HotkeyFailure>{} << false << 0 << "Tessary · 已启动" << "按 F6 截图，或右键托盘图标。";
+    QTest::newRow("started with pins") << QList<HotkeyFailure>{} << false << 3 << "Tessary · 已启动" << "按 F6 截图 · 已还原 3 个钉图";
+    QTest::newRow("silent start, nothing") << QList<HotkeyFailure>{} << true << 3 << "" << "";
 }
 
 void TestStartupOptions::notice()
 {
-    QFETCH(QStringList, failed);
+    QFETCH(QList<HotkeyFailure>, failed);
     QFETCH(bool, silent);
     QFETCH(int, pins);
     QFETCH(QString, title);

@@ -29,8 +29,12 @@
 #include "core/configmanager.h"
 #include "core/navigation.h"
 #include "core/singleinstance.h"
+#include "history/storageservice.h"
+#include "mcp/setup/mcpguidancedialog.h"
+#include "mcp/setup/mcppanel.h"
 #include "ocr/localocrengine.h"
 #include "pins/pinmanager.h"
+#include "pins/pinspanel.h"
 #include "pins/pintoolbar.h"
 #include "pins/pinwindow.h"
 #include "recording/recordingtrimdialog.h"
@@ -39,8 +43,18 @@
 #include "settings/settingspanel.h"
 #include "shell/controlcenter.h"
 #include "shell/trayservice.h"
+#include "shell/updatedialog.h"
+#include "shell/updateservice.h"
 #include "tests/ocr/ocrtestenv.h"
+#include "tests/support/testbounds.h"
+#include "tests/support/apptest.h"
+#include "tests/support/trayapptest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
+#include "workflow/workflowpanel.h"
+#include "workflow/workflowrecorder.h"
+#include "ui/banner.h"
+#include "ui/controlid.h"
 #include "ui/kbd.h"
 #include "ui/titlebar.h"
 
@@ -56,16 +70,24 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyleOptionComboBox>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTabBar>
+#include <QStyleOptionFrame>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTimer>
@@ -272,7 +294,13 @@ private:
         add(where + QLatin1String(" [tooltip]"), plain(w->toolTip()), w);
         add(where + QLatin1String(" [accessible]"), w->accessibleName(), w);
         if (auto* label = qobject_cast<QLabel*>(w)) {
-            add(where, plain(label->text()), w);
+            if (label->textFormat() == Qt::MarkdownText) {
+                QTextDocument shown;
+                shown.setMarkdown(label->text());
+                add(where, shown.toPlainText(), w);
+            } else {
+                add(where, plain(label->text()), w);
+            }
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             add(where, button->text(), w);
         } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
@@ -299,6 +327,11 @@ private:
             }
         } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
             add(where, box->title(), w);
+        } else if (auto* table = qobject_cast<QTableView*>(w)) {
+            if (table->model() && !table->horizontalHeader()->isHidden())
+                for (int i = 0; i < table->model()->columnCount(); ++i)
+                    add(where + QLatin1String(" [header]"),
+                        table->model()->headerData(i, Qt::Horizontal).toString(), w);
         } else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
             if (!tree->isHeaderHidden())
                 for (int i = 0; i < tree->columnCount(); ++i)
@@ -334,10 +367,121 @@ void saveShots(QWidget* window, const QString& name)
     ConfigManager::instance().setTheme(before);
 }
 
-QString startLanguage()
+using test::startLanguage;
+
+// What a person would see cut: a label narrower than its line or lower than
+// its wrapped lines, a button narrower than its text (the selected
+// navigation item's bold one included), a stray mnemonic that eats an "&".
+QStringList cutOff(QWidget* root, const QString& area)
 {
-    const QString lang = qEnvironmentVariable("TESSARY_TEST_START_LANGUAGE");
-    return lang.isEmpty() ? QStringLiteral("zh_CN") : lang;
+    QStringList out;
+    if (!root || !root->isVisible())
+        return out;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        if (!w->isVisible() || (w != root && w->isWindow()))
+            continue;
+        const QString name = QString::fromLatin1(w->metaObject()->className()).remove(QStringLiteral("tessary::"))
+                             + (w->objectName().isEmpty() ? QString() : QLatin1Char('#') + w->objectName());
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->text().trimmed().isEmpty() || !label->pixmap().isNull())
+                continue;
+            const bool wraps = label->wordWrap();
+            const int need = wraps ? label->heightForWidth(label->width()) : label->minimumSizeHint().width();
+            const int have = wraps ? label->height() : label->width();
+            if (need > have + 1)
+                out << QStringLiteral("%1 > %2 \"%3\" needs %4 px, has %5")
+                           .arg(area, name, label->text().left(60))
+                           .arg(need)
+                           .arg(have);
+        } else if (auto* field = qobject_cast<QLineEdit*>(w)) {
+            // An empty field's hint, which Qt shortens with "…".
+            if (!field->text().isEmpty() || field->placeholderText().isEmpty())
+                continue;
+            QStyleOptionFrame option;
+            option.initFrom(field);
+            const QRect inside = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field)
+                                     .marginsRemoved(field->textMargins());
+            int have = inside.width() - 4;
+            for (QWidget* icon : field->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (icon->isVisible() && qobject_cast<QAbstractButton*>(icon))
+                    have -= icon->width();
+            const int need = field->fontMetrics().horizontalAdvance(field->placeholderText());
+            if (need > have)
+                out << QStringLiteral("%1 > %2 hint \"%3\" needs %4 px, has %5")
+                           .arg(area, name, field->placeholderText().left(60))
+                           .arg(need)
+                           .arg(have);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            const QString text = button->text();
+            if (text.trimmed().isEmpty())
+                continue;
+            if (button->sizeHint().width() > button->width() + 1)
+                out << QStringLiteral("%1 > %2 \"%3\" needs %4 px, has %5")
+                           .arg(area, name, text)
+                           .arg(button->sizeHint().width())
+                           .arg(button->width());
+            if (QString(text).remove(QStringLiteral("&&")).contains(QLatin1Char('&')))
+                out << QStringLiteral("%1 > %2 \"%3\" turns an ampersand into a mnemonic").arg(area, name, text);
+        }
+    }
+    return out;
+}
+
+// The note beside the capture flow's steps, wrapped into a column narrower
+// than both its one line and the strip's row: it gets the one or the other.
+QStringList squeezedFlowNote(QWidget* root, const QString& area)
+{
+    auto* note = root ? root->findChild<QLabel*>(QStringLiteral("FlowNote")) : nullptr;
+    if (!note || !note->isVisible())
+        return {QStringLiteral("%1 > the flow note is not shown").arg(area)};
+    QWidget* strip = note->parentWidget();
+    const int row = strip->contentsRect().marginsRemoved(strip->layout()->contentsMargins()).width();
+    const int want = std::min(note->fontMetrics().horizontalAdvance(note->text()), row);
+    if (note->width() + 1 >= want)
+        return {};
+    return {QStringLiteral("%1 > FlowNote \"%2\" is %3 px wide in %4 lines; its line or the row needs %5 px")
+                .arg(area, note->text())
+                .arg(note->width())
+                .arg(note->height() / std::max(1, note->fontMetrics().lineSpacing()))
+                .arg(want)};
+}
+
+// Markdown marks left as text where a person reads.
+QStringList rawMarkdown(const QList<Seen>& seen)
+{
+    QStringList out;
+    static const QRegularExpression marks(QStringLiteral("\\*\\*\\S|(^|\\n)#{1,6} |`[^`]+`"));
+    for (const Seen& s : seen)
+        if (marks.match(s.text).hasMatch())
+            out << s.where + QStringLiteral(" :: ") + s.text.left(80);
+    return out;
+}
+
+// Runs `open`, which shows a modal window, hands that window to `look` and
+// closes it again; false when none came.
+bool withModal(const std::function<void()>& open, const std::function<void(QWidget*)>& look)
+{
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || seen || !modal->isVisible())
+            return;
+        seen = true;
+        poll.stop();
+        QCoreApplication::processEvents();
+        look(modal);
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    });
+    poll.start();
+    open();
+    return seen || QTest::qWaitFor([&] { return seen; }, test::scaledMs(10000));
 }
 
 // The demonstration data the probes show: names and conversation, not ours.
@@ -361,22 +505,8 @@ class TestUiLanguage : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
         // A start in English finds the language in the settings file.
-        if (startLanguage() != QLatin1String("zh_CN")) {
-            QDir().mkpath(Application::dataPath());
-            QFile ini(Application::dataPath() + QStringLiteral("/config.ini"));
-            QVERIFY(ini.open(QIODevice::WriteOnly));
-            ini.write("[ui]\nlanguage=" + startLanguage().toLatin1() + "\n");
-        }
-        m_app->initialize();
-        QCOMPARE(ConfigManager::instance().language(), startLanguage());
-        ConfigManager::instance().setMinimizeToTrayOnStart(true);
-        m_lock = std::make_unique<SingleInstance>();
-        QVERIFY(m_lock->tryAcquire(QString()));
-        StartupOptions options;
-        options.silent = true;
-        bringUpTray(options, *m_lock);
+        QVERIFY(test::startTrayInLanguage(m_app, m_lock, m_argc, m_argv));
         QVERIFY(TrayService::instance().menu());
         // The hub with every page (the long ones are built as they are
         // first shown), the chat window on its AI page among them.
@@ -386,7 +516,7 @@ private Q_SLOTS:
             main::hubGuard->showPage(e.page);
         g_openHubAtPage(QStringLiteral("ai"));
         QVERIFY(main::hubSettingsPanel && main::hubRecordPanel);
-        QVERIFY(QTest::qWaitForWindowExposed(main::hubGuard.data()));
+        QVERIFY(test::waitExposed(main::hubGuard.data()));
         // A pin of a capture and the editor opened from its bar, as a user
         // does it: both stay open through every switch of the language.
         auto* pins = m_app->findChild<PinManager*>();
@@ -395,10 +525,10 @@ private Q_SLOTS:
         shot.fill(QColor(0x2E, 0x5E, 0x8E));
         m_pin = pins->createPin(shot);
         QVERIFY(m_pin);
-        QVERIFY(QTest::qWaitForWindowExposed(m_pin.data()));
+        QVERIFY(test::waitExposed(m_pin.data()));
         m_pin->toolbar()->editButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT((m_editor = openEditor()), 10000);
-        QVERIFY(QTest::qWaitForWindowExposed(m_editor.data()));
+        QVERIFY(test::waitExposed(m_editor.data()));
         // What a pin opens beside it: the quick-ask bubble from its menu and
         // the dialog a recognition or translation shows its text in; and the
         // large preview the chat window opens for an attached picture.
@@ -406,7 +536,7 @@ private Q_SLOTS:
         QVERIFY(ask && !ask->actions().isEmpty());
         ask->actions().constLast()->trigger();
         QTRY_VERIFY_WITH_TIMEOUT((m_bubble = shownTopLevel<AiChatBubble>()), 10000);
-        QVERIFY(QTest::qWaitForWindowExposed(m_bubble.data()));
+        QVERIFY(test::waitExposed(m_bubble.data()));
         {
             // The whole-image recognition of the pin's menu, over the
             // scripted local engine; the engine goes again afterwards.
@@ -416,8 +546,8 @@ private Q_SLOTS:
             QAction* recognize = m_pin->contextMenu()->findChild<QAction*>(QStringLiteral("ocrLocal"));
             QVERIFY(recognize);
             recognize->trigger();
-            QTRY_VERIFY_WITH_TIMEOUT((m_result = resultDialog()), 30000);
-            QVERIFY(QTest::qWaitForWindowExposed(m_result.data()));
+            QTRY_VERIFY_WITH_TIMEOUT((m_result = resultDialog()), test::scaledMs(30000));
+            QVERIFY(test::waitExposed(m_result.data()));
             auto* text = m_result->findChild<QTextEdit*>();
             QVERIFY(text && !text->toPlainText().isEmpty());
             m_walker.excludeData(text->toPlainText());
@@ -427,7 +557,7 @@ private Q_SLOTS:
         QVERIFY(main::aiDlgGuard);
         main::aiDlgGuard->showImagePreviewPix(shot);
         QTRY_VERIFY_WITH_TIMEOUT((m_preview = shownTopLevel<ImagePreviewWindow>()), 10000);
-        QVERIFY(QTest::qWaitForWindowExposed(m_preview.data()));
+        QVERIFY(test::waitExposed(m_preview.data()));
         // The trim dialog of a recording and the video player wait for the
         // user without holding the rest of the program: they stay open
         // through the switches too.
@@ -439,10 +569,10 @@ private Q_SLOTS:
         }
         m_trim = new RecordingTrimDialog(m_frames.path(), 4, 10);
         m_trim->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_trim.data()));
+        QVERIFY(test::waitExposed(m_trim.data()));
         m_player = new VideoPlayerWindow;
         m_player->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_player.data()));
+        QVERIFY(test::waitExposed(m_player.data()));
         for (const QString& d : demoData())
             m_walker.excludeData(d);
         // A name the user gave is data; one left at its preset's label is ours.
@@ -525,7 +655,7 @@ private Q_SLOTS:
             AiChatDialog chat;
             chat.openEmpty();
             chat.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&chat));
+            QVERIFY(test::waitExposed(&chat));
             auto* search = chat.findChild<QLineEdit*>(QStringLiteral("ConvSearchEdit"));
             QVERIFY(search && search->isVisible());
             const QString before = ConfigManager::instance().theme();
@@ -544,6 +674,263 @@ private Q_SLOTS:
             }
             ConfigManager::instance().setTheme(before);
         }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // The windows and notices a user meets on the way, whole and in English:
+    // every page with its navigation item selected (bold) and the status
+    // line; the MCP page with calls in its audit, a notice, "What is MCP"
+    // and the rules dialog; an update on offer, in its dialog and the About
+    // banner, with Markdown notes drawn; the workflow page while recording.
+    void dialogsAndNoticesWhole()
+    {
+        QCOMPARE(ConfigManager::instance().language(), QStringLiteral("en_US"));
+        ControlCenter* hub = main::hubGuard;
+        QVERIFY(hub);
+        Walker walker;
+        for (const QString& d : demoData())
+            walker.excludeData(d);
+        QStringList cut;
+
+        for (const ControlCenter::NavEntry& e : hub->navEntries()) {
+            hub->showPage(e.page);
+            QCoreApplication::processEvents();
+            const QString page = QString::fromLatin1(QMetaEnum::fromType<Page>().valueToKey(int(e.page)));
+            for (const char* part : {"HubNav", "HubHead", "HubStatusBar"})
+                cut += cutOff(hub->findChild<QWidget*>(QLatin1String(part)), page + QLatin1Char(':') + QLatin1String(part));
+            if (e.page == Page::Sandbox)
+                saveShots(hub, QStringLiteral("nav_selected_sandbox"));
+        }
+
+        // The MCP page, its audit holding calls made before it showed.
+        StorageService::instance().insertMcpAudit(QStringLiteral("external_mcp"), QStringLiteral("count_shots"),
+                                                  QStringLiteral("{}"), QStringLiteral("12"),
+                                                  QStringLiteral("auto"), {});
+        hub->showPage(Page::Mcp);
+        QCoreApplication::processEvents();
+        McpPanel* mcp = main::hubMcpPanel;
+        QVERIFY(mcp);
+        auto* audit = mcp->findChild<QTableWidget*>(QStringLiteral("McpAuditTable"));
+        QVERIFY(audit && audit->rowCount() >= 1);
+        bool latest = false;
+        for (QLabel* l : mcp->findChildren<QLabel*>())
+            latest = latest || l->text() == QStringLiteral("Latest %1").arg(audit->rowCount());
+        QVERIFY2(latest, "the audit's count is not the one of the rows shown");
+        QPushButton* copy = nullptr;
+        if (QWidget* zed = mcp->findChild<QWidget*>(QStringLiteral("McpClientCard_zed")))
+            for (QPushButton* b : zed->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("Copy JSON"))
+                    copy = b;
+        QVERIFY(copy);
+        copy->click();
+        QCoreApplication::processEvents();
+        walker.walk(hub, QStringLiteral("mcp"));
+        cut += cutOff(mcp, QStringLiteral("mcp"));
+        for (QWidget* p = audit->parentWidget(); p; p = p->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(p)) {
+                area->ensureWidgetVisible(audit);
+                break;
+            }
+        saveShots(hub, QStringLiteral("mcp_audit"));
+        QPushButton* whatIs = nullptr;
+        for (QPushButton* b : hub->findChild<QWidget*>(QStringLiteral("HubHead"))->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("What is MCP"))
+                whatIs = b;
+        QVERIFY(whatIs);
+        QVERIFY(withModal([whatIs] { whatIs->click(); }, [&](QWidget* box) {
+            walker.walk(box, QStringLiteral("whatismcp"));
+            cut += cutOff(box, QStringLiteral("whatismcp"));
+            saveShots(box, QStringLiteral("what_is_mcp"));
+        }));
+        QPushButton* rules = nullptr;
+        if (QWidget* claude = mcp->findChild<QWidget*>(QStringLiteral("McpClientCard_claude-code")))
+            rules = claude->findChild<QPushButton*>(QStringLiteral("McpRulesButton"));
+        QVERIFY(rules);
+        QVERIFY(withModal([rules] { rules->click(); }, [&](QWidget* dialog) {
+            QVERIFY(qobject_cast<McpGuidanceDialog*>(dialog));
+            walker.walk(dialog, QStringLiteral("rules"));
+            cut += cutOff(dialog, QStringLiteral("rules"));
+            saveShots(dialog, QStringLiteral("write_rules"));
+        }));
+
+        // An update on offer, its notes in Markdown.
+        QTemporaryDir served;
+        QVERIFY(served.isValid());
+        QFile manifest(served.filePath(QStringLiteral("update.json")));
+        QVERIFY(manifest.open(QIODevice::WriteOnly));
+        manifest.write(QJsonDocument(QJsonObject{
+                                         {QStringLiteral("version"), QStringLiteral("99.0.0")},
+                                         {QStringLiteral("notes"),
+                                          QStringLiteral("## What's new\n- **Fixed**: pins keep their place\n"
+                                                         "- `tessary --mcp` starts the program *once*\n")},
+                                         {QStringLiteral("download_url"), QStringLiteral("https://example.org/t.bin")},
+                                         {QStringLiteral("pub_date"), QStringLiteral("2026-12-01")}})
+                           .toJson());
+        manifest.close();
+        QProcess server;
+        server.start(QStringLiteral("python3"),
+                     {QStringLiteral(TESSARY_SOURCE_DIR "/tests/support/httpfixture.py"), served.path()});
+        QVERIFY(server.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), test::scaledMs(10000));
+        const int port = server.readLine().trimmed().toInt();
+        QVERIFY(port > 0);
+        UpdateService& updates = UpdateService::instance();
+        updates.setLoopbackHttpAllowedForTests(true);
+        updates.setManifestUrlForTests(QStringLiteral("http://127.0.0.1:%1/update.json").arg(port));
+        updates.checkManually();
+        QTRY_VERIFY_WITH_TIMEOUT(UpdateDialog::current() && UpdateDialog::current()->isVisible(), test::scaledMs(15000));
+        QTest::qWait(100);
+        walker.walk(UpdateDialog::current(), QStringLiteral("update"));
+        cut += cutOff(UpdateDialog::current(), QStringLiteral("update"));
+        saveShots(UpdateDialog::current(), QStringLiteral("update_dialog"));
+        hub->showPage(Page::Settings);
+        main::hubSettingsPanel->showTab(SettingsPanel::TabAbout);
+        QCoreApplication::processEvents();
+        auto* banner = hub->findChild<ui::Banner*>();
+        for (ui::Banner* b : hub->findChildren<ui::Banner*>())
+            if (ui::controlId(b) == QLatin1String("about-update-banner"))
+                banner = b;
+        QVERIFY(banner);
+        QString bannerText;
+        for (QLabel* l : banner->findChildren<QLabel*>()) {
+            QTextDocument shown;
+            if (l->textFormat() == Qt::PlainText)
+                shown.setPlainText(l->text());
+            else
+                shown.setHtml(l->text());
+            bannerText += shown.toPlainText() + QLatin1Char('\n');
+        }
+        QVERIFY2(bannerText.contains(QStringLiteral("Fixed: pins keep their place")), qPrintable(bannerText));
+        QVERIFY2(!bannerText.contains(QStringLiteral("**")) && !bannerText.contains(QStringLiteral("## ")),
+                 qPrintable(bannerText));
+        cut += cutOff(banner, QStringLiteral("about"));
+        saveShots(hub, QStringLiteral("about_banner"));
+        delete UpdateDialog::current();
+        updates.setManifestUrlForTests(QString());
+        updates.setPhase(UpdateService::Idle, -1);
+        server.kill();
+        server.waitForFinished();
+
+        // The workflow page while the user records, in a window as narrow as
+        // the hub goes, where its hints wrap the most.
+        hub->showPage(Page::Workflow);
+        const QSize hubSize = hub->size();
+        hub->resize(hub->minimumWidth(), hub->height());
+        QTRY_COMPARE_WITH_TIMEOUT(hub->width(), hub->minimumWidth(), test::windowWaitMs());
+        qInfo().noquote() << "the hub at its narrowest:" << hub->width() << "px";
+        QCoreApplication::processEvents();
+        QPushButton* record = nullptr;
+        for (QPushButton* b : hub->findChildren<QPushButton*>())
+            if (b->isVisible() && b->text() == QStringLiteral("Record new workflow"))
+                record = b;
+        QVERIFY(record);
+        record->click();
+        QTRY_VERIFY(WorkflowRecorder::instance().isRecording());
+        QCoreApplication::processEvents();
+        walker.walk(hub, QStringLiteral("workflow:recording"));
+        cut += cutOff(main::hubWorkflowPanel->findChild<QWidget*>(QStringLiteral("WfRecCard")),
+                      QStringLiteral("workflow:recording"));
+        for (const char* part : {"HubNav", "HubHead", "HubStatusBar"})
+            cut += cutOff(hub->findChild<QWidget*>(QLatin1String(part)), QStringLiteral("narrowest:") + QLatin1String(part));
+        saveShots(hub, QStringLiteral("workflow_recording"));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (w->objectName() == QLatin1String("WfRecordBadge") || w->inherits("tessary::ToastNotification"))) {
+                walker.walk(w, QStringLiteral("workflow:notice"));
+                cut += cutOff(w, QStringLiteral("workflow:notice"));
+            }
+        WorkflowRecorder::instance().cancel();
+        QTRY_VERIFY(!WorkflowRecorder::instance().isRecording());
+        // At that width, the workflow's detail pane and the history toolbar
+        // keep their texts whole too.
+        QCoreApplication::processEvents();
+        cut += cutOff(main::hubWorkflowPanel->findChild<QWidget*>(QStringLiteral("WfDetailPane")),
+                      QStringLiteral("narrowest:workflow detail"));
+        saveShots(hub, QStringLiteral("workflow_narrowest"));
+        hub->showPage(Page::History);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(hub->findChild<QWidget*>(QStringLiteral("HistoryToolbar")) &&
+                    hub->findChild<QWidget*>(QStringLiteral("HistoryToolbar"))->isVisible());
+        walker.walk(hub, QStringLiteral("history:narrowest"));
+        cut += cutOff(hub->findChild<QWidget*>(QStringLiteral("HistoryToolbar")),
+                      QStringLiteral("narrowest:history toolbar"));
+        saveShots(hub, QStringLiteral("history_narrowest"));
+        // The pins page at that width: its rows of buttons wrap rather than
+        // have the page scroll sideways.
+        hub->showPage(Page::Pins);
+        QVERIFY(main::hubPinsPanel);
+        QScrollArea* pinsScroll = main::hubPinsPanel->scrollArea();
+        QVERIFY(pinsScroll);
+        QTRY_VERIFY(pinsScroll->isVisible());
+        QCoreApplication::processEvents();
+        walker.walk(main::hubPinsPanel, QStringLiteral("pins:narrowest"));
+        cut += cutOff(main::hubPinsPanel, QStringLiteral("narrowest:pins"));
+        if (const int sideways = pinsScroll->horizontalScrollBar()->maximum(); sideways > 0)
+            cut << QStringLiteral("narrowest:pins scrolls sideways by %1 px").arg(sideways);
+        saveShots(hub, QStringLiteral("pins_narrowest"));
+        // The AI chat page at that width: its suggestion cards, the key
+        // notice and the bar over the messages stay inside the window.
+        hub->showPage(Page::Ai);
+        QTRY_VERIFY(hub->pageStack()->currentWidget() && hub->pageStack()->currentWidget()->isVisible());
+        QCoreApplication::processEvents();
+        {
+            QWidget* chat = hub->pageStack()->currentWidget();
+            walker.walk(chat, QStringLiteral("ai:narrowest"));
+            cut += cutOff(chat, QStringLiteral("narrowest:ai"));
+            for (QWidget* w : chat->findChildren<QWidget*>()) {
+                if (!w->isVisible() || w->isWindow())
+                    continue;
+                const QRect at(w->mapTo(hub, QPoint(0, 0)), w->size());
+                // What a scroll area holds may run past its viewport; the
+                // area itself may not run past the window.
+                if (w->parentWidget() && w->parentWidget()->objectName() == QLatin1String("qt_scrollarea_viewport"))
+                    continue;
+                if (at.right() > hub->rect().right())
+                    cut << QStringLiteral("narrowest:ai %1#%2 runs %3 px past the window")
+                               .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                               .arg(at.right() - hub->rect().right());
+            }
+        }
+        saveShots(hub, QStringLiteral("ai_narrowest"));
+        // The settings at that width: the English texts, much longer than
+        // the Chinese (the shortcuts' statuses, the rows' labels and
+        // choices), wrap or move under their rows rather than push them past
+        // the page, on every tab.
+        hub->showPage(Page::Settings);
+        QVERIFY(main::hubSettingsPanel);
+        for (const SettingsPanel::TabSpec& spec : SettingsPanel::tabSpecs()) {
+            main::hubSettingsPanel->showTab(spec.id);
+            QCoreApplication::processEvents();
+            for (QScrollArea* area : main::hubSettingsPanel->findChildren<QScrollArea*>()) {
+                if (!area->isVisible())
+                    continue;
+                if (const int sideways = area->horizontalScrollBar()->maximum(); sideways > 0)
+                    cut << QStringLiteral("narrowest:settings %1 scrolls sideways by %2 px")
+                               .arg(QLatin1String(spec.key))
+                               .arg(sideways);
+            }
+            if (spec.id == SettingsPanel::TabHotkeys)
+                saveShots(hub, QStringLiteral("shortcuts_narrowest"));
+            if (spec.id == SettingsPanel::TabCapture) {
+                cut += squeezedFlowNote(main::hubSettingsPanel, QStringLiteral("narrowest:settings capture"));
+                saveShots(hub, QStringLiteral("capture_narrowest"));
+            }
+        }
+        hub->resize(hubSize);
+
+        const QList<Seen> chinese = walker.chinese();
+        qInfo().noquote() << "texts seen:" << walker.seen().size() << "· Chinese:" << chinese.size()
+                          << "· cut:" << cut.size();
+        for (const Seen& c : chinese)
+            qInfo().noquote() << "  " << c.where << "::" << c.text.left(120).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QStringList marks = rawMarkdown(walker.seen());
+        for (const QString& m : marks)
+            qInfo().noquote() << "  raw Markdown:" << m;
+        for (const QString& c : cut)
+            qInfo().noquote() << "  cut:" << c;
+        if (reportOnly())
+            return;
+        QVERIFY2(chinese.isEmpty(), qPrintable(QStringLiteral("%1 Chinese texts in English").arg(chinese.size())));
+        QVERIFY2(marks.isEmpty(), qPrintable(marks.join(QLatin1Char('\n'))));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
@@ -633,6 +1020,35 @@ private Q_SLOTS:
         QCOMPARE(hubtext::hotkeySummary(registered, total), english);
     }
 
+    // A label that leads on to more (a menu row, a button, a field's hint)
+    // ends in the one character "…" in both languages, as the rest do, not
+    // in three full stops (a menu row's shortcut after a tab aside); "..."
+    // may stay inside a text (a format, a path).
+    void labelEllipses_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::newRow("Chinese sources") << QStringLiteral("source");
+        QTest::newRow("English") << QStringLiteral("translation");
+    }
+    void labelEllipses()
+    {
+        QFETCH(QString, element);
+        QFile file(QStringLiteral(TESSARY_SOURCE_DIR "/resources/i18n/tessary_en_US.ts"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        QStringList dotted;
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == element) {
+                const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                const QString label = text.section(QLatin1Char('\t'), 0, 0).trimmed();
+                if (label.endsWith(QLatin1String("...")))
+                    dotted << text;
+            }
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QVERIFY2(dotted.isEmpty(), qPrintable(dotted.join(QLatin1Char('\n'))));
+    }
+
     void backToChinese()
     {
         if (startLanguage() != QLatin1String("zh_CN"))
@@ -689,14 +1105,14 @@ private:
         auto* combo = static_cast<QComboBox*>(nullptr);
         if (!combo) {
             for (QComboBox* c : settings->findChildren<QComboBox*>())
-                if (c->accessibleName() == QLatin1String("general-language"))
+                if (ui::controlId(c) == QLatin1String("general-language"))
                     combo = c;
         }
         QVERIFY(combo);
         combo->setCurrentIndex(combo->findData(language));
         QPushButton* apply = nullptr;
         for (QPushButton* b : settings->findChildren<QPushButton*>())
-            if (b->accessibleName() == QLatin1String("settings-apply"))
+            if (ui::controlId(b) == QLatin1String("settings-apply"))
                 apply = b;
         QVERIFY(apply);
         apply->click();
@@ -706,7 +1122,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(main::hubGuard && main::hubGuard->navEntries().value(0).button &&
                                      main::hubGuard->navEntries().value(0).button->text().contains(start),
                                  10000);
-        QTRY_VERIFY_WITH_TIMEOUT(main::hubSettingsPanel && main::hubRecordPanel, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(main::hubSettingsPanel && main::hubRecordPanel, test::scaledMs(30000));
     }
 
     // Every page's head title, the nav labels and the settings tab titles.
@@ -860,7 +1276,7 @@ private:
         // The cheat sheet.
         showCheatsheet();
         QVERIFY(main::cheatGuard);
-        QVERIFY(QTest::qWaitForWindowExposed(main::cheatGuard.data()));
+        QVERIFY(test::waitExposed(main::cheatGuard.data()));
         m_walker.walk(main::cheatGuard, QStringLiteral("cheatsheet"));
         main::cheatGuard->hide();
 
@@ -870,7 +1286,7 @@ private:
             AiChatDialog chat;
             chat.openEmpty();
             chat.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&chat));
+            QVERIFY(test::waitExposed(&chat));
             m_walker.walk(&chat, QStringLiteral("chat:empty"));
             chat.buildProbeStateForDump();
             QCoreApplication::processEvents();
@@ -890,7 +1306,7 @@ private:
             failed.error.suggestedUrl = profile.endpoint + QStringLiteral("/v1");
             service.presentFetch(failed);
             service.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&service));
+            QVERIFY(test::waitExposed(&service));
             m_walker.walk(&service, QStringLiteral("aiservice"));
         }
         {
@@ -909,7 +1325,7 @@ private:
             import.pasteEdit()->setPlainText(QString::fromUtf8(QJsonDocument(bundle).toJson()));
             import.reparse();
             import.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&import));
+            QVERIFY(test::waitExposed(&import));
             m_walker.walk(&import, QStringLiteral("aiimport"));
         }
     }

@@ -1,8 +1,13 @@
 #pragma once
 
 // What the capture tests share: the test home's pictures folder and its
-// files, toasts closed between steps, a button found by its text, and pictures of noise to scroll over.
+// files, the history and settings a capture manager starts from, a button
+// found by its text, and pictures of noise to scroll over.
 
+#include "capture/captureoverlay.h"
+#include "core/configmanager.h"
+#include "history/historymanager.h"
+#include "history/storageservice.h"
 #include "tests/support/historydb.h"
 #include "tests/support/testenv.h"
 #include "ui/toastnotification.h"
@@ -28,14 +33,35 @@ inline QStringList filesIn(const QString& folder)
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
-
-inline void closeToasts()
+// The history the test's capture managers record into, with the settings
+// loaded and no desktop windows for the overlay to snap to; null when the
+// history store did not open.
+inline HistoryManager* openCaptureHistory()
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<ToastNotification*>(w))
-            w->close();
-    QCoreApplication::processEvents();
+    ConfigManager::instance().load();
+    CaptureOverlay::setWindowSource([] { return QList<ScreenCaptureService::VisibleWindow>(); });
+    auto* history = new HistoryManager(qApp);
+    history->initialize();
+    return StorageService::instance().isReady() ? history : nullptr;
 }
+
+// What every capture test starts from: captures copied and saved as PNG,
+// named by the default template, without a watermark, into an emptied
+// pictures folder.
+inline void resetCaptureSettings()
+{
+    ConfigManager& cfg = ConfigManager::instance();
+    cfg.setDefaultDir(picturesRoot());
+    cfg.setCopyAfterCapture(true);
+    cfg.setSaveAfterCapture(true);
+    cfg.setNameTemplate(QString());
+    cfg.setDefaultFormat(QStringLiteral("png"));
+    cfg.setJpgQuality(90);
+    cfg.setWatermarkEnabled(false);
+    cfg.setWatermarkText(QString());
+    QDir(picturesRoot()).removeRecursively();
+}
+
 
 inline QPushButton* button(QWidget* hud, const QString& text)
 {

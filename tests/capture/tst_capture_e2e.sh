@@ -15,14 +15,7 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 . "$(dirname "$0")/../support/e2e.sh"
 
 pids=()
-cleanup() {
-  "$exe" --quit >/dev/null 2>&1
-  sleep 1
-  stop_own "${pids[@]}"
-  wait 2>/dev/null
-  [ -n "${TESSARY_KEEP_TEST_HOME:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
+trap quit_and_clean_up EXIT
 
 # Something still and busy to capture.
 convert -size 1200x800 plasma:fractal -seed 7 "$work/pattern.png"

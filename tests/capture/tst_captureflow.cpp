@@ -12,6 +12,7 @@
 #include "tests/capture/capturetest.h"
 #include "tests/support/screensettle.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/toastnotification.h"
 
 #include <QDir>
@@ -61,7 +62,7 @@ int runServing(const QString& program, const QStringList& args, QByteArray* out 
     t.start();
     while (!p.waitForFinished(10)) {
         QCoreApplication::processEvents();
-        if (t.elapsed() > 15000) {
+        if (t.elapsed() > test::scaledMs(15000)) {
             p.kill();
             p.waitForFinished();
             return -1;
@@ -135,7 +136,7 @@ class TestCaptureFlow : public QObject {
         if (overlays.size() != 1)
             return nullptr;
         QPointer<CaptureOverlay> o = overlays.first();
-        if (!QTest::qWaitForWindowActive(o))
+        if (!test::waitActive(o))
             return nullptr;
         // Each step once the overlay has taken the one before, as a hand
         // would drag.
@@ -175,7 +176,7 @@ class TestCaptureFlow : public QObject {
 
     void waitForBackground()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(m_manager->pendingBackgroundWork(), 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_manager->pendingBackgroundWork(), 0, test::scaledMs(15000));
     }
 
 private Q_SLOTS:
@@ -197,7 +198,7 @@ void TestCaptureFlow::initTestCase()
     QVERIFY(StorageService::instance().isReady());
     m_backdrop = std::make_unique<Backdrop>();
     m_backdrop->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_backdrop.get()));
+    QVERIFY(test::waitExposed(m_backdrop.get()));
 }
 
 void TestCaptureFlow::init()
@@ -316,7 +317,7 @@ void TestCaptureFlow::saveAsThroughTheFileDialog()
     });
     answer.start();
     xdotool({"key", "ctrl+s"});
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(target) && m_manager->pendingBackgroundWork() == 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(target) && m_manager->pendingBackgroundWork() == 0, test::scaledMs(20000));
     answer.stop();
     QVERIFY(typed);
     QTRY_VERIFY(!o);

@@ -3,16 +3,17 @@
 // saves under the name template (reserved names, the folder check, failures
 // told after the write), the history rows as sqlite3 sees them, the clipboard,
 // Save As, the delayed capture and background work at quit.
+#include "capture/capturefiles.h"
 #include "capture/capturemanager.h"
 #include "capture/captureoverlay.h"
 #include "capture/floatingtoolbar.h"
-#include "capture/producedimage.h"
 #include "core/configmanager.h"
 #include "history/historymanager.h"
 #include "history/storageservice.h"
 #include "platform/winquery.h"
 #include "tests/capture/capturetest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/toastnotification.h"
 
 #include <QClipboard>
@@ -34,6 +35,8 @@
 
 using namespace tessary;
 using test::closeToasts;
+using test::currentToast;
+using test::ToastText;
 using test::filesIn;
 using test::picturesRoot;
 using test::sqlite;
@@ -75,30 +78,6 @@ QString folderOf(const char* category)
 int historyRows()
 {
     return sqlite(QStringLiteral("SELECT count(*) FROM shots")).toInt();
-}
-
-struct ToastText {
-    QString title;
-    QString text;
-};
-
-// The toast on screen now (titles and texts are labels of their own).
-ToastText currentToast()
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* t = qobject_cast<ToastNotification*>(w);
-        if (!t || !t->isVisible())
-            continue;
-        ToastText out;
-        for (QLabel* l : t->findChildren<QLabel*>()) {
-            if (l->text().startsWith(QStringLiteral("Tessary · ")))
-                out.title = l->text();
-            else if (!l->text().isEmpty() && l->pixmap().isNull())
-                out.text = l->text();
-        }
-        return out;
-    }
-    return {};
 }
 
 void moveWithButton(QWidget* w, const QPoint& p)
@@ -180,7 +159,7 @@ class TestCaptureManager : public QObject {
         if (overlays.size() != 1)
             return nullptr;
         CaptureOverlay* o = overlays.first();
-        if (!QTest::qWaitForWindowExposed(o))
+        if (!test::waitExposed(o))
             return nullptr;
         return o;
     }
@@ -201,7 +180,7 @@ class TestCaptureManager : public QObject {
 
     void waitForBackground()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(manager().pendingBackgroundWork(), 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(manager().pendingBackgroundWork(), 0, test::scaledMs(15000));
         QCoreApplication::processEvents();
     }
 
@@ -248,26 +227,14 @@ private Q_SLOTS:
 
 void TestCaptureManager::initTestCase()
 {
-    ConfigManager::instance().load();
-    CaptureOverlay::setWindowSource([] { return QList<ScreenCaptureService::VisibleWindow>(); });
-    m_history = new HistoryManager(qApp);
-    m_history->initialize();
-    QVERIFY(StorageService::instance().isReady());
+    m_history = test::openCaptureHistory();
+    QVERIFY(m_history);
 }
 
 void TestCaptureManager::init()
 {
-    ConfigManager& cfg = ConfigManager::instance();
-    cfg.setDefaultDir(picturesRoot());
-    cfg.setCopyAfterCapture(true);
-    cfg.setSaveAfterCapture(true);
-    cfg.setNameTemplate(QString());
-    cfg.setDefaultFormat(QStringLiteral("png"));
-    cfg.setJpgQuality(90);
-    cfg.setWatermarkEnabled(false);
-    cfg.setWatermarkText(QString());
-    cfg.setHidePinsBeforeCapture(true);
-    QDir(picturesRoot()).removeRecursively();
+    test::resetCaptureSettings();
+    ConfigManager::instance().setHidePinsBeforeCapture(true);
     QGuiApplication::clipboard()->clear();
     m_pinLog = PinLog();
     m_trayMessages.clear();
@@ -461,7 +428,7 @@ void TestCaptureManager::requestDuringTeardownRunsAfterIt()
     waitForBackground();
 
     QPointer<CaptureOverlay> guard = next;
-    QVERIFY(QTest::qWaitForWindowExposed(next));
+    QVERIFY(test::waitExposed(next));
     QTest::keyClick(next, Qt::Key_Escape);
     QTRY_VERIFY(!guard);
     QVERIFY(!manager().isSessionOpen());
@@ -701,7 +668,7 @@ void TestCaptureManager::windowTitleCannotSteerThePath()
     w.setWindowTitle(title);
     w.resize(200, 100);
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::waitExposed(&w));
     w.activateWindow();
     QTRY_COMPARE_WITH_TIMEOUT(winquery::foregroundWindow().title, title, 5000);
 
@@ -1014,10 +981,10 @@ void TestCaptureManager::delayedGrabWaitsForTheToastToLeave()
     QTRY_VERIFY(shownToast());
     ToastNotification* probe = shownToast();
     const quint64 probeId = probe->winId();
-    QTRY_VERIFY(winquery::isWindowMapped(probeId));
+    QTRY_VERIFY_WITH_TIMEOUT(winquery::isWindowMapped(probeId), test::windowWaitMs());
     const QRect area = probe->geometry();
     closeToasts();
-    QTRY_VERIFY(!winquery::isWindowMapped(probeId));
+    QTRY_VERIFY_WITH_TIMEOUT(!winquery::isWindowMapped(probeId), test::windowWaitMs());
     QImage clean;
     QTRY_VERIFY([&] {
         const QImage now = ScreenCaptureService::instance().grabRect(area).toImage();
@@ -1041,7 +1008,7 @@ void TestCaptureManager::delayedGrabWaitsForTheToastToLeave()
     manager().requestDelayed(1);
     QTRY_VERIFY(shownToast());
     toastId = shownToast()->winId();
-    QTRY_VERIFY(winquery::isWindowMapped(toastId));
+    QTRY_VERIFY_WITH_TIMEOUT(winquery::isWindowMapped(toastId), test::windowWaitMs());
     QCOMPARE(shownToast()->geometry(), area);
     QVERIFY(!manager().isSessionOpen());
     QTRY_VERIFY_WITH_TIMEOUT(manager().isSessionOpen(), 10000);

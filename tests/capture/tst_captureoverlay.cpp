@@ -12,6 +12,7 @@
 #include "capture/floatingtoolbar.h"
 #include "tests/capture/overlaytest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QWindow>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -161,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(o->toolbar()->isHidden());
         QVERIFY(o->selection().isNull());
         QCOMPARE(o->state(), Mode::Idle);
-        QCOMPARE(o->snapRects(), QList<QRect>{QRect(0, 0, kW, kH)});
+        QCOMPARE(o->hover().snapRects(), QList<QRect>{QRect(0, 0, kW, kH)});
         delete o;
     }
 
@@ -180,14 +182,14 @@ private Q_SLOTS:
         QFETCH(QRect, local);
         QPointer<CaptureOverlay> o = makeOverlay({{7, native}});
         if (local.isNull()) {
-            QVERIFY(o->windows().isEmpty());
+            QVERIFY(o->hover().windows().isEmpty());
         } else {
-            QCOMPARE(o->windows().size(), 1);
-            QCOMPARE(o->windows().first().first, quint64(7));
-            QCOMPARE(o->windows().first().second, local);
-            QCOMPARE(o->snapRects().first(), local);
+            QCOMPARE(o->hover().windows().size(), 1);
+            QCOMPARE(o->hover().windows().first().first, quint64(7));
+            QCOMPARE(o->hover().windows().first().second, local);
+            QCOMPARE(o->hover().snapRects().first(), local);
         }
-        QCOMPARE(o->snapRects().last(), QRect(0, 0, kW, kH));
+        QCOMPARE(o->hover().snapRects().last(), QRect(0, 0, kW, kH));
         delete o;
     }
 
@@ -341,12 +343,12 @@ private Q_SLOTS:
         QPointer<CaptureOverlay> o =
             makeOverlay({{1, QRect(100, 100, 100, 100)}, {2, QRect(50, 50, 400, 400)}});
         drive(*o, "h 150,150");
-        QCOMPARE(o->hoverRect(), QRect(QPoint(102, 101), QPoint(197, 197)));
+        QCOMPARE(o->hover().rect(), QRect(QPoint(102, 101), QPoint(197, 197)));
         drive(*o, "h 60,60");
-        QCOMPARE(o->hoverRect(), QRect(QPoint(52, 51), QPoint(447, 447)));
+        QCOMPARE(o->hover().rect(), QRect(QPoint(52, 51), QPoint(447, 447)));
         // Outside every window the screen is offered.
         drive(*o, "h 700,550");
-        QCOMPARE(o->hoverRect(), QRect(0, 0, kW, kH));
+        QCOMPARE(o->hover().rect(), QRect(0, 0, kW, kH));
         delete o;
     }
 
@@ -357,24 +359,24 @@ private Q_SLOTS:
         QPointer<CaptureOverlay> o = makeOverlay({{5, QRect(100, 100, 600, 400)}});
         drive(*o, "h 250,250");
         const QRect window(QPoint(102, 101), QPoint(697, 497));
-        QCOMPARE(o->hoverRect(), window);
+        QCOMPARE(o->hover().rect(), window);
         const QList<QRect> elements = {QRect(200, 200, 150, 150), QRect(150, 150, 400, 300), QRect(10, 10, 50, 50)};
         QVERIFY(QMetaObject::invokeMethod(o.data(), "onWindowElementsReady", Q_ARG(quint64, 5),
                                           Q_ARG(QList<QRect>, elements)));
-        QCOMPARE(o->hoverChain(), (QList<QRect>{QRect(200, 200, 150, 150), QRect(150, 150, 400, 300), window}));
-        QCOMPARE(o->hoverRect(), window);
+        QCOMPARE(o->hover().chain(), (QList<QRect>{QRect(200, 200, 150, 150), QRect(150, 150, 400, 300), window}));
+        QCOMPARE(o->hover().rect(), window);
         auto wheel = [&](int dy) {
             QWheelEvent ev(QPointF(250, 250), o->mapToGlobal(QPointF(250, 250)), QPoint(), QPoint(0, dy),
                            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(o.data(), &ev);
         };
         wheel(120);
-        QCOMPARE(o->hoverRect(), window);
+        QCOMPARE(o->hover().rect(), window);
         wheel(-120);
-        QCOMPARE(o->hoverRect(), QRect(150, 150, 400, 300));
+        QCOMPARE(o->hover().rect(), QRect(150, 150, 400, 300));
         wheel(-120);
         wheel(-120);
-        QCOMPARE(o->hoverRect(), QRect(200, 200, 150, 150));
+        QCOMPARE(o->hover().rect(), QRect(200, 200, 150, 150));
         // The wheel's choice survives moves within the window; a click takes it.
         drive(*o, "h 260,260; p 260,260; r 260,260");
         QCOMPARE(o->selection(), QRect(200, 200, 150, 150));
@@ -451,7 +453,7 @@ private Q_SLOTS:
     {
         ConfigManager::instance().load();
         QPointer<CaptureOverlay> o = makeOverlay();
-        QVERIFY(QTest::qWaitForWindowExposed(o));
+        QVERIFY(test::waitExposed(o));
         drive(*o, "p 100,100; m 300,300; r 300,300");
         QTest::keyClick(o, Qt::Key_F1);
         CheatsheetDialog* sheet = o->findChild<CheatsheetDialog*>();
@@ -472,6 +474,31 @@ private Q_SLOTS:
         QTest::keyClick(o, Qt::Key_F1, Qt::ControlModifier);
         QTRY_VERIFY(sheet->isVisible());
         ConfigManager::instance().setCheatsheetHotkey(QKeySequence(QStringLiteral("F1")));
+        delete o;
+    }
+
+    // A cheat-sheet key typed with Shift opens the sheet whether the setting
+    // names the key (as the settings page records it) or the symbol the
+    // shifted level types (as it once did); the press arrives as the symbol.
+    void shiftedCheatKeyOpensTheSheet_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("the key") << "Ctrl+Shift+1";
+        QTest::newRow("the symbol") << "Ctrl+Shift+!";
+    }
+    void shiftedCheatKeyOpensTheSheet()
+    {
+        QFETCH(QString, stored);
+        ConfigManager::instance().load();
+        ConfigManager::instance().setCheatsheetHotkey(QKeySequence::fromString(stored, QKeySequence::PortableText));
+        const auto restore = qScopeGuard(
+            [] { ConfigManager::instance().setCheatsheetHotkey(QKeySequence(QStringLiteral("F1"))); });
+        QPointer<CaptureOverlay> o = makeOverlay();
+        QVERIFY(test::waitExposed(o));
+        QTest::keyClick(o, Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier);
+        CheatsheetDialog* sheet = o->findChild<CheatsheetDialog*>();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
         delete o;
     }
 
@@ -789,6 +816,62 @@ private Q_SLOTS:
         // Inside the rounded box, clear of corners and text.
         QCOMPARE(img.pixelColor(left + 3, labelTop + 10), QColor(0xFF, 0x9F, 0x45));
         QVERIFY(img.pixelColor(left + 3, labelTop - 2) != QColor(0xFF, 0x9F, 0x45));
+        delete o;
+    }
+
+    // The size label gives the picture a capture saves, in device pixels:
+    // twice the selection at a ratio of 2, the shadow's margin included; a
+    // recording's region takes no shadow. The label's position and the
+    // magnifier's coordinates are in the same device pixels, counted from the
+    // desktop's origin across the screens to the left.
+    void sizeLabelGivesThePictureSize_data()
+    {
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<int>("left");  // a ratio-1 screen this wide lies left of the scaled one
+        QTest::addColumn<bool>("shadow");
+        QTest::addColumn<bool>("picker");
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QString>("magnifier");  // with the pointer at 51,61 on the scaled screen
+        QTest::newRow("ratio 1") << 1.0 << 0 << false << false << QSize(201, 101) << QPoint(10, 20) << "x:51 y:61";
+        QTest::newRow("ratio 2") << 2.0 << 0 << false << false << QSize(402, 202) << QPoint(20, 40) << "x:102 y:122";
+        QTest::newRow("ratio 1.5, halves round up")
+            << 1.5 << 0 << false << false << QSize(302, 152) << QPoint(15, 30) << "x:77 y:92";
+        QTest::newRow("ratio 2 with shadow")
+            << 2.0 << 0 << true << false << QSize(462, 262) << QPoint(20, 40) << "x:102 y:122";
+        QTest::newRow("ratio 2 recording")
+            << 2.0 << 0 << true << true << QSize(402, 202) << QPoint(20, 40) << "x:102 y:122";
+        QTest::newRow("ratio 2 right of a ratio-1 screen")
+            << 2.0 << 400 << false << false << QSize(402, 202) << QPoint(820, 40) << "x:902 y:122";
+    }
+    void sizeLabelGivesThePictureSize()
+    {
+        QFETCH(qreal, dpr);
+        QFETCH(int, left);
+        QFETCH(bool, shadow);
+        QFETCH(bool, picker);
+        QFETCH(QSize, picture);
+        QFETCH(QPoint, at);
+        QFETCH(QString, magnifier);
+        WindowList none({});
+        QList<ScreenSnapshot> screens;
+        if (left > 0)
+            screens.append(snapshot(QRect(0, 0, left, 300)));
+        screens.append(snapshot(QRect(left, 0, 400, 300), dpr));
+        auto* o = new CaptureOverlay(screens);
+        if (picker)
+            o->setRegionPicker(CaptureOverlay::RegionPickerOptions());
+        o->beautifyOptions().shadow = shadow;
+        drive(*o, QStringLiteral("p %1,20; m %2,120; r %2,120; h %3,61").arg(left + 10).arg(left + 210).arg(left + 51));
+        QCOMPARE(o->selection(), QRect(left + 10, 20, 201, 101));
+        QCOMPARE(o->selectionLabel(), QStringLiteral("%1,%2   %3 × %4")
+                                          .arg(at.x())
+                                          .arg(at.y())
+                                          .arg(picture.width())
+                                          .arg(picture.height()));
+        QCOMPARE(o->magnifierCoordinates(), magnifier);
+        if (!picker)
+            QCOMPARE(o->composeSelection().size(), picture);
         delete o;
     }
 

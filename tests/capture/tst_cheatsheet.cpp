@@ -6,12 +6,14 @@
 #include "core/application.h"
 #include "core/configmanager.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/palette.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 
 using namespace tessary;
@@ -108,11 +110,34 @@ private Q_SLOTS:
         config.setCheatsheetHotkey(QKeySequence("F1"));
     }
 
+    // A key stored as the symbol a shifted key types (as Qt once reported
+    // Ctrl+Shift+1) is listed as the key pressed; the setting stays as it was.
+    void storedSymbolListedAsTheKey_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("symbol") << "Ctrl+Shift+!" << "Ctrl+Shift+1";
+        QTest::newRow("another symbol") << "Ctrl+Alt+Shift+#" << "Ctrl+Alt+Shift+3";
+        QTest::newRow("the key itself") << "Ctrl+Shift+1" << "Ctrl+Shift+1";
+    }
+    void storedSymbolListedAsTheKey()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, listed);
+        ConfigManager& config = ConfigManager::instance();
+        const QKeySequence before = config.toggleHistoryHotkey();
+        const auto restore = qScopeGuard([&] { config.setToggleHistoryHotkey(before); });
+        config.setToggleHistoryHotkey(QKeySequence::fromString(stored, QKeySequence::PortableText));
+        CheatsheetDialog sheet;
+        QCOMPARE(texts(sheet, "CheatKbd").value(2), listed);
+        QCOMPARE(config.toggleHistoryHotkey().toString(QKeySequence::PortableText), stored);
+    }
+
     void buttonsHide()
     {
         CheatsheetDialog sheet;
         sheet.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QVERIFY(test::waitExposed(&sheet));
         sheet.findChild<QToolButton*>("TitleClose")->click();
         QVERIFY(!sheet.isVisible());
         sheet.show();
@@ -134,7 +159,7 @@ private Q_SLOTS:
     {
         CheatsheetDialog sheet;
         sheet.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QVERIFY(test::waitExposed(&sheet));
         const QPoint start = sheet.pos();
         // Below the title bar, or with the right button: no drag.
         sendMouse(&sheet, QEvent::MouseButtonPress, QPoint(200, 60), Qt::LeftButton, Qt::LeftButton);
@@ -150,7 +175,7 @@ private Q_SLOTS:
         sendMouse(&sheet, QEvent::MouseMove, QPoint(200, 10), Qt::NoButton, Qt::NoButton);
         QCOMPARE(sheet.pos(), start);
         sendMouse(&sheet, QEvent::MouseMove, QPoint(230, 30), Qt::NoButton, Qt::LeftButton);
-        QTRY_COMPARE(sheet.pos(), start + QPoint(30, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(sheet.pos(), start + QPoint(30, 20), test::windowWaitMs());
         sendMouse(&sheet, QEvent::MouseButtonRelease, QPoint(230, 30), Qt::LeftButton, Qt::NoButton);
     }
 

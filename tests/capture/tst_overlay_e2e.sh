@@ -18,14 +18,7 @@ shots=${TESSARY_E2E_SHOTS:-$work}
 . "$(dirname "$0")/../support/e2e.sh"
 
 pids=()
-cleanup() {
-  "$exe" --quit >/dev/null 2>&1
-  sleep 1
-  stop_own "${pids[@]}"
-  wait 2>/dev/null
-  [ -n "${TESSARY_KEEP_TEST_HOME:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
+trap quit_and_clean_up EXIT
 
 # A compositor of this display's own: one that another test's session runs
 # on its display does not count.

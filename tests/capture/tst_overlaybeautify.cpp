@@ -297,6 +297,49 @@ private Q_SLOTS:
         delete o;
     }
 
+    // Wherever the selection lies, the bar covers neither the toolbar's
+    // buttons nor the size label, and the selection only when it leaves no
+    // room (near a screen's bottom the toolbar goes above the selection,
+    // where the bar went too; beside a small selection it covered the label).
+    void barClearOfToolbarAndLabel_data()
+    {
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<bool>("roomOutside");
+        QTest::newRow("middle") << QPoint(300, 200) << QPoint(600, 400) << true;
+        QTest::newRow("at the bottom") << QPoint(300, 560) << QPoint(700, 690) << true;
+        QTest::newRow("small, toolbar below") << QPoint(450, 300) << QPoint(500, 350) << true;
+        QTest::newRow("at the right edge") << QPoint(700, 450) << QPoint(995, 690) << true;
+        QTest::newRow("the whole screen") << QPoint(5, 5) << QPoint(995, 695) << false;
+    }
+    void barClearOfToolbarAndLabel()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs the X server");
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        QFETCH(bool, roomOutside);
+        NoWindows none;
+        QPointer<CaptureOverlay> o = new CaptureOverlay({flatAlphaSnapshot(QRect(0, 0, 1000, 700))});
+        o->show();
+        dragInOneMove(*o, from, to);
+        QWidget* bar = o->beautifyBar();
+        QVERIFY(bar && bar->isVisible() && o->toolbar() && o->toolbar()->isVisible());
+        const QRect placed = bar->geometry();
+        const auto where = [&](const QRect& r) {
+            return qPrintable(QStringLiteral("bar %1,%2 %3x%4 meets %5,%6 %7x%8")
+                                  .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())
+                                  .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()));
+        };
+        QVERIFY(o->rect().contains(placed));
+        QVERIFY2(!placed.intersects(o->toolbar()->geometry()), where(o->toolbar()->geometry()));
+        const QRect label = o->selectionLabelRect(QFontMetrics(o->selectionLabelFont()));
+        QVERIFY2(!placed.intersects(label), where(label));
+        if (roomOutside)
+            QVERIFY2(!placed.intersects(o->selection()), where(o->selection()));
+        delete o;
+    }
+
     void composedOutputIsStyled()
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))

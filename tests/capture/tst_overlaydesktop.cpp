@@ -9,6 +9,7 @@
 #include "platform/screencaptureservice.h"
 #include "tests/support/screensettle.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -161,9 +162,9 @@ private Q_SLOTS:
         o->show();
         o->raise();
         o->activateWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(o.data()));
+        QVERIFY(test::waitExposed(o.data()));
         QCOMPARE(o->geometry(), screen);
-        QVERIFY(QTest::qWaitForWindowActive(o.data()));  // the keys below go to it
+        QVERIFY(test::waitActive(o.data()));  // the keys below go to it
 
         // Hover where the windows overlap: the frame is the upper window's.
         const QRect upper = windowRect(QStringLiteral("tx-upper"));
@@ -171,11 +172,11 @@ private Q_SLOTS:
         QVERIFY(upper.intersects(lower));
         const QPoint inBoth = upper.intersected(lower).center();
         xdotoolAsync({"mousemove", QString::number(inBoth.x()), QString::number(inBoth.y())});
-        QTRY_COMPARE(o->hoverRect(), upper.adjusted(2, 1, -2, -2));
+        QTRY_COMPARE_WITH_TIMEOUT(o->hover().rect(), upper.adjusted(2, 1, -2, -2), test::windowWaitMs());
         shot(o, QStringLiteral("1-hover-upper"));
         const QPoint lowerOnly = lower.topLeft() + QPoint(40, 40);
         xdotoolAsync({"mousemove", QString::number(lowerOnly.x()), QString::number(lowerOnly.y())});
-        QTRY_COMPARE(o->hoverRect(), lower.adjusted(2, 1, -2, -2));
+        QTRY_COMPARE_WITH_TIMEOUT(o->hover().rect(), lower.adjusted(2, 1, -2, -2), test::windowWaitMs());
         shot(o, QStringLiteral("2-hover-lower"));
 
         // A drag in open space gives exactly the dragged rectangle.
@@ -183,10 +184,10 @@ private Q_SLOTS:
         xdotoolAsync({"mousedown", "1"});
         xdotoolAsync({"mousemove", "1500", "800"});
         xdotoolAsync({"mousemove", "1600", "850"});
-        QTRY_COMPARE(o->state(), CaptureOverlay::DragMode::Selecting);
+        QTRY_COMPARE_WITH_TIMEOUT(o->state(), CaptureOverlay::DragMode::Selecting, test::windowWaitMs());
         shot(o, QStringLiteral("3-dragging"));
         xdotoolAsync({"mouseup", "1"});
-        QTRY_COMPARE(o->state(), CaptureOverlay::DragMode::Idle);
+        QTRY_COMPARE_WITH_TIMEOUT(o->state(), CaptureOverlay::DragMode::Idle, test::windowWaitMs());
         QCOMPARE(o->selection(), QRect(QPoint(1300, 700), QPoint(1600, 850)));
         QTRY_VERIFY(o->toolbar()->isVisible());
         shot(o, QStringLiteral("4-selection-toolbar"));
@@ -196,9 +197,9 @@ private Q_SLOTS:
         xdotoolAsync({"click", "1"});  // press outside: the selection goes, a click leaves none
         QTRY_VERIFY(o->selection().isNull());
         xdotoolAsync({"mousemove", QString::number(inBoth.x()), QString::number(inBoth.y())});
-        QTRY_COMPARE(o->hoverRect(), upper.adjusted(2, 1, -2, -2));  // the click picks what the hover framed
+        QTRY_COMPARE_WITH_TIMEOUT(o->hover().rect(), upper.adjusted(2, 1, -2, -2), test::windowWaitMs());  // the click picks what the hover framed
         xdotoolAsync({"click", "1"});
-        QTRY_COMPARE(o->selection(), upper.adjusted(2, 1, -2, -2));
+        QTRY_COMPARE_WITH_TIMEOUT(o->selection(), upper.adjusted(2, 1, -2, -2), test::windowWaitMs());
         shot(o, QStringLiteral("5-window-picked"));
 
         QSignalSpy confirmed(o.data(), &CaptureOverlay::confirmed);
@@ -219,14 +220,14 @@ private Q_SLOTS:
         o->show();
         o->raise();
         o->activateWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(o.data()));
-        QVERIFY(QTest::qWaitForWindowActive(o.data()));  // the keys below go to it
+        QVERIFY(test::waitExposed(o.data()));
+        QVERIFY(test::waitActive(o.data()));  // the keys below go to it
         const QRect upper = windowRect(QStringLiteral("tx-upper"));
         const QRect picked = upper.adjusted(2, 1, -2, -2);
         xdotoolAsync({"mousemove", QString::number(upper.center().x()), QString::number(upper.center().y())});
-        QTRY_COMPARE(o->hoverRect(), picked);  // the click picks what the hover framed
+        QTRY_COMPARE_WITH_TIMEOUT(o->hover().rect(), picked, test::windowWaitMs());  // the click picks what the hover framed
         xdotoolAsync({"click", "1"});
-        QTRY_COMPARE(o->selection(), picked);
+        QTRY_COMPARE_WITH_TIMEOUT(o->selection(), picked, test::windowWaitMs());
         xdotoolAsync({"key", "m"});
         const QPoint a = picked.topLeft() + QPoint(12, 1);  // clear of the corner handle
         const QPoint b = picked.topLeft() + QPoint(150, 40);
@@ -238,7 +239,7 @@ private Q_SLOTS:
         const QImage before = o->composeSelection().toImage();
         shot(o, QStringLiteral("6-mosaic"));
         xdotoolAsync({"key", "shift+Right", "shift+Right", "shift+Down"});
-        QTRY_COMPARE(o->selection(), picked.translated(20, 10));
+        QTRY_COMPARE_WITH_TIMEOUT(o->selection(), picked.translated(20, 10), test::windowWaitMs());
         shot(o, QStringLiteral("7-mosaic-after-nudge"));
         const QImage after = o->composeSelection().toImage();
         const QRect common = picked.intersected(o->selection());

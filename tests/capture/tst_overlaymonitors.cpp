@@ -10,6 +10,7 @@
 #include "capture/captureoverlay.h"
 #include "core/configmanager.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,9 +66,9 @@ class TestOverlayMonitors : public QObject {
     void openOverlays()
     {
         m_capture->requestRegion();
-        QTRY_COMPARE(m_capture->overlays().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_capture->overlays().size(), 2, test::windowWaitMs());
         for (CaptureOverlay* o : m_capture->overlays())
-            QVERIFY(QTest::qWaitForWindowExposed(o));
+            QVERIFY(test::waitExposed(o));
         QVERIFY(overlayAt(QPoint(10, 10)) && overlayAt(QPoint(1930, 10)));
         QVERIFY(overlayAt(QPoint(10, 10)) != overlayAt(QPoint(1930, 10)));
     }
@@ -77,7 +78,7 @@ class TestOverlayMonitors : public QObject {
     void drag(const QPoint& from, const QPoint& mid, const QPoint& to)
     {
         overlaymonitors::xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
-        QTRY_VERIFY(overlayAt(from) && overlayAt(from)->underMouse());
+        QTRY_VERIFY_WITH_TIMEOUT(overlayAt(from) && overlayAt(from)->underMouse(), test::windowWaitMs());
         overlaymonitors::xdotool({"mousedown", "1"});
         overlaymonitors::xdotool({"mousemove", QString::number(mid.x()), QString::number(mid.y())});
         overlaymonitors::xdotool({"mousemove", QString::number(to.x()), QString::number(to.y())});
@@ -127,8 +128,9 @@ private Q_SLOTS:
         CaptureOverlay* first = overlayAt(QPoint(10, 10));
         CaptureOverlay* second = overlayAt(QPoint(1930, 10));
         drag(QPoint(1700, 300), QPoint(1950, 450), QPoint(2200, 600));
-        QTRY_COMPARE(first->state(), CaptureOverlay::DragMode::Idle);
-        QTRY_COMPARE(first->selection(), QRect(QPoint(1700, 300), QPoint(1919, 600)));
+        QTRY_COMPARE_WITH_TIMEOUT(first->state(), CaptureOverlay::DragMode::Idle, test::windowWaitMs());
+        QTRY_COMPARE_WITH_TIMEOUT(first->selection(), QRect(QPoint(1700, 300), QPoint(1919, 600)),
+                                  test::windowWaitMs());
         QVERIFY(second->selection().isNull());
         QCOMPARE(first->selectionLabel(), QStringLiteral("1700,300   220 × 301"));
         QVERIFY2(first->hudText().contains(QStringLiteral("选区留在这块屏幕上")), qPrintable(first->hudText()));
@@ -150,14 +152,15 @@ private Q_SLOTS:
         openOverlays();
         CaptureOverlay* second = overlayAt(QPoint(1930, 10));
         overlaymonitors::xdotool({"mousemove", "2300", "700"});
-        QTRY_VERIFY(second->magnifierActive());
-        QTRY_COMPARE(second->magnifierCoordinates(), QStringLiteral("x:2300 y:700"));
+        QTRY_VERIFY_WITH_TIMEOUT(second->magnifierActive(), test::windowWaitMs());
+        QTRY_COMPARE_WITH_TIMEOUT(second->magnifierCoordinates(), QStringLiteral("x:2300 y:700"), test::windowWaitMs());
         drag(QPoint(2200, 200), QPoint(2300, 300), QPoint(2479, 399));
-        QTRY_COMPARE(second->state(), CaptureOverlay::DragMode::Idle);
-        QTRY_COMPARE(second->selection(), QRect(280, 200, 280, 200));
+        QTRY_COMPARE_WITH_TIMEOUT(second->state(), CaptureOverlay::DragMode::Idle, test::windowWaitMs());
+        QTRY_COMPARE_WITH_TIMEOUT(second->selection(), QRect(280, 200, 280, 200), test::windowWaitMs());
         QCOMPARE(second->selectionLabel(), QStringLiteral("2200,200   280 × 200"));
         overlaymonitors::xdotool({"mousemove", "3000", "1000"});
-        QTRY_COMPARE(second->magnifierCoordinates(), QStringLiteral("x:3000 y:1000"));
+        QTRY_COMPARE_WITH_TIMEOUT(second->magnifierCoordinates(), QStringLiteral("x:3000 y:1000"),
+                                  test::windowWaitMs());
         overlaymonitors::shot(QStringLiteral("monitors-second-screen-label"));
     }
 };

@@ -119,15 +119,15 @@ private Q_SLOTS:
         for (Tool* t : o->tools())
             t->setWidth(thickness);
         click(*o, QPoint(300, 250));
-        QCOMPARE(o->counterItems().size(), 1);
-        QCOMPARE(o->counterItems().first().sizeStep, thickness);
+        QCOMPARE(o->objects().counters().size(), 1);
+        QCOMPARE(o->objects().counters().first().sizeStep, thickness);
         // The badge square: d wide, top-left at centre − d/2.
         const QPoint c(200, 150);
         const int h = diameter / 2;
-        QCOMPARE(o->hitTestCounterItem(c - QPoint(h, h)), 0);
-        QCOMPARE(o->hitTestCounterItem(c - QPoint(h, h) + QPoint(diameter - 1, diameter - 1)), 0);
-        QCOMPARE(o->hitTestCounterItem(c - QPoint(h + 1, 0)), -1);
-        QCOMPARE(o->hitTestCounterItem(c + QPoint(diameter - h, 0)), -1);
+        QCOMPARE(o->objects().hitCounter(c - QPoint(h, h)), 0);
+        QCOMPARE(o->objects().hitCounter(c - QPoint(h, h) + QPoint(diameter - 1, diameter - 1)), 0);
+        QCOMPARE(o->objects().hitCounter(c - QPoint(h + 1, 0)), -1);
+        QCOMPARE(o->objects().hitCounter(c + QPoint(diameter - h, 0)), -1);
         // Painted: the badge is in its colour at the centre and white at its rim.
         const QImage img = composed(*o);
         QCOMPARE(img.pixelColor(c + QPoint(0, h / 2)).name(), QStringLiteral("#ff3b30"));
@@ -141,16 +141,16 @@ private Q_SLOTS:
         const QList<QPoint> spots = {{150, 150}, {250, 150}, {350, 150}, {450, 150}};
         for (const QPoint& p : spots)
             click(*o, p);
-        QCOMPARE(o->counterItems().size(), 4);
-        QCOMPARE(o->activeCounter(), 3);
+        QCOMPARE(o->objects().counters().size(), 4);
+        QCOMPARE(o->objects().activeCounter(), 3);
         // Pick the second and delete it: the later ones become 2 and 3.
         click(*o, spots.at(1));
-        QCOMPARE(o->activeCounter(), 1);
+        QCOMPARE(o->objects().activeCounter(), 1);
         QCOMPARE(o->state(), Mode::Idle);
         key(o, Qt::Key_Delete);
-        QCOMPARE(o->counterItems().size(), 3);
-        QCOMPARE(o->counterItems().at(1).center, QPoint(250, 50));
-        QCOMPARE(o->activeCounter(), -1);
+        QCOMPARE(o->objects().counters().size(), 3);
+        QCOMPARE(o->objects().counters().at(1).center, QPoint(250, 50));
+        QCOMPARE(o->objects().activeCounter(), -1);
         // The digits are painted from the list position: the one at x 250 now shows 2,
         // drawn exactly like a fresh overlay's second counter at that place.
         QPointer<CaptureOverlay> fresh = makeOverlay();
@@ -183,8 +183,8 @@ private Q_SLOTS:
         QCOMPARE(o->selection(), selection);
         o->setActiveToolById("callout");
         click(*o, selection.topLeft() + press);
-        QCOMPARE(o->calloutItems().size(), 1);
-        const auto& c = o->calloutItems().first();
+        QCOMPARE(o->objects().callouts().size(), 1);
+        const auto& c = o->objects().callouts().first();
         QCOMPARE(c.box, press);
         QCOMPARE(c.target, QPoint(std::max(4, press.x() - 36), std::min(press.y() + 92, selection.height() - 4)));
         QCOMPARE(c.target, target);
@@ -192,7 +192,7 @@ private Q_SLOTS:
         QVERIFY(c.numbered);
         QVERIFY(o->isEditingCallout());
         // While new and empty it is measured with "标注": never under 40 × 28.
-        const QRect box = o->calloutBoxRect(c);
+        const QRect box = OverlayObjects::calloutBoxRect(c);
         QVERIFY(box.width() >= 40);
         QVERIFY(box.height() >= 28);
         delete o;
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(o->selection().height(), 600);
         o->setActiveToolById("callout");
         click(*o, QPoint(70, 550));
-        QCOMPARE(o->calloutItems().first().target, QPoint(4, 592));
+        QCOMPARE(o->objects().callouts().first().target, QPoint(4, 592));
         delete o;
     }
 
@@ -224,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(o->inlineEditor()->pos(), QPoint(150, 150));
         key(o->inlineEditor(), Qt::Key_Return);
         QVERIFY(!o->inlineEditor());
-        QVERIFY(o->textItems().isEmpty());
+        QVERIFY(o->objects().texts().isEmpty());
         QCOMPARE(o->commands().commands().size(), steps);
 
         // Typed, Return: one item with the defaults, one step, and the
@@ -233,12 +233,12 @@ private Q_SLOTS:
         click(*o, QPoint(150, 150));
         type(*o, "  hello  ");
         key(o->inlineEditor(), Qt::Key_Return);
-        QCOMPARE(o->textItems().size(), 1);
-        QCOMPARE(o->textItems().first().text, QStringLiteral("hello"));
-        QCOMPARE(o->textItems().first().pos, QPoint(50, 50));
-        QCOMPARE(o->textItems().first().fontPx, 18);
-        QCOMPARE(o->textItems().first().weightStep, 3);
-        QCOMPARE(o->activeTextItem(), 0);
+        QCOMPARE(o->objects().texts().size(), 1);
+        QCOMPARE(o->objects().texts().first().text, QStringLiteral("hello"));
+        QCOMPARE(o->objects().texts().first().pos, QPoint(50, 50));
+        QCOMPARE(o->objects().texts().first().fontPx, 18);
+        QCOMPARE(o->objects().texts().first().weightStep, 3);
+        QCOMPARE(o->objects().activeText(), 0);
         QCOMPARE(o->commands().commands().size(), steps + 1);
         QCOMPARE(confirmed.count(), 0);
 
@@ -249,7 +249,7 @@ private Q_SLOTS:
         QCOMPARE(o->inlineEditor()->selectedText(), QStringLiteral("hello"));
         key(o->inlineEditor(), Qt::Key_Backspace);
         key(o->inlineEditor(), Qt::Key_Return);
-        QVERIFY(o->textItems().isEmpty());
+        QVERIFY(o->objects().texts().isEmpty());
         QCOMPARE(o->commands().commands().size(), steps + 2);
 
         // Escape drops a new text; Ctrl+Z in an empty editor too.
@@ -260,7 +260,7 @@ private Q_SLOTS:
         click(*o, QPoint(200, 200));
         key(o->inlineEditor(), Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(!o->inlineEditor());
-        QVERIFY(o->textItems().isEmpty());
+        QVERIFY(o->objects().texts().isEmpty());
         QCOMPARE(o->commands().commands().size(), steps + 2);
         delete o;
     }
@@ -277,23 +277,23 @@ private Q_SLOTS:
         click(*o, QPoint(155, 158));
         QCOMPARE(o->commands().appliedCount(), steps);
         drag(*o, QPoint(155, 158), QPoint(205, 208));
-        QCOMPARE(o->textItems().first().pos, QPoint(100, 100));
+        QCOMPARE(o->objects().texts().first().pos, QPoint(100, 100));
         QCOMPARE(o->commands().appliedCount(), steps + 1);
         // Esc deselects first, a second Esc cancels the capture.
         QSignalSpy cancelled(o.data(), &CaptureOverlay::cancelled);
-        QCOMPARE(o->activeTextItem(), 0);
+        QCOMPARE(o->objects().activeText(), 0);
         key(o, Qt::Key_Escape);
-        QCOMPARE(o->activeTextItem(), -1);
+        QCOMPARE(o->objects().activeText(), -1);
         QCOMPARE(cancelled.count(), 0);
         click(*o, QPoint(205, 208));
         key(o, Qt::Key_Backspace);
-        QVERIFY(o->textItems().isEmpty());
+        QVERIFY(o->objects().texts().isEmpty());
         QCOMPARE(o->commands().appliedCount(), steps + 2);
         o->undo();
-        QCOMPARE(o->textItems().size(), 1);
-        QCOMPARE(o->textItems().first().pos, QPoint(100, 100));
+        QCOMPARE(o->objects().texts().size(), 1);
+        QCOMPARE(o->objects().texts().first().pos, QPoint(100, 100));
         o->undo();
-        QCOMPARE(o->textItems().first().pos, QPoint(50, 50));
+        QCOMPARE(o->objects().texts().first().pos, QPoint(50, 50));
         delete o;
     }
 
@@ -303,40 +303,40 @@ private Q_SLOTS:
         o->setActiveToolById("callout");
         // A new callout cancelled with Escape disappears, leaving no step.
         click(*o, QPoint(200, 150));
-        QCOMPARE(o->calloutItems().size(), 1);
+        QCOMPARE(o->objects().callouts().size(), 1);
         QCOMPARE(o->inlineEditor()->placeholderText(), QStringLiteral("输入标注文字"));
         const int steps = o->commands().appliedCount();
         key(o->inlineEditor(), Qt::Key_Escape);
-        QVERIFY(o->calloutItems().isEmpty());
+        QVERIFY(o->objects().callouts().isEmpty());
         QCOMPARE(o->commands().appliedCount(), steps);
 
         // Typing grows the box at once; Return records one step.
         click(*o, QPoint(200, 150));
-        const int emptyWidth = o->calloutBoxRect(o->calloutItems().first()).width();
+        const int emptyWidth = OverlayObjects::calloutBoxRect(o->objects().callouts().first()).width();
         type(*o, "a much longer note");
-        QCOMPARE(o->calloutItems().first().text, QStringLiteral("a much longer note"));
-        QVERIFY(o->calloutBoxRect(o->calloutItems().first()).width() > emptyWidth);
+        QCOMPARE(o->objects().callouts().first().text, QStringLiteral("a much longer note"));
+        QVERIFY(OverlayObjects::calloutBoxRect(o->objects().callouts().first()).width() > emptyWidth);
         key(o->inlineEditor(), Qt::Key_Return);
         QCOMPARE(o->commands().appliedCount(), steps + 1);
-        QCOMPARE(o->activeCallout(), 0);
+        QCOMPARE(o->objects().activeCallout(), 0);
 
         // Re-edit, change, Escape: the old text comes back.
         doubleClick(*o, QPoint(210, 160));
         QVERIFY(o->isEditingCallout());
         key(o->inlineEditor(), Qt::Key_Backspace);
         type(*o, "other");
-        QCOMPARE(o->calloutItems().first().text, QStringLiteral("other"));
+        QCOMPARE(o->objects().callouts().first().text, QStringLiteral("other"));
         key(o->inlineEditor(), Qt::Key_Escape);
-        QCOMPARE(o->calloutItems().first().text, QStringLiteral("a much longer note"));
+        QCOMPARE(o->objects().callouts().first().text, QStringLiteral("a much longer note"));
 
         // Drag the target alone, then the whole callout.
-        const QPoint target = o->calloutItems().first().target + QPoint(100, 100);
+        const QPoint target = o->objects().callouts().first().target + QPoint(100, 100);
         drag(*o, target, target + QPoint(30, -10));
-        QCOMPARE(o->calloutItems().first().target, target + QPoint(30, -10) - QPoint(100, 100));
-        QCOMPARE(o->calloutItems().first().box, QPoint(100, 50));
+        QCOMPARE(o->objects().callouts().first().target, target + QPoint(30, -10) - QPoint(100, 100));
+        QCOMPARE(o->objects().callouts().first().box, QPoint(100, 50));
         drag(*o, QPoint(210, 160), QPoint(230, 170));
-        QCOMPARE(o->calloutItems().first().box, QPoint(120, 60));
-        QCOMPARE(o->calloutItems().first().target, target + QPoint(50, 0) - QPoint(100, 100));
+        QCOMPARE(o->objects().callouts().first().box, QPoint(120, 60));
+        QCOMPARE(o->objects().callouts().first().target, target + QPoint(50, 0) - QPoint(100, 100));
         QCOMPARE(o->commands().appliedCount(), steps + 3);
         delete o;
     }
@@ -353,11 +353,11 @@ private Q_SLOTS:
         type(*o, "abc");
         o->undo();
         QVERIFY(!o->inlineEditor());
-        QVERIFY(o->textItems().isEmpty());
+        QVERIFY(o->objects().texts().isEmpty());
         QCOMPARE(o->commands().appliedCount(), 1);
         o->redo();
-        QCOMPARE(o->textItems().size(), 1);
-        QCOMPARE(o->textItems().first().text, QStringLiteral("abc"));
+        QCOMPARE(o->objects().texts().size(), 1);
+        QCOMPARE(o->objects().texts().first().text, QStringLiteral("abc"));
         // An empty editor: undo only closes it, the stroke stays.
         click(*o, QPoint(350, 200));
         QVERIFY(o->inlineEditor());
@@ -392,7 +392,7 @@ private Q_SLOTS:
         }
         auto check = [&](int k) {
             QCOMPARE(o->commands().appliedCount(), k);
-            QCOMPARE(o->counterItems().size(), k >= 3 ? 1 : 0);
+            QCOMPARE(o->objects().counters().size(), k >= 3 ? 1 : 0);
             QVERIFY(o->committedLayer().toImage() == layers.at(k));
         };
         // Every sequence of 6 undo/redo presses from the top (2^6 paths).
@@ -417,12 +417,12 @@ private Q_SLOTS:
         while (o->commands().canRedo())
             o->redo();
         o->undo();
-        QCOMPARE(o->counterItems().size(), 0);
+        QCOMPARE(o->objects().counters().size(), 0);
         o->setActiveToolById("rect");
         drag(*o, QPoint(300, 120), QPoint(350, 170));
         QVERIFY(!o->commands().canRedo());
         o->redo();
-        QCOMPARE(o->counterItems().size(), 0);
+        QCOMPARE(o->objects().counters().size(), 0);
         delete o;
     }
 
@@ -439,12 +439,12 @@ private Q_SLOTS:
         while (o->commands().canUndo())
             o->undo();
         // The oldest steps are gone, but the objects they made stay.
-        QCOMPARE(o->counterItems().size(), 2);
-        QCOMPARE(o->counterItems().at(0).center, QPoint(50, 50));
+        QCOMPARE(o->objects().counters().size(), 2);
+        QCOMPARE(o->objects().counters().at(0).center, QPoint(50, 50));
         QVERIFY(markedPixels(composed(*o), QRect(30, 30, 40, 40)) > 0);
         while (o->commands().canRedo())
             o->redo();
-        QCOMPARE(o->counterItems().at(1).center, QPoint(100, 50));
+        QCOMPARE(o->objects().counters().at(1).center, QPoint(100, 50));
         delete o;
     }
 
@@ -461,17 +461,17 @@ private Q_SLOTS:
         key(o, Qt::Key_Right, Qt::ShiftModifier);
         key(o, Qt::Key_Down);
         QCOMPARE(o->selection(), QRect(110, 101, 400, 300));
-        QCOMPARE(o->counterItems().first().center, QPoint(190, 149));
+        QCOMPARE(o->objects().counters().first().center, QPoint(190, 149));
         drag(*o, QPoint(300, 300), QPoint(290, 320), Qt::ControlModifier);
         QCOMPARE(o->selection(), QRect(100, 121, 400, 300));
-        QCOMPARE(o->counterItems().first().center, QPoint(200, 129));
-        QCOMPARE(o->textItems().first().pos + o->selection().topLeft(), QPoint(150, 300));
+        QCOMPARE(o->objects().counters().first().center, QPoint(200, 129));
+        QCOMPARE(o->objects().texts().first().pos + o->selection().topLeft(), QPoint(150, 300));
         // Undo and redo keep them there too.
         o->undo();
-        QVERIFY(o->textItems().isEmpty());
-        QCOMPARE(o->counterItems().first().center + o->selection().topLeft(), QPoint(300, 250));
+        QVERIFY(o->objects().texts().isEmpty());
+        QCOMPARE(o->objects().counters().first().center + o->selection().topLeft(), QPoint(300, 250));
         o->redo();
-        QCOMPARE(o->textItems().first().pos + o->selection().topLeft(), QPoint(150, 300));
+        QCOMPARE(o->objects().texts().first().pos + o->selection().topLeft(), QPoint(150, 300));
         const QImage img = composed(*o);
         QVERIFY(markedPixels(img, QRect(QPoint(200, 129) - QPoint(5, 5), QSize(10, 10))) > 50);
         delete o;
@@ -484,7 +484,7 @@ private Q_SLOTS:
         click(*o, QPoint(300, 250));
         drag(*o, QPoint(499, 399), QPoint(520, 420));
         QCOMPARE(o->selection().size(), QSize(421, 321));
-        QVERIFY(o->counterItems().isEmpty());
+        QVERIFY(o->objects().counters().isEmpty());
         QCOMPARE(o->commands().commands().size(), 0);
         delete o;
     }
@@ -521,28 +521,28 @@ private Q_SLOTS:
 
         drag(*o, QPoint(600, 450), QPoint(700, 550));
         QCOMPARE(o->selection(), QRect(600, 450, 101, 101));
-        QVERIFY(o->counterItems().isEmpty());
-        QVERIFY(o->textItems().isEmpty());
+        QVERIFY(o->objects().counters().isEmpty());
+        QVERIFY(o->objects().texts().isEmpty());
         QCOMPARE(o->commands().commands().size(), 0);
         QVERIFY(undoButton->isEnabled());
         key(o, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(o->selection(), QRect(100, 100, 400, 300));
         QCOMPARE(o->commands().appliedCount(), 3);
-        QCOMPARE(o->textItems().size(), 1);
-        QCOMPARE(o->counterItems().size(), 1);
+        QCOMPARE(o->objects().texts().size(), 1);
+        QCOMPARE(o->objects().counters().size(), 1);
         QCOMPARE(composed(*o), before);
         QVERIFY(o->toolbar()->isVisible());
         // The steps themselves undo as before.
         o->undo();
-        QVERIFY(o->textItems().isEmpty());
-        QCOMPARE(o->counterItems().size(), 1);
+        QVERIFY(o->objects().texts().isEmpty());
+        QCOMPARE(o->objects().counters().size(), 1);
         o->redo();
 
         // A resize that changes the size, a stroke there, then a new
         // selection: undone newest first, each selection with its own work.
         drag(*o, QPoint(499, 399), QPoint(520, 420));
         QCOMPARE(o->selection().size(), QSize(421, 321));
-        QVERIFY(o->counterItems().isEmpty());
+        QVERIFY(o->objects().counters().isEmpty());
         o->setActiveToolById("rect");
         drag(*o, QPoint(300, 150), QPoint(350, 200));
         drag(*o, QPoint(650, 500), QPoint(700, 550));
@@ -631,7 +631,7 @@ private Q_SLOTS:
         type(*o, "WWWW");
         const QImage img = composed(*o);
         QVERIFY(!o->inlineEditor());
-        QCOMPARE(o->textItems().size(), 1);
+        QCOMPARE(o->objects().texts().size(), 1);
         QVERIFY(markedPixels(img, QRect(50, 50, 60, 24)) > 20);
         delete o;
     }
@@ -650,18 +650,18 @@ private Q_SLOTS:
         Q_EMIT bar->fontSizeChanged(30);
         QCOMPARE(o->inlineEditor()->font().pixelSize(), 30);
         key(o->inlineEditor(), Qt::Key_Return);
-        QCOMPARE(o->textItems().first().color, QColor("#00ff00"));
-        QCOMPARE(o->textItems().first().fontPx, 30);
+        QCOMPARE(o->objects().texts().first().color, QColor("#00ff00"));
+        QCOMPARE(o->objects().texts().first().fontPx, 30);
         // No editor: the active item takes the choice, and no step is recorded.
         const int steps = o->commands().appliedCount();
         Q_EMIT bar->thicknessChanged(8);
-        QCOMPARE(o->textItems().first().weightStep, 8);
+        QCOMPARE(o->objects().texts().first().weightStep, 8);
         QCOMPARE(o->commands().appliedCount(), steps);
         // The callout tool picks the font size up too.
         o->setActiveToolById("callout");
         click(*o, QPoint(300, 300));
-        QCOMPARE(o->calloutItems().first().fontPx, 30);
-        QCOMPARE(o->calloutItems().first().weightStep, 8);
+        QCOMPARE(o->objects().callouts().first().fontPx, 30);
+        QCOMPARE(o->objects().callouts().first().weightStep, 8);
         delete o;
     }
 
@@ -677,7 +677,7 @@ private Q_SLOTS:
         type(*o, "kept");
         o->setActiveToolById("counter");
         QVERIFY(!o->inlineEditor());
-        QCOMPARE(o->textItems().size(), 1);
+        QCOMPARE(o->objects().texts().size(), 1);
         delete o;
     }
 };

@@ -7,6 +7,7 @@
 #include "capture/floatingtoolbar.h"
 #include "tests/capture/overlaytest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -164,10 +165,10 @@ private Q_SLOTS:
         QFETCH(QString, rgb);
         QFETCH(QString, hsl);
         QPointer<CaptureOverlay> o = makeOverlay(QSize(100, 100));
-        QCOMPARE(o->formatColor(color, Format::Hex), hex);
-        QCOMPARE(o->formatColor(color, Format::Rgb), rgb);
-        QCOMPARE(o->formatColor(color, Format::Hsl), hsl);
-        QCOMPARE(o->formatColor(color, Format(7)), hex);
+        QCOMPARE(Magnifier::formatColor(color, Format::Hex), hex);
+        QCOMPARE(Magnifier::formatColor(color, Format::Rgb), rgb);
+        QCOMPARE(Magnifier::formatColor(color, Format::Hsl), hsl);
+        QCOMPARE(Magnifier::formatColor(color, Format(7)), hex);
         delete o;
     }
 
@@ -203,7 +204,7 @@ private Q_SLOTS:
         QPointer<CaptureOverlay> o = makeOverlay(QSize(100, 100));
         int hueOffByOne = 0;
         for (int i = 0; i < colours.size(); ++i) {
-            const QString ours = o->formatColor(colours.at(i), Format::Hsl);
+            const QString ours = Magnifier::formatColor(colours.at(i), Format::Hsl);
             if (ours == expected.at(i))
                 continue;
             // Qt keeps the hue in whole degrees of its own 16-bit arithmetic:
@@ -263,7 +264,7 @@ private Q_SLOTS:
     {
         QPointer<CaptureOverlay> o = makeOverlay(QSize(800, 600));
         o->show();
-        QVERIFY(QTest::qWaitForWindowExposed(o.data()));
+        QVERIFY(test::waitExposed(o.data()));
         // Before a selection: the toast is drawn over the veil in the middle.
         o->showHudToast(QStringLiteral("HUD"));
         QImage shot = o->grab().toImage();

@@ -61,11 +61,11 @@ private Q_SLOTS:
     {
         QPointer<CaptureOverlay> o = make({{9, QRect(100, 100, 900, 700)}, {8, QRect(0, 0, 1920, 1040)}});
         hover(*o, QPoint(500, 500));
-        QCOMPARE(o->hoverChain(), QList<QRect>{kWindow});
-        QCOMPARE(o->hoverRect(), kWindow);
+        QCOMPARE(o->hover().chain(), QList<QRect>{kWindow});
+        QCOMPARE(o->hover().rect(), kWindow);
         // The maximised window behind it (at least 80 % of the screen) is never offered.
         hover(*o, QPoint(1500, 900));
-        QCOMPARE(o->hoverChain(), QList<QRect>{QRect(0, 0, 1920, 1080)});
+        QCOMPARE(o->hover().chain(), QList<QRect>{QRect(0, 0, 1920, 1080)});
         delete o;
     }
 
@@ -97,8 +97,8 @@ private Q_SLOTS:
         hover(*o, QPoint(500, 500));
         QVERIFY(answer(*o, 9, elements));  // device pixels at ratio 1 are local here
         hover(*o, QPoint(501, 500));
-        QCOMPARE(o->hoverChain(), chain);
-        QCOMPARE(o->hoverRect(), chain.last());
+        QCOMPARE(o->hover().chain(), chain);
+        QCOMPARE(o->hover().rect(), chain.last());
         delete o;
     }
 
@@ -106,21 +106,21 @@ private Q_SLOTS:
     {
         QPointer<CaptureOverlay> o = make({{9, QRect(100, 100, 900, 700)}});
         hover(*o, QPoint(500, 500));
-        QCOMPARE(o->hoverRect(), kWindow);
+        QCOMPARE(o->hover().rect(), kWindow);
         // An entry overlapping the shown one by more than 90 %: it is shown.
         const QRect close = kWindow.adjusted(3, 3, -3, -3);
         QVERIFY(answer(*o, 9, {close, QRect(400, 400, 200, 200)}));
-        QCOMPARE(o->hoverRect(), close);
-        QCOMPARE(o->hoverChain(), (QList<QRect>{QRect(400, 400, 200, 200), close}));
+        QCOMPARE(o->hover().rect(), close);
+        QCOMPARE(o->hover().chain(), (QList<QRect>{QRect(400, 400, 200, 200), close}));
         // None overlaps enough: the shown rectangle is kept, inserted by area.
         QWheelEvent down(QPointF(500, 500), o->mapToGlobal(QPointF(500, 500)), QPoint(), QPoint(0, -120),
                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(o.data(), &down);
-        QCOMPARE(o->hoverRect(), QRect(400, 400, 200, 200));
+        QCOMPARE(o->hover().rect(), QRect(400, 400, 200, 200));
         const QRect inner = kWindow.adjusted(26, 0, 0, 0);
         QVERIFY(answer(*o, 9, {inner}));
-        QCOMPARE(o->hoverRect(), QRect(400, 400, 200, 200));
-        QCOMPARE(o->hoverChain(), (QList<QRect>{QRect(400, 400, 200, 200), inner, kWindow}));
+        QCOMPARE(o->hover().rect(), QRect(400, 400, 200, 200));
+        QCOMPARE(o->hover().chain(), (QList<QRect>{QRect(400, 400, 200, 200), inner, kWindow}));
         delete o;
     }
 
@@ -130,7 +130,7 @@ private Q_SLOTS:
         hover(*o, QPoint(500, 500));
         QVERIFY(answer(*o, 12345, {QRect(300, 300, 300, 300)}));
         hover(*o, QPoint(501, 500));
-        QCOMPARE(o->hoverChain(), QList<QRect>{kWindow});
+        QCOMPARE(o->hover().chain(), QList<QRect>{kWindow});
         delete o;
     }
 
@@ -144,14 +144,14 @@ private Q_SLOTS:
         QWheelEvent down(QPointF(501, 500), o->mapToGlobal(QPointF(501, 500)), QPoint(), QPoint(0, -120),
                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(o.data(), &down);
-        QCOMPARE(o->hoverRect(), QRect(300, 300, 400, 400));
+        QCOMPARE(o->hover().rect(), QRect(300, 300, 400, 400));
         hover(*o, QPoint(520, 510));
-        QCOMPARE(o->hoverRect(), QRect(300, 300, 400, 400));
+        QCOMPARE(o->hover().rect(), QRect(300, 300, 400, 400));
         // Another window: its largest entry again; and back: the window again.
         hover(*o, QPoint(1300, 300));
-        QCOMPARE(o->hoverRect(), QRect(QPoint(1102, 101), QPoint(1597, 597)));
+        QCOMPARE(o->hover().rect(), QRect(QPoint(1102, 101), QPoint(1597, 597)));
         hover(*o, QPoint(500, 500));
-        QCOMPARE(o->hoverRect(), kWindow);
+        QCOMPARE(o->hover().rect(), kWindow);
         delete o;
     }
 };

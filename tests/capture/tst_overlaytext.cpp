@@ -112,7 +112,7 @@ private Q_SLOTS:
         hover(*o, QPoint(310, 300));
         QCOMPARE(m_rec.requests.size(), 1);
         m_rec.answer({{QStringLiteral("hello"), QRect(50, 20, 100, 20)}});
-        QCOMPARE(o->selectionTextLines().size(), 1);
+        QCOMPARE(o->selectionText().lines().size(), 1);
 
         hover(*o, QPoint(120, 80));
         QCOMPARE(o->cursor().shape(), Qt::IBeamCursor);
@@ -121,7 +121,7 @@ private Q_SLOTS:
 
         // A moved selection loses its lines and is read again.
         QTest::keyClick(o, Qt::Key_Right);
-        QVERIFY(o->selectionTextLines().isEmpty());
+        QVERIFY(o->selectionText().lines().isEmpty());
         hover(*o, QPoint(300, 300));
         QCOMPARE(m_rec.requests.size(), 2);
         delete o;
@@ -162,7 +162,7 @@ private Q_SLOTS:
             drag(*o, QPoint(500, 400), QPoint(700, 500));
         QVERIFY(!o->selection().isNull());
         firstAnswer({{QStringLiteral("old text"), QRect(0, 0, 200, 40)}});
-        QVERIFY(o->selectionTextLines().isEmpty());
+        QVERIFY(o->selectionText().lines().isEmpty());
         // The new selection is read on the next hover.
         hover(*o, o->selection().center());
         QCOMPARE(m_rec.requests.size(), 2);
@@ -242,7 +242,7 @@ private Q_SLOTS:
         QFETCH(QString, copied);
         QFETCH(QRect, firstSegment);
         QPointer<CaptureOverlay> o = overlayWith(lines);
-        QCOMPARE(o->selectionTextLines().size(), lines.size());
+        QCOMPARE(o->selectionText().lines().size(), lines.size());
         QSignalSpy confirmed(o.data(), &CaptureOverlay::confirmed);
         const QRect before = o->selection();
         drag(*o, from, to);
@@ -251,10 +251,10 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->text(), copied);
         QCOMPARE(confirmed.count(), 0);
         if (copied.isEmpty()) {
-            QVERIFY(o->selectionTextRect().isNull());
+            QVERIFY(o->selectionText().rect().isNull());
         } else {
-            QVERIFY(o->selectionTextRect().isValid());
-            QCOMPARE(o->selectionSelectedSegments().first().rect, firstSegment);
+            QVERIFY(o->selectionText().rect().isValid());
+            QCOMPARE(o->selectionText().selectedSegments(o->selection()).first().rect, firstSegment);
         }
         delete o;
     }
@@ -273,7 +273,7 @@ private Q_SLOTS:
 
         QTest::keyClick(o, Qt::Key_Escape);
         QCOMPARE(cancelled.count(), 0);
-        QVERIFY(o->selectionTextRect().isNull());
+        QVERIFY(o->selectionText().rect().isNull());
         QCOMPARE(o->grab().toImage().pixelColor(130, 80), plain);
         QTest::keyClick(o, Qt::Key_Escape);
         QCOMPARE(cancelled.count(), 1);
@@ -284,12 +284,12 @@ private Q_SLOTS:
     {
         QPointer<CaptureOverlay> o = overlayWith({{QStringLiteral("abcdefghij"), QRect(50, 20, 100, 20)}});
         drag(*o, QPoint(100, 80), QPoint(199, 80));
-        QVERIFY(o->selectionTextRect().isValid());
+        QVERIFY(o->selectionText().rect().isValid());
         // A drag beside the line moves the selection and forgets the lines.
         drag(*o, QPoint(300, 300), QPoint(340, 320));
         QCOMPARE(o->selection().topLeft(), kSel + QPoint(40, 20));
-        QVERIFY(o->selectionTextRect().isNull());
-        QVERIFY(o->selectionTextLines().isEmpty());
+        QVERIFY(o->selectionText().rect().isNull());
+        QVERIFY(o->selectionText().lines().isEmpty());
         delete o;
     }
 };

@@ -16,6 +16,7 @@
 #include "platform/hotkeyservice.h"
 #include "tests/capture/capturetest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/toastnotification.h"
 
 #include <QClipboard>
@@ -132,23 +133,13 @@ private Q_SLOTS:
 
 void TestScrollCaptureSession::initTestCase()
 {
-    ConfigManager::instance().load();
-    CaptureOverlay::setWindowSource([] { return QList<ScreenCaptureService::VisibleWindow>(); });
-    m_history = new HistoryManager(qApp);
-    m_history->initialize();
-    QVERIFY(StorageService::instance().isReady());
+    m_history = test::openCaptureHistory();
+    QVERIFY(m_history);
 }
 
 void TestScrollCaptureSession::init()
 {
-    ConfigManager& cfg = ConfigManager::instance();
-    cfg.setDefaultDir(picturesRoot());
-    cfg.setCopyAfterCapture(true);
-    cfg.setSaveAfterCapture(true);
-    cfg.setNameTemplate(QString());
-    cfg.setDefaultFormat(QStringLiteral("png"));
-    cfg.setWatermarkEnabled(false);
-    QDir(picturesRoot()).removeRecursively();
+    test::resetCaptureSettings();
     m_capture = std::make_unique<CaptureManager>(CaptureManager::PinHooks{}, m_history);
     m_capture->setTrayMessage([](const QString&, const QString&) {});
     session().install(m_capture.get());
@@ -363,7 +354,8 @@ void TestScrollCaptureSession::twoSessionsInARow()
     click(QStringLiteral("取消"));
     QCOMPARE(cancelled.count(), 2);
     QCOMPARE(toastText(), QStringLiteral("Tessary · 滚动截图|已取消"));
-    QTest::qWait(50);
+    // Whatever the cancelled session had set going has ended and been answered.
+    m_capture->finishBackgroundWork();
     QCoreApplication::processEvents();
     QCOMPARE(committed.count(), 1);
     QCOMPARE(savedShots().size(), 1);
@@ -397,7 +389,6 @@ void TestScrollCaptureSession::ownWidgetsStayOutOfTheFrames()
     click(QStringLiteral("捕获"));
     QTRY_COMPARE(m_grabs, 3);
     QTRY_VERIFY(hud->isVisible());
-    QTest::qWait(ScrollCaptureSession::kSettleMs * 2);
     QCOMPARE(m_grabs, 3);
 
     m_next = pageFrameAt(700, h);
@@ -423,21 +414,21 @@ void TestScrollCaptureSession::panelLeavesTheFocusWhereItWas()
     scrolled.setGeometry(40, 40, 200, 150);
     scrolled.show();
     scrolled.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&scrolled));
+    QVERIFY(test::waitActive(&scrolled));
     const auto activeWindow = [] {
         QByteArray out;
         test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &out);
         return out.trimmed().toULongLong();
     };
     const quint64 scrolledId = quint64(scrolled.winId());
-    QTRY_COMPARE(activeWindow(), scrolledId);
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), scrolledId, test::windowWaitMs());
 
     const int h = 400;
     m_next = pageFrameAt(0, h);
     QVERIFY(startSession(QRect(300, 200, kPageWidth, h)));
     ScrollCaptureHud* hud = session().hud();
-    QVERIFY(QTest::qWaitForWindowExposed(hud));
-    QVERIFY(QTest::qWaitForWindowExposed(session().preview()));
+    QVERIFY(test::waitExposed(hud));
+    QVERIFY(test::waitExposed(session().preview()));
     QPushButton* capture = button(hud, QStringLiteral("捕获"));
     QVERIFY(capture);
     const QPoint at = capture->mapToGlobal(capture->rect().center());

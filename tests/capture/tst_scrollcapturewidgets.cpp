@@ -6,6 +6,7 @@
 #include "capture/scrollcapturepreview.h"
 #include "tests/capture/capturetest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -255,7 +256,7 @@ void TestScrollCaptureWidgets::buttons()
     }
 
     hud.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&hud));
+    QVERIFY(test::waitExposed(&hud));
     QTest::mouseClick(button(&hud, QStringLiteral("捕获")), Qt::LeftButton);
     QCOMPARE(capture.count(), 1);
     QTest::mouseClick(undoButton, Qt::LeftButton);

@@ -3,6 +3,7 @@
 // mode is exact whatever the umask, and no temporary file stays behind.
 
 #include "core/atomicfile.h"
+#include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,7 +43,9 @@ private Q_SLOTS:
     void tempNames();
     void replacesWhole_data();
     void replacesWhole();
+    void fullDiskKeepsOldFile_data();
     void fullDiskKeepsOldFile();
+    void copyFailedReadKeepsOldFile();
     void writeErrorsInWords();
 };
 
@@ -100,27 +102,68 @@ void TestAtomicFile::replacesWhole()
     QVERIFY(atomicTemporaries(dir.path()).isEmpty());
 }
 
+void TestAtomicFile::fullDiskKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("how");     // "write", "copy"
+    QTest::addColumn<int>("kilobytes");   // of the new content
+    QTest::addColumn<bool>("fillFirst");  // no room left at all
+    // Bigger than what is left: the write itself comes back short.
+    QTest::newRow("one write too big") << "write" << 200 << false;
+    // A few bytes on a full disk: a buffered writer takes them and fails
+    // only when it flushes at the end.
+    QTest::newRow("a small write on a full disk") << "write" << 1 << true;
+    QTest::newRow("a copy too big") << "copy" << 200 << false;
+    QTest::newRow("a small copy on a full disk") << "copy" << 1 << true;
+}
+
 void TestAtomicFile::fullDiskKeepsOldFile()
 {
+    QFETCH(QString, how);
+    QFETCH(int, kilobytes);
+    QFETCH(bool, fillFirst);
+    QTemporaryDir source;
+    const QString from = source.filePath(QStringLiteral("new.png"));
+    const QByteArray bytes(kilobytes * 1024, 'n');
+    {
+        QFile f(from);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
     if (::geteuid() != 0)
         QSKIP("a small file system of its own needs root to mount");
-    QTemporaryDir dir;
-    const QString mountPoint = dir.filePath(QStringLiteral("small"));
-    QVERIFY(QDir().mkdir(mountPoint));
-    QVERIFY2(::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") == 0,
-             strerror(errno));
-    const QString target = mountPoint + QStringLiteral("/keep.png");
+    test::SmallTmpfs disk;
+    QVERIFY(disk.mount(64));
+    const QString target = disk.filePath(QStringLiteral("keep.png"));
     QString error;
     QVERIFY(atomicfile::writeFile(target, QByteArray(20 * 1024, 'k'), &error));
-    // More than the disk has left: the old file stays as it was.
-    const bool ok = atomicfile::writeFile(target, QByteArray(200 * 1024, 'n'), &error);
-    const QByteArray after = contentOf(target);
-    const QStringList left = atomicTemporaries(mountPoint);
-    ::umount(QFile::encodeName(mountPoint).constData());
+    if (fillFirst)
+        disk.fill();
+    bool ok = false;
+    if (how == QLatin1String("copy")) {
+        QFile in(from);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        ok = atomicfile::copyFrom(in, target, &error);
+    } else {
+        ok = atomicfile::writeFile(target, bytes, &error);
+    }
     QVERIFY(!ok);
     QCOMPARE(error, QStringLiteral("磁盘已满"));
-    QCOMPARE(after, QByteArray(20 * 1024, 'k'));
-    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+    QCOMPARE(contentOf(target), QByteArray(20 * 1024, 'k'));
+    QVERIFY2(atomicTemporaries(disk.path()).isEmpty(), qPrintable(atomicTemporaries(disk.path()).join(' ')));
+}
+
+void TestAtomicFile::copyFailedReadKeepsOldFile()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("keep.gif"));
+    QString error;
+    QVERIFY(atomicfile::writeFile(target, "old", &error));
+    // Memory at address 0 is never mapped: every read of it fails.
+    QFile in(QStringLiteral("/proc/self/mem"));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QVERIFY(!atomicfile::copyFrom(in, target, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(contentOf(target), QByteArray("old"));
+    QVERIFY(atomicTemporaries(dir.path()).isEmpty());
 }
 
 void TestAtomicFile::writeErrorsInWords()

@@ -43,7 +43,7 @@ QStringList waitForLines(const QString& path, int lines, int timeoutMs = 15000)
     QElapsedTimer t;
     t.start();
     QStringList got;
-    while (t.elapsed() < timeoutMs) {
+    while (t.elapsed() < test::scaledMs(timeoutMs)) {
         got = readAll(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (got.size() >= lines)
             return got;

@@ -1,6 +1,7 @@
 // Image-dialog filters from the readable formats, video suffixes, and the
 // regular-file check in front of every file the user names.
 #include "core/filetypes.h"
+#include "tests/support/hostilepictures.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -36,6 +37,8 @@ private Q_SLOTS:
     void regularFile();
     void pipeBehindProcLink();
     void readIsBounded();
+    void cutPictureRefusedWhateverItsName_data();
+    void cutPictureRefusedWhateverItsName();
     void pictureWrittenWholeOnAFullDisk();
 };
 
@@ -236,6 +239,39 @@ void TestFileTypes::readIsBounded()
     QVERIFY(bytes.isEmpty());
     QVERIFY(!readRegularFile(QStringLiteral("/dev/zero"), 1 << 20, &bytes, &why));
     QVERIFY2(why.contains(QStringLiteral("设备文件")), qPrintable(why));
+}
+
+// A PNG that ends inside a chunk declaring 1.75 GiB is refused before the
+// decode, which would reserve what the chunk declares; the reader decides by
+// the content, so the name must not let it through.
+void TestFileTypes::cutPictureRefusedWhateverItsName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("beforePixels");
+    for (const bool before : {false, true}) {
+        const char* where = before ? "chunk before the pixels" : "chunk after the pixels";
+        QTest::addRow("png, %s", where) << QStringLiteral("cut.png") << before;
+        QTest::addRow("another format's name, %s", where) << QStringLiteral("cut.svg") << before;
+        QTest::addRow("jpg, %s", where) << QStringLiteral("cut.jpg") << before;
+        QTest::addRow("no suffix, %s", where) << QStringLiteral("cut") << before;
+    }
+}
+
+void TestFileTypes::cutPictureRefusedWhateverItsName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, beforePixels);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(test::pngCutInsideAHugeChunk(beforePixels));
+    f.close();
+    QString why;
+    bool refused = false;
+    QVERIFY(readRegularImage(path, &why, &refused).isNull());
+    QVERIFY(refused);
+    QVERIFY2(why.contains(QStringLiteral("声明的数据结束之前就断了")), qPrintable(why));
 }
 
 TESSARY_TEST_ENTRY(argc, argv)

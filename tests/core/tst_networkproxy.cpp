@@ -107,7 +107,7 @@ Fetch fetch(const QUrl& url)
     QNetworkReply* reply = nam.get(QNetworkRequest(url));
     QSignalSpy done(reply, &QNetworkReply::finished);
     if (!reply->isFinished())
-        done.wait(15000);
+        done.wait(test::scaledMs(15000));
     Fetch f;
     f.error = reply->error();
     f.body = reply->readAll();

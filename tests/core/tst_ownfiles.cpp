@@ -7,7 +7,7 @@
 // account "nobody" (the folders are handed to it); otherwise a folder the
 // system owns stands in for one.
 
-#include "capture/producedimage.h"
+#include "capture/capturefiles.h"
 #include "core/application.h"
 #include "core/configmanager.h"
 #include "core/datafolder.h"

@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace tessary;
@@ -18,7 +19,7 @@ using namespace tessary;
 namespace {
 
 // Rows of flat colour, text-like specks, a noisy patch and alpha that runs
-// through every value, so both the plain and the left-delta band coding are
+// through every value, so both the plain and the predictor band coding are
 // taken and premultiplied values with little alpha occur.
 QImage mixed(int w, int h, QImage::Format format, bool noisy)
 {
@@ -36,6 +37,39 @@ QImage mixed(int w, int h, QImage::Format format, bool noisy)
         }
     }
     return img.convertToFormat(format);
+}
+
+// Like a photograph: smooth shades under a little noise in every channel,
+// so no two neighbouring pixels are alike but each is close to its
+// neighbours (as ImageMagick's plasma pictures are).
+QImage photoLike(int w, int h, QImage::Format format)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    QRandomGenerator rng(7);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            auto shade = [&](int base) { return std::clamp(base + int(rng.bounded(13)) - 6, 0, 255); };
+            line[x] = qRgb(shade(60 + x * 150 / w), shade(200 - y * 120 / h), shade(90 + (x + y) * 80 / (w + h)));
+        }
+    }
+    return img.convertToFormat(format);
+}
+
+// Noise that the three channels share: the residuals' common part is found
+// only row by row, not in byte planes.
+QImage sharedNoise(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    QRandomGenerator rng(5);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int n = int(rng.bounded(32));
+            line[x] = qRgb((x * 255 / w + n) & 255, (y * 255 / h + n) & 255, ((x + y) * 128 / w + n) & 255);
+        }
+    }
+    return img;
 }
 
 // Every byte of every row that belongs to a pixel (not QImage's padding).
@@ -60,6 +94,8 @@ private Q_SLOTS:
     void roundTripIsExact();
     void metadataComesBack();
     void screenContentShrinks();
+    void photoLikeContentShrinks_data();
+    void photoLikeContentShrinks();
     void nullImage();
 };
 
@@ -71,7 +107,13 @@ void TestPackedImage::roundTripIsExact_data()
     add("rgb32 screen", mixed(800, 600, QImage::Format_RGB32, false), 1.0);
     add("premultiplied alpha", mixed(301, 207, QImage::Format_ARGB32_Premultiplied, false), 2.0);
     add("straight alpha", mixed(64, 48, QImage::Format_ARGB32, false), 1.0);
-    add("noise takes the left delta", mixed(640, 400, QImage::Format_RGB32, true), 1.5);
+    add("noise", mixed(640, 400, QImage::Format_RGB32, true), 1.5);
+    add("photo-like rgb32", photoLike(640, 400, QImage::Format_RGB32), 1.0);
+    add("noise the channels share", sharedNoise(640, 400), 1.0);
+    add("photo-like rgb888 odd width", photoLike(333, 257, QImage::Format_RGB888), 1.0);
+    add("photo-like rgbx64", photoLike(300, 200, QImage::Format_RGBX64), 1.0);
+    add("photo-like grayscale", photoLike(301, 199, QImage::Format_Grayscale8), 1.0);
+    add("photo-like rgb16", photoLike(123, 321, QImage::Format_RGB16), 1.0);
     add("rgb888 odd width", mixed(333, 97, QImage::Format_RGB888, false), 1.25);
     add("grayscale", mixed(129, 65, QImage::Format_Grayscale8, false), 1.0);
     add("rgba64", mixed(50, 40, QImage::Format_RGBA64_Premultiplied, true), 1.0);
@@ -137,6 +179,26 @@ void TestPackedImage::screenContentShrinks()
     QVERIFY2(packed.packedBytes() * 10 < screen.sizeInBytes(),
              qPrintable(QStringLiteral("%1 bytes packed").arg(packed.packedBytes())));
     QVERIFY(sameBytes(packed.unpack(), screen));
+}
+
+// Photographs pack to the residuals of the row predictors: well under the
+// plain rows' 60 % and more, and still exact.
+void TestPackedImage::photoLikeContentShrinks_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("rgb32") << photoLike(800, 600, QImage::Format_RGB32) << 45;
+    QTest::newRow("rgb888") << photoLike(800, 600, QImage::Format_RGB888) << 55;
+}
+
+void TestPackedImage::photoLikeContentShrinks()
+{
+    QFETCH(QImage, image);
+    QFETCH(int, percent);
+    const PackedImage packed = PackedImage::pack(image);
+    QVERIFY2(packed.packedBytes() * 100 < image.sizeInBytes() * percent,
+             qPrintable(QStringLiteral("%1 of %2 bytes").arg(packed.packedBytes()).arg(image.sizeInBytes())));
+    QVERIFY(sameBytes(packed.unpack(), image));
 }
 
 void TestPackedImage::nullImage()

@@ -2,6 +2,7 @@
 // message per connection, framing, refusal of bad input and stale sockets.
 #include "core/singleinstance.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -222,9 +223,9 @@ void TestSingleInstance::socatMessageIsActedOn()
     QVERIFY(socat.waitForStarted());
     socat.write("workflows\n");
     socat.closeWriteChannel();
-    QVERIFY(spy.wait(3000));
+    QVERIFY(spy.wait(test::windowWaitMs()));
     QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("workflows"));
-    QVERIFY(socat.waitForFinished(3000));
+    QVERIFY(socat.waitForFinished(test::windowWaitMs()));
 }
 
 void TestSingleInstance::staleSocketIsRecovered()

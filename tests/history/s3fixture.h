@@ -5,6 +5,8 @@
 // stand-ins of tests/support/s3standin.py, each on 127.0.0.1 at a free port
 // and stopped with its object.
 
+#include "tests/support/testbounds.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -91,7 +93,7 @@ private:
         QByteArray seen;
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 20000) {
+        while (clock.elapsed() < test::scaledMs(20000)) {
             if (!m_process.canReadLine() && !m_process.waitForReadyRead(500)) {
                 if (m_process.state() == QProcess::NotRunning)
                     break;
@@ -126,7 +128,7 @@ inline bool fetchObject(const Server& s3, const QString& bucket, const QString& 
     p.start(QStringLiteral("/usr/bin/python3"),
             {supportFolder() + QStringLiteral("/s3ref.py"), QStringLiteral("get"),
              QStringLiteral("http://") + s3.endpoint(), bucket, key, out});
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(test::scaledMs(60000)))
         return false;
     if (err)
         *err = p.readAllStandardError();

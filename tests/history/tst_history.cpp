@@ -8,6 +8,7 @@
 #include "history/historysettings.h"
 #include "history/storagedb.h"
 #include "history/storageservice.h"
+#include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
 #include "tests/history/historytest.h"
 
@@ -127,6 +128,7 @@ private Q_SLOTS:
     void pixelHashMatchesImageMagick();
     void sameMillisecondGetsItsOwnName();
     void concurrentPreparationsKeepTheirCopies();
+    void failedCopyWithoutUserPathIsAFailure_data();
     void failedCopyWithoutUserPathIsAFailure();
     void committedRowAndSignal();
     void trimmingKeepsFavourites();
@@ -457,19 +459,48 @@ void TestHistory::concurrentPreparationsKeepTheirCopies()
         QVERIFY(s.deleteShot(id));
 }
 
+void TestHistory::failedCopyWithoutUserPathIsAFailure_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    // The internal-copy folder is replaced by a plain file: nothing can be written.
+    QTest::newRow("a file in the folder's place") << false;
+    // The folder is on a disk with no room left: the copy cannot be whole.
+    QTest::newRow("a full disk") << true;
+}
+
 void TestHistory::failedCopyWithoutUserPathIsAFailure()
 {
+    QFETCH(bool, fullDisk);
+    if (fullDisk && ::geteuid() != 0)
+        QSKIP("a small file system of its own needs root to mount");
     StorageService& s = StorageService::instance();
     const int before = s.totalCount();
-    // The internal-copy folder is replaced by a plain file: nothing can be written.
     const QString aside = thumbDir() + QStringLiteral(".aside");
     QVERIFY(QDir().rename(thumbDir(), aside));
-    QFile blocker(thumbDir());
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    // The folder comes back whatever fails below, so the later tests find it.
+    auto restore = qScopeGuard([&] {
+        if (QFileInfo(aside).isDir()) {
+            QFile::remove(thumbDir());
+            QDir().rename(aside, thumbDir());
+        }
+    });
+    test::SmallTmpfs disk;
+    if (fullDisk) {
+        QVERIFY(disk.mount(64));
+        disk.fill();
+        QVERIFY(QFile::link(disk.path(), thumbDir()));
+    } else {
+        QFile blocker(thumbDir());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+    }
 
     const PreparedShot lost = s.prepareShotBlob(solidImage(5), 1.0, QString(), QString(), QString());
     QVERIFY(!lost.ok);
+    if (fullDisk) {
+        QVERIFY2(lost.error.endsWith(QStringLiteral("：磁盘已满")), qPrintable(lost.error));
+        QCOMPARE(disk.files(), QStringList());  // the reserved name given back, nothing half-written
+    }
     QCOMPARE(s.commitPreparedShot(lost), -1);
 
     const PreparedShot kept =
@@ -1232,7 +1263,7 @@ void TestHistory::lockReleasedDuringTheWaitKeepsTheRow()
 {
     StorageService& s = StorageService::instance();
     ForeignLock lock;
-    QTRY_VERIFY_WITH_TIMEOUT(ForeignLock::held(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(ForeignLock::held(), test::scaledMs(30000));
     // The first attempt waits out the busy timeout; the lock goes as soon as
     // the store says it tries the whole write again.
     g_messages.clear();
@@ -1283,7 +1314,7 @@ void TestHistory::lastingLockOrFullDiskKeepsTheWrites()
             exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.value(0).toInt()));
         } else {
             lock.emplace();
-            QTRY_VERIFY_WITH_TIMEOUT(ForeignLock::held(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(ForeignLock::held(), test::scaledMs(30000));
         }
         // Rows with a thumbnail that needs pages of its own.
         for (int i = 0; i < 3; ++i)
@@ -1308,7 +1339,7 @@ void TestHistory::lastingLockOrFullDiskKeepsTheWrites()
         }
     }
     // Written in their order once the file takes them, without being asked.
-    QTRY_COMPARE_WITH_TIMEOUT(s.pendingWriteCount(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.pendingWriteCount(), 0, test::scaledMs(30000));
     QCOMPARE(told.count(), 0);
     QCOMPARE(added.count(), 1);
     QCOMPARE(s.totalCount(), before + 1);

@@ -10,6 +10,8 @@
 #include "tests/history/historytest.h"
 #include "tests/support/fifoprobe.h"
 #include "tests/support/testbounds.h"
+#include "tests/support/windowwait.h"
+#include "ui/controlid.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -64,7 +66,7 @@ void clearAllRows()
 void clickViewToggle(HistoryPanel& panel, const char* description)
 {
     for (QPushButton* b : panel.findChildren<QPushButton*>()) {
-        if (b->accessibleDescription() == QLatin1String(description))
+        if (ui::controlId(b) == QLatin1String(description))
             b->click();
     }
 }
@@ -111,7 +113,7 @@ void TestHistoryFaults::wholeHistoryReachable()
     HistoryPanel panel;
     panel.resize(1200, 700);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     if (table)
         clickViewToggle(panel, "history-view-list");
     QAbstractItemView* view = table ? static_cast<QAbstractItemView*>(panel.findChild<QTreeWidget*>(QStringLiteral("HistoryTable")))
@@ -185,7 +187,7 @@ void TestHistoryFaults::fifoEntryNeverOpened()
     HistoryPanel panel;
     QSignalSpy preview(&panel, &HistoryPanel::previewShown);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     // The current entry's details and its tile: told as no preview, and
     // neither file was opened.
     QTRY_VERIFY_WITH_TIMEOUT(preview.count() >= 1, test::scaledMs(10000));

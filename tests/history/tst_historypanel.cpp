@@ -5,10 +5,15 @@
 #include "history/historypanel.h"
 
 #include "core/configmanager.h"
+#include "core/filetypes.h"
 #include "history/historysettings.h"
 #include "history/storageservice.h"
 #include "tests/history/historytest.h"
+#include "tests/support/hostilepictures.h"
+#include "tests/support/smalltmpfs.h"
+#include "tests/support/windowwait.h"
 #include "ui/banner.h"
+#include "ui/controlid.h"
 #include "ui/empty.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
@@ -16,6 +21,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -29,6 +35,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
 
 using namespace tessary;
 using namespace tessary::historytest;
@@ -123,12 +131,15 @@ private Q_SLOTS:
     void rowWidgetsOnlyWhileTheTableShows();
     void capturesListedByOneReloadAfterward();
     void capacityBanner();
+    void failedThumbnailOfAFifoSaysWhy();
     void shortWindowKeepsActionsWhole();
     void summaryOnlyWhenEmbedded();
     void shortHash_data();
     void shortHash();
     void plainTextOutsideNames();
     void longNameKeepsItsEnds();
+    void toolbarWholeAtEveryWidth_data();
+    void toolbarWholeAtEveryWidth();
 };
 
 void TestHistoryPanel::initTestCase()
@@ -330,6 +341,42 @@ void TestHistoryPanel::failedThumbnailBannerAndRetry()
         QCOMPARE(table->topLevelItem(i)->text(HistoryPanel::ColThumb), QString());
 }
 
+// A FIFO where the picture was is no moved file: the banner and the row's
+// tooltip say it is no regular file, in the words every refusal of one uses.
+void TestHistoryPanel::failedThumbnailOfAFifoSaysWhy()
+{
+    const qint64 id = shotWithFile(QStringLiteral("piped.png"), 30, 20);
+    const QString path = StorageService::instance().findShot(id).path;
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+    HistoryPanel panel;
+    panel.show();
+    QVERIFY(waitDecodes(panel));
+    QVERIFY(panel.failedThumbs().contains(id));
+    QString why;
+    QVERIFY(!isRegularFile(path, &why));
+    QStringList texts;
+    for (ui::Banner* b : panel.findChildren<ui::Banner*>()) {
+        if (b->kind() == ui::Banner::Kind::Danger && b->isVisible()) {
+            for (QLabel* l : b->findChildren<QLabel*>())
+                texts << l->text();
+        }
+    }
+    const QString all = texts.join(QLatin1Char('|'));
+    QVERIFY2(all.contains(why.toHtmlEscaped()), qPrintable(all));
+    QVERIFY2(!all.contains(QStringLiteral("移走")), qPrintable(all));
+    auto* table = panel.findChild<QTreeWidget*>(QStringLiteral("HistoryTable"));
+    bool rowSaysWhy = false;
+    for (int i = 0; i < table->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = table->topLevelItem(i);
+        if (row->data(HistoryPanel::ColIndex, HistoryPanel::kIdRole).toLongLong() == id)
+            rowSaysWhy = row->toolTip(HistoryPanel::ColThumb).contains(QStringLiteral("FIFO"));
+    }
+    QVERIFY(rowSaysWhy);
+    QVERIFY(QFile::remove(path));
+}
+
 void TestHistoryPanel::badges()
 {
     const qint64 ai = shotWithFile(QStringLiteral("ai.png"), 40, 30, QStringLiteral("ai"), Qt::black);
@@ -422,7 +469,7 @@ void TestHistoryPanel::tagsTypedAsThePageGoesAreKept()
     auto* panel = new HistoryPanel;
     panel->resize(1200, 760);
     panel->show();
-    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    QVERIFY(test::waitExposed(panel));
     QCOMPARE(panel->currentId(), id);
     auto* tags = panel->findChild<QLineEdit*>(QStringLiteral("TagsEdit"));
     QVERIFY(tags);
@@ -441,7 +488,7 @@ void TestHistoryPanel::tagsCommittedBeforeShotChanges()
     HistoryPanel panel;
     panel.resize(1200, 760);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     QCOMPARE(panel.currentId(), b);
     auto* tags = panel.findChild<QLineEdit*>(QStringLiteral("TagsEdit"));
     tags->setFocus();
@@ -556,6 +603,28 @@ void TestHistoryPanel::failedExportKeepsTarget()
     QCOMPARE(fileBytes(other), QByteArray("the old file"));
     QVERIFY2(toastText().contains(QStringLiteral("Tessary · 导出失败|existing.xyz")), qPrintable(toastText()));
 
+    // A full disk: neither the copy nor a new encoding replaces the old
+    // file, and no temporary file stays.
+    if (::geteuid() == 0) {
+        test::SmallTmpfs disk;
+        QVERIFY(disk.mount(64));
+        for (const char* name : {"full.png", "full.jpg"}) {
+            const QString onDisk = disk.filePath(QLatin1String(name));
+            QFile f(onDisk);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("the old file");
+        }
+        disk.fill();
+        for (const char* name : {"full.png", "full.jpg"}) {
+            target = disk.filePath(QLatin1String(name));
+            panel.onExportCurrent();
+            QCOMPARE(fileBytes(target), QByteArray("the old file"));
+            QVERIFY2(toastText().contains(QStringLiteral("Tessary · 导出失败|%1").arg(QLatin1String(name))),
+                     qPrintable(toastText()));
+        }
+        QCOMPARE(disk.files(), (QStringList{QStringLiteral("full.jpg"), QStringLiteral("full.png")}));
+    }
+
     // The source is gone: the copy fails, the old file stays.
     QVERIFY(QFile::remove(src));
     target = existing;
@@ -624,8 +693,20 @@ void TestHistoryPanel::copyCases()
     panel.show();
     QCOMPARE(panel.currentId(), video);
 
-    // The recording's file is gone: the copy says it failed and the clipboard stays.
+    // The recording's file was replaced by one that declares a picture past
+    // the bounds: refused with the bounds' reason, the clipboard as it was.
     QApplication::clipboard()->setText(QStringLiteral("before"));
+    {
+        QFile replaced(StorageService::instance().findShot(video).path);
+        QVERIFY(replaced.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(replaced.write(test::pngDeclaring(QSize(20000, 20000))) > 0);
+    }
+    panel.onCopyCurrent();
+    QVERIFY2(toastText().contains(QStringLiteral("Tessary · 复制失败")), qPrintable(toastText()));
+    QVERIFY2(toastText().contains(QStringLiteral("图片太大：20000 × 20000")), qPrintable(toastText()));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+
+    // The recording's file is gone: the copy says it failed and the clipboard stays.
     QVERIFY(QFile::remove(StorageService::instance().findShot(video).path));
     panel.onCopyCurrent();
     QVERIFY2(toastText().contains(QStringLiteral("Tessary · 复制失败")), qPrintable(toastText()));
@@ -634,7 +715,7 @@ void TestHistoryPanel::copyCases()
 
     // The row buttons are in the list view.
     for (QPushButton* b : panel.findChildren<QPushButton*>()) {
-        if (b->accessibleDescription() == QLatin1String("history-view-list"))
+        if (ui::controlId(b) == QLatin1String("history-view-list"))
             b->click();
     }
     auto* table = panel.findChild<QTreeWidget*>(QStringLiteral("HistoryTable"));
@@ -649,7 +730,7 @@ void TestHistoryPanel::copyCases()
     QWidget* actions = table->itemWidget(imageRow, HistoryPanel::ColActions);
     QPushButton* copy = nullptr;
     for (QPushButton* b : actions->findChildren<QPushButton*>()) {
-        if (b->accessibleDescription() == QLatin1String("history-row-copy"))
+        if (ui::controlId(b) == QLatin1String("history-row-copy"))
             copy = b;
     }
     QVERIFY(copy);
@@ -670,7 +751,7 @@ void TestHistoryPanel::openAndPlay()
     HistoryPanel panel;
     panel.resize(1200, 760);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     QSignalSpy viewer(&panel, &HistoryPanel::openInViewerRequested);
     QSignalSpy player(&panel, &HistoryPanel::playVideoRequested);
     auto* grid = panel.findChild<QListWidget*>(QStringLiteral("HistoryGrid"));
@@ -722,7 +803,7 @@ void TestHistoryPanel::rowWidgetsOnlyWhileTheTableShows()
         shotWithFile(QStringLiteral("row%1.png").arg(i), 10, 10);
     HistoryPanel panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     auto* table = panel.findChild<QTreeWidget*>(QStringLiteral("HistoryTable"));
     QCOMPARE(table->topLevelItemCount(), 3);
     auto rowsWithWidgets = [table] {
@@ -741,7 +822,7 @@ void TestHistoryPanel::rowWidgetsOnlyWhileTheTableShows()
 
     auto clickToggle = [&panel](const char* description) {
         for (QPushButton* b : panel.findChildren<QPushButton*>()) {
-            if (b->accessibleDescription() == QLatin1String(description))
+            if (ui::controlId(b) == QLatin1String(description))
                 b->click();
         }
     };
@@ -769,7 +850,7 @@ void TestHistoryPanel::capturesListedByOneReloadAfterward()
     shotWithFile(QStringLiteral("first.png"), 10, 10);
     HistoryPanel panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     QCOMPARE(panel.records().size(), 1);
     QSignalSpy reloaded(&panel, &HistoryPanel::reloaded);
     qint64 newest = -1;
@@ -801,7 +882,7 @@ void TestHistoryPanel::shortWindowKeepsActionsWhole()
     HistoryPanel panel;
     panel.resize(1200, 560);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     auto* footer = panel.findChild<QFrame*>(QStringLiteral("DetailFooter"));
     QVERIFY(footer);
     const QList<QPushButton*> buttons = footer->findChildren<QPushButton*>();
@@ -825,6 +906,11 @@ void TestHistoryPanel::capacityBanner()
                 banner = b;
         }
         QVERIFY(banner && banner->isVisible());
+        // It tells the order the store trims in: AI-saved pictures first.
+        QStringList texts;
+        for (QLabel* l : banner->findChildren<QLabel*>())
+            texts << l->text();
+        QVERIFY2(texts.filter(QStringLiteral("最旧的 AI 截图")).size() == 1, qPrintable(texts.join('|')));
         QSignalSpy settings(&panel, &HistoryPanel::capacitySettingsRequested);
         for (QPushButton* b : banner->findChildren<QPushButton*>()) {
             if (b->accessibleName() == QStringLiteral("打开容量设置"))
@@ -895,7 +981,7 @@ void TestHistoryPanel::longNameKeepsItsEnds()
     HistoryPanel panel;
     panel.resize(1200, 760);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     QLabel* shown = nullptr;
     for (QLabel* l : panel.findChildren<QLabel*>(QStringLiteral("MetaVal")))
         if (l->text().startsWith(QStringLiteral("Tessary_2026")))
@@ -905,6 +991,54 @@ void TestHistoryPanel::longNameKeepsItsEnds()
     QVERIFY(shown->text().endsWith(QStringLiteral("_0959.png")));
     QVERIFY(shown->text().contains(QChar(0x2026)));
     QVERIFY(shown->toolTip().contains(name));
+}
+
+void TestHistoryPanel::toolbarWholeAtEveryWidth_data()
+{
+    // The page's width in the hub; whether the toolbar keeps one row.
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("oneRow");
+    QTest::newRow("wide") << 1500 << true;
+    QTest::newRow("as narrow as the hub goes") << 640 << false;
+}
+
+void TestHistoryPanel::toolbarWholeAtEveryWidth()
+{
+    QFETCH(int, width);
+    QFETCH(bool, oneRow);
+    HistoryPanel panel;
+    panel.setEmbedded(true);
+    panel.resize(width, 700);
+    panel.show();
+    QVERIFY(test::waitExposed(&panel));
+    auto* bar = panel.findChild<QFrame*>(QStringLiteral("HistoryToolbar"));
+    QVERIFY(bar);
+    auto* search = panel.findChild<QLineEdit*>(QStringLiteral("SearchEdit"));
+    auto* refresh = ui::findByControlId<QPushButton>(bar, QStringLiteral("history-refresh"));
+    QVERIFY(search && refresh);
+    // Every control as wide as its text needs, and inside the bar.
+    QTRY_VERIFY(bar->width() == panel.width());
+    QCoreApplication::processEvents();
+    for (QWidget* w : bar->findChildren<QWidget*>()) {
+        // (The search field's own icon buttons are the field's.)
+        if (!w->isVisible() || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)) ||
+            qobject_cast<QLineEdit*>(w->parentWidget()))
+            continue;
+        const QString what = QLatin1String(w->metaObject()->className()) + QLatin1Char(' ') +
+                             (qobject_cast<QAbstractButton*>(w) ? qobject_cast<QAbstractButton*>(w)->text() : QString());
+        QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(what));
+        const QRect inBar(w->mapTo(bar, QPoint(0, 0)), w->size());
+        QVERIFY2(bar->rect().contains(inBar), qPrintable(what));
+    }
+    QVERIFY(search->width() >= search->minimumSizeHint().width());
+    const int searchRow = search->mapTo(bar, search->rect().center()).y();
+    const int refreshRow = refresh->mapTo(bar, refresh->rect().center()).y();
+    if (oneRow) {
+        QCOMPARE(bar->height(), 54);
+        QVERIFY(qAbs(searchRow - refreshRow) <= 2);
+    } else {
+        QVERIFY(refreshRow > searchRow + search->height() / 2);
+    }
 }
 
 TESSARY_TEST_MAIN(TestHistoryPanel)

@@ -47,7 +47,7 @@ QJsonObject botocoreSigns(const s3sig::Request& r, const QMap<QString, QString>&
         return {};
     p.write(QJsonDocument(input).toJson(QJsonDocument::Compact));
     p.closeWriteChannel();
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+    if (!p.waitForFinished(test::scaledMs(30000)) || p.exitCode() != 0) {
         qWarning().noquote() << p.readAllStandardError();
         return {};
     }

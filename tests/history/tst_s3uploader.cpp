@@ -3,6 +3,7 @@
 // botocore; failures against stand-ins that stall, redirect or fail.
 #include "history/s3uploader.h"
 #include "tests/history/s3fixture.h"
+#include "tests/support/logcatcher.h"
 #include "tests/support/testenv.h"
 
 #include <QCoreApplication>
@@ -16,16 +17,6 @@ using namespace tessary;
 using tessary::s3test::Server;
 
 namespace {
-
-QStringList g_log;
-QtMessageHandler g_previous = nullptr;
-
-void catchLog(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    g_log << text;
-    if (g_previous)
-        g_previous(type, context, text);
-}
 
 S3Config localConfig(const Server& s3, bool pathStyle = true)
 {
@@ -56,7 +47,7 @@ Outcome runUpload(const S3Config& config, const QString& name, const QByteArray&
     Outcome out;
     QElapsedTimer clock;
     clock.start();
-    while (ok.isEmpty() && bad.isEmpty() && clock.elapsed() < waitMs)
+    while (ok.isEmpty() && bad.isEmpty() && clock.elapsed() < test::scaledMs(waitMs))
         QTest::qWait(20);
     if (ok.size() + bad.size() != 1) {
         out.text = QStringLiteral("no outcome within %1 ms").arg(waitMs);
@@ -78,7 +69,7 @@ class TestS3Uploader : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { g_previous = qInstallMessageHandler(catchLog); }
+    void initTestCase() { test::keepCatching(); }
     void cleanup() { S3Uploader::setTransferTimeoutMsForTests(0); }
 
     void objectKey_data()
@@ -359,14 +350,14 @@ private Q_SLOTS:
         c.accessKeyId = access;
         c.secretKey = secret;
         c.bucket = bucket;
-        g_log.clear();
+        test::g_messages.clear();
         const Outcome out = runUpload(c, QStringLiteral("x.png"), QByteArray("png bytes"));
         QVERIFY(!out.ok);
         QCOMPARE(out.text, message);
         // The warning names status and message; the secret appears nowhere.
-        QVERIFY(std::any_of(g_log.cbegin(), g_log.cend(),
+        QVERIFY(std::any_of(test::g_messages.cbegin(), test::g_messages.cend(),
                             [](const QString& m) { return m.startsWith(QStringLiteral("S3 上传失败 · HTTP ")); }));
-        for (const QString& line : g_log)
+        for (const QString& line : test::g_messages)
             QVERIFY2(!line.contains(secret) || secret == QLatin1String("S3RVER"), qPrintable(line));
     }
 
@@ -398,7 +389,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         const Outcome out = runUpload(c, QStringLiteral("x.png"), QByteArray(1000, 'x'), QStringLiteral("image/png"),
-                                      test::scaledMs(40000));
+                                      40000);
         QVERIFY(!out.ok);
         QCOMPARE(out.text, QStringLiteral("上传超时：服务器 1.5 秒没有回应"));
         // Not early; and well before the 60 s of a real transfer.
@@ -424,7 +415,7 @@ private Q_SLOTS:
         QSignalSpy bad(&uploader, &S3Uploader::failed);
         uploader.upload(localConfig(slow), QStringLiteral("slow.png"), QByteArray(8 << 20, 's'),
                         QStringLiteral("image/png"));
-        QTRY_VERIFY_WITH_TIMEOUT(!ok.isEmpty() || !bad.isEmpty(), 90000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ok.isEmpty() || !bad.isEmpty(), test::scaledMs(90000));
         QVERIFY2(bad.isEmpty(), qPrintable(bad.isEmpty() ? QString() : bad.first().first().toString()));
         QList<qint64> steps = sent;
         steps.erase(std::unique(steps.begin(), steps.end()), steps.end());

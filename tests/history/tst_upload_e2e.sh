@@ -105,7 +105,24 @@ finish_case() {
   until_ok 300 eval '! kill -0 "$program" 2>/dev/null' || echo "note: the program still runs 30 s after --quit"
 }
 
-history_copy() { ls -t "$data"/thumbnails/*.png 2>/dev/null | head -1; }
+# The history's copy of the case's capture: the history saves it beside the
+# upload, and on a loaded machine it may land after the link does.
+history_copy() {
+  local f=
+  until_ok 100 eval 'f=$(ls -t "$data"/thumbnails/*.png 2>/dev/null | head -1); [ -n "$f" ]'
+  echo "$f"
+}
+# same_as_history <picture>: true when it equals the history's copy pixel for
+# pixel; else says how it differs.
+same_as_history() {
+  local copy d
+  copy=$(history_copy)
+  [ -n "$copy" ] || { echo "no history copy in $data/thumbnails"; return 1; }
+  d=$(differs "$1" "$copy")
+  [ "$d" = 0 ] && return 0
+  echo "$(identify -format '%wx%h %b' "$1" 2>&1) against $(identify -format '%wx%h %b' "$copy" 2>&1): $d"
+  return 1
+}
 
 common=("enabled=1" "endpoint=127.0.0.1:$PORT_s3" "bucket=shots" "access=S3RVER" "pathStyle=1" "https=0" "prefix=caps")
 
@@ -124,9 +141,8 @@ if [[ $link =~ ^http://127\.0\.0\.1:$PORT_s3/shots/caps/Tessary_Upload_.*\.png$ 
   key=$("$py" -c 'import sys,urllib.parse;print(urllib.parse.unquote(sys.argv[1].split("/shots/",1)[1]))' "$link")
   if "$py" "$support/s3ref.py" get "http://127.0.0.1:$PORT_s3" shots "$key" "$work/got.png" 2>"$work/get.err"; then
     [ "$(identify -format %m "$work/got.png")" = PNG ] && pass "png: stored as PNG" || fail "png: not a PNG"
-    copy=$(history_copy)
-    [ -n "$copy" ] && [ "$(differs "$work/got.png" "$copy")" = 0 ] && pass "png: pixels equal the history's copy" \
-      || fail "png: differs from the history copy ($copy)"
+    if why=$(same_as_history "$work/got.png"); then pass "png: pixels equal the history's copy"
+    else fail "png: differs from the history copy: $why"; fi
   else
     fail "png: botocore could not fetch $key: $(cat "$work/get.err")"
   fi
@@ -154,10 +170,9 @@ run_case vhost 15 "${common[@]}" "endpoint=s3.localhost:$PORT_judge" pathStyle=0
 link=$(xclip -selection clipboard -o 2>/dev/null)
 if [[ $link == "http://shots.s3.localhost:$PORT_judge/caps/"*.png ]]; then
   pass "vhost: link $link"
-  curl -s -o "$work/vhost.png" "$link"
-  copy=$(history_copy)
-  [ -n "$copy" ] && [ "$(differs "$work/vhost.png" "$copy")" = 0 ] && pass "vhost: pixels equal the history's copy" \
-    || fail "vhost: stored object differs"
+  curl -sf --max-time 30 -o "$work/vhost.png" "$link" || fail "vhost: the link could not be fetched"
+  if why=$(same_as_history "$work/vhost.png"); then pass "vhost: pixels equal the history's copy"
+  else fail "vhost: stored object differs: $why"; fi
 else
   fail "vhost: clipboard holds '$link'; log: $(grep 'S3 上传' "$log" | tail -2)"
 fi

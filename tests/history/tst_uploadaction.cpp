@@ -26,28 +26,6 @@ using tessary::s3test::Server;
 
 namespace {
 
-// The texts of the toast on screen (title first), empty when there is none.
-QStringList toastTexts()
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() != QLatin1String("ToastNotification") || !w->isVisible())
-            continue;
-        QStringList texts;
-        for (QLabel* label : w->findChildren<QLabel*>()) {
-            if (!label->text().isEmpty() && label->text().size() > 1)
-                texts << label->text();
-        }
-        return texts;
-    }
-    return {};
-}
-
-bool toastSays(const QString& title, const QString& text = {})
-{
-    const QStringList texts = toastTexts();
-    return texts.contains(title) && (text.isEmpty() || texts.contains(text));
-}
-
 // Noise does not compress: a capture of a few MiB as PNG.
 QPixmap noisyShot(int w, int h, quint32 seed)
 {
@@ -122,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(c.setS3AccessKeyId(QStringLiteral("a")));
         c.setS3SecretKey(withSecret ? QStringLiteral("s") : QString());
         QVERIFY(uploadCapture(noisyShot(20, 20, 1)) == nullptr);
-        QVERIFY(toastSays(QStringLiteral("先配一下上传去哪"),
+        QVERIFY(test::toastSays(QStringLiteral("先配一下上传去哪"),
                           QStringLiteral("支持 S3 / R2 / 阿里云 OSS / MinIO —— 填好 endpoint、bucket 和密钥就能一键上传并复制链接")));
         QCOMPARE(m_settingsTab, 2);
         saveScreen(QStringLiteral("setup-%1.png").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
@@ -146,11 +124,11 @@ private Q_SLOTS:
         const QPixmap shot = noisyShot(120, 80, 2);
         QPointer<S3Uploader> uploader = uploadCapture(shot);
         QVERIFY(uploader);
-        QVERIFY(toastTexts().contains(QStringLiteral("正在上传…")));
-        QTRY_VERIFY_WITH_TIMEOUT(toastSays(QStringLiteral("已上传 · 链接已复制")), 20000);
+        QVERIFY(test::firstToastTexts().contains(QStringLiteral("正在上传…")));
+        QTRY_VERIFY_WITH_TIMEOUT(test::toastSays(QStringLiteral("已上传 · 链接已复制")), test::scaledMs(20000));
         saveScreen(QStringLiteral("uploaded-%1.png").arg(format));
         const QString link = ClipboardService::instance().text();
-        QVERIFY(toastTexts().contains(link));
+        QVERIFY(test::firstToastTexts().contains(link));
         const QString ext = format.toLower();
         const QRegularExpression pattern(QStringLiteral("^http://127\\.0\\.0\\.1:%1/shots/caps/Tessary_Upload_[0-9_-]+\\.%2$")
                                              .arg(s3.port())
@@ -179,7 +157,7 @@ private Q_SLOTS:
         QVERIFY2(s3.startS3(), qPrintable(s3.error()));
         configure(s3, QString::fromLatin1(s3test::kSecret), QStringLiteral("nosuchformat"));
         QVERIFY(uploadCapture(noisyShot(10, 10, 3)) == nullptr);
-        QVERIFY(toastSays(QStringLiteral("上传失败"), QStringLiteral("图片编码失败")));
+        QVERIFY(test::toastSays(QStringLiteral("上传失败"), QStringLiteral("图片编码失败")));
     }
 
     void failureToasts_data()
@@ -202,7 +180,7 @@ private Q_SLOTS:
         S3Uploader::setTransferTimeoutMsForTests(1500);
         QPointer<S3Uploader> uploader = uploadCapture(noisyShot(50, 50, 4));
         QVERIFY(uploader);
-        QTRY_VERIFY_WITH_TIMEOUT(toastSays(QStringLiteral("上传失败"), message), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(test::toastSays(QStringLiteral("上传失败"), message), test::scaledMs(20000));
         saveScreen(QStringLiteral("failed-%1.png").arg(server));
         QTRY_VERIFY(!uploader);
     }
@@ -226,8 +204,8 @@ private Q_SLOTS:
         int rewrites = 0;
         QString last;
         bool shot = false;
-        while (uploader && clock.elapsed() < 60000) {
-            const QStringList texts = toastTexts();
+        while (uploader && clock.elapsed() < test::scaledMs(60000)) {
+            const QStringList texts = test::firstToastTexts();
             const QString title = texts.value(0);
             if (title != last) {
                 last = title;
@@ -251,7 +229,7 @@ private Q_SLOTS:
         QVERIFY(seen.last() > seen.first());
         const double seconds = (clock.elapsed() - 2000) / 1000.0;
         QVERIFY2(rewrites <= int(seconds * 4) + 2, qPrintable(QStringLiteral("%1 rewrites in %2 s").arg(rewrites).arg(seconds)));
-        QTRY_VERIFY_WITH_TIMEOUT(toastSays(QStringLiteral("已上传 · 链接已复制")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(test::toastSays(QStringLiteral("已上传 · 链接已复制")), 5000);
     }
 };
 

@@ -7,46 +7,27 @@
 #include "core/configmanager.h"
 #include "mcp/mcptools_common.h"
 #include "tests/support/historydb.h"
+#include "tests/support/logcatcher.h"
 #include "tests/support/testenv.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariant>
 
 namespace tessary::mcptest {
 
-inline QStringList g_messages;
-inline QtMessageHandler g_previousHandler = nullptr;
-
-inline void catchMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    g_messages << text;
-    if (g_previousHandler && type != QtDebugMsg)
-        g_previousHandler(type, context, text);
-}
-
-// Qt Test puts its own handler back now and then; keep ours in front.
-inline void keepCatching()
-{
-    const QtMessageHandler previous = qInstallMessageHandler(catchMessage);
-    if (previous != catchMessage)
-        g_previousHandler = previous;
-}
-
-inline int countMessages(const QString& start)
-{
-    int n = 0;
-    for (const QString& m : g_messages) {
-        if (m.startsWith(start))
-            ++n;
-    }
-    return n;
-}
+using test::catchMessage;
+using test::countMessages;
+using test::g_messages;
+using test::g_previousHandler;
+using test::keepCatching;
 
 inline winquery::WindowInfo window(quint64 hwnd, const QString& title, const QRect& rect)
 {
@@ -102,12 +83,34 @@ inline void writeRawKey(const QString& key, const QVariant& value)
     ini.sync();
 }
 
-// The dispatcher's settings copy reads the file again after 200 ms.
-inline void letSettingsSettle()
-{
-    QTest::qWait(230);
-}
-
 using test::sqlite;
+
+#ifdef MCP_AJV_SCRIPT
+// A tool catalogue through the schema checker (ajv under node): its exit
+// code and what it printed.
+struct SchemaCheck {
+    int exitCode = -1;
+    QString output;
+};
+
+inline SchemaCheck checkSchemas(const QJsonArray& catalogue)
+{
+    static QTemporaryDir dir;
+    static int serial = 0;
+    const QString file = dir.filePath(QStringLiteral("catalogue-%1.json").arg(++serial));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(QJsonDocument(catalogue).toJson());
+    f.close();
+    QByteArray out;
+    QByteArray err;
+    SchemaCheck run;
+    run.exitCode = test::runProgram(QStringLiteral("node"), {QStringLiteral(MCP_AJV_SCRIPT), file}, &out, &err,
+                                    60000, {QStringLiteral("NODE_PATH=" MCP_AJV_NODE_MODULES)});
+    run.output = QString::fromUtf8(out + err).trimmed();
+    return run;
+}
+#endif
 
 }  // namespace tessary::mcptest

@@ -40,6 +40,7 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -62,7 +63,6 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using namespace tessary;
-using mcptest::letSettingsSettle;
 using mcptest::sqlite;
 using mcptest::writeRawKey;
 
@@ -154,6 +154,8 @@ private Q_SLOTS:
     void oversizedLines();
     void boundedBuffersAndConnections();
     void refusedClientsReadTheirLine();
+    void busyLineFollowsTheInterfaceLanguage_data();
+    void busyLineFollowsTheInterfaceLanguage();
     void waitingToolHoldsNoOneElse();
     void secondListenerForStrippedClients();
     void staleAndLiveNames();
@@ -429,7 +431,7 @@ int peerAsOtherAccount(const QString& socketPath, const QByteArray& line, int* e
     const bool exited = QTest::qWaitFor([&] {
         int st;
         return ::waitpid(pid, &st, WNOHANG) == pid;
-    }, 60000);
+    }, test::scaledMs(60000));
     if (!exited) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
@@ -501,6 +503,7 @@ void TestMcpBridge::repliesKeepOrderAcrossNestedLoops()
 void TestMcpBridge::clientGoneMidCall()
 {
     m_slowDone = false;
+    QSignalSpy handled(&McpBridge::instance(), &McpBridge::requestHandled);
     {
         auto* a = new Client;
         QVERIFY(a->connect());
@@ -515,12 +518,16 @@ void TestMcpBridge::clientGoneMidCall()
     }
     QTRY_VERIFY(m_slowDone);
     m_onSlowStart = nullptr;
-    QTest::qWait(50);
+    // The bridge is through with the call whose client left.
+    QTRY_COMPARE(handled.size(), 1);
+    QCOMPARE(handled.at(0).at(0).toString(), QStringLiteral("slow"));
     Client b;
     QVERIFY(b.connect());
     b.socket.write(R"({"name":"echo","arguments":{"n":7}})" "\n");
     QTRY_COMPARE(b.lines.size(), 1);
     QCOMPARE(summary(b.lines.at(0)), QStringLiteral(R"(T:{"n":7})"));
+    // The gone client's second line was never run: only b's echo came after.
+    QCOMPARE(handled.size(), 2);
 }
 
 void TestMcpBridge::oversizedLines()
@@ -537,7 +544,7 @@ void TestMcpBridge::oversizedLines()
     c.socket.write(big);
     c.socket.write("\n" R"({"name":"echo","arguments":{"n":1}})" "\n");
     c.socket.write(big + "\n" + R"({"name":"echo","arguments":{"n":2}})" "\n");
-    QTRY_COMPARE_WITH_TIMEOUT(c.lines.size(), 4, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(c.lines.size(), 4, test::scaledMs(20000));
     QVERIFY(summary(c.lines.at(0)).startsWith("X:Request line too long"));
     QCOMPARE(summary(c.lines.at(1)), QStringLiteral(R"(T:{"n":1})"));
     QVERIFY(summary(c.lines.at(2)).startsWith("X:Request line too long"));
@@ -624,7 +631,7 @@ input()
              counts.at(0).constData());
     flood.write("\n");
     flood.closeWriteChannel();
-    QVERIFY(flood.waitForFinished(20000));
+    QVERIFY(flood.waitForFinished(test::scaledMs(20000)));
     QTRY_COMPARE(bridge.connectionCount(), 0);
     watch.stop();
     QFile f("/proc/self/status");
@@ -712,10 +719,38 @@ input()
     QCOMPARE(bridge.connectionCount(), McpBridge::kMaxConnections);
     flood.write("\n");
     flood.closeWriteChannel();
-    QVERIFY(flood.waitForFinished(20000));
+    QVERIFY(flood.waitForFinished(test::scaledMs(20000)));
     QTRY_COMPARE(bridge.connectionCount(), 0);
     watch.stop();
     QCOMPARE(socat(R"(printf '{"name":"echo","arguments":{"n":12}}\n')"), QStringList{R"(T:{"n":12})"});
+}
+
+void TestMcpBridge::busyLineFollowsTheInterfaceLanguage_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("Chinese") << false << QStringLiteral("连接已达上限");
+    QTest::newRow("English") << true << QStringLiteral("most MCP connections");
+}
+
+void TestMcpBridge::busyLineFollowsTheInterfaceLanguage()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, words);
+    QTranslator translator;
+    if (english) {
+        QVERIFY(translator.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const QString line = McpBridge::busyText();
+    if (english)
+        QCoreApplication::removeTranslator(&translator);
+    // The marker clients look for, then the words in the language shown.
+    QVERIFY2(line.startsWith(QStringLiteral("[busy] ")), qPrintable(line));
+    QVERIFY2(line.contains(words), qPrintable(line));
+    QVERIFY2(line.contains(QString::number(McpBridge::kMaxConnections)), qPrintable(line));
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    QCOMPARE(line.contains(han), !english);
 }
 
 void TestMcpBridge::waitingToolHoldsNoOneElse()
@@ -939,7 +974,6 @@ void TestMcpBridge::screenshotSwitchOff()
 {
     const qint64 id = addShot(testImage(10, 10, Qt::gray), "switch.png");
     writeRawKey("ai/mcpAllowScreenshot", false);
-    letSettingsSettle();
     const QString message = QStringLiteral(
         "Screenshot access via AI is disabled by the user. Ask them to turn on 「允许 AI 截屏」 on "
         "Tessary's 「MCP 接入」 page.");
@@ -947,7 +981,6 @@ void TestMcpBridge::screenshotSwitchOff()
     QCOMPARE(shotresources::resourceRead("tessary://shot/abc").value("__error__").toString(), message);
     QVERIFY(!shotresources::resourcesList(5).isEmpty());
     writeRawKey("ai/mcpAllowScreenshot", true);
-    letSettingsSettle();
     QVERIFY(shotresources::resourceRead(QStringLiteral("tessary://shot/%1").arg(id)).contains("contents"));
 }
 
@@ -1016,7 +1049,7 @@ void TestMcpBridge::aiShotsNeverPushOutTheUsers()
     QVERIFY(c.connect());
     for (int i = 0; i < 13; ++i)
         c.socket.write(R"({"name":"picture"})" "\n");
-    QTRY_COMPARE_WITH_TIMEOUT(c.lines.size(), 13, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(c.lines.size(), 13, test::scaledMs(30000));
     config.setHistoryCapacity(capacity);
     for (qint64 id : users) {
         QCOMPARE(StorageService::instance().findShot(id).id, id);
@@ -1179,7 +1212,7 @@ void TestMcpBridge::seededFuzz()
         for (int c = 0; c < kConnections; ++c)
             clients[c]->socket.flush();
         for (int c = 0; c < kConnections; ++c) {
-            QTRY_COMPARE_WITH_TIMEOUT(clients[c]->lines.size(), expected[c].size(), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(clients[c]->lines.size(), expected[c].size(), test::scaledMs(30000));
             for (int i = 0; i < expected[c].size(); ++i) {
                 const QString got = summary(clients[c]->lines.at(i));
                 if (expected[c].at(i) == "*")
@@ -1193,7 +1226,7 @@ void TestMcpBridge::seededFuzz()
             }
         }
         clients.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(McpBridge::instance().connectionCount(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(McpBridge::instance().connectionCount(), 0, test::scaledMs(30000));
         if (round == 0)
             rssAfterFirst = heldKb();
     }

@@ -14,6 +14,7 @@
 #include "platform/userpresenceservice.h"
 #include "tests/ocr/ocrtestenv.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QCursor>
 #include <QElapsedTimer>
@@ -218,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(queued);
         QCOMPARE(error, QStringLiteral("OCR timeout"));
         QVERIFY(boxes.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(other.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(other.size(), 1, test::scaledMs(20000));
         QVERIFY2(other.first().startsWith(QStringLiteral("done:")), qPrintable(other.first()));
         QVERIFY(other.first().contains(QStringLiteral("read:")));
     }
@@ -228,7 +229,7 @@ private Q_SLOTS:
         QVERIFY2(QFileInfo(test::realEngine()).isExecutable(), "tessary-ocr is built beside tessary");
         LocalOcrEngine::instance().shutdown();
         m_app = std::make_unique<OcrAppDir>();
-        QVERIFY(!m_app->place("tessary-ocr", test::realEngine()).isEmpty());
+        QVERIFY(!m_app->placeRealEngine().isEmpty());
         LocalOcrEngine::instance().refresh();
         QImage img(640, 120, QImage::Format_RGB32);
         img.fill(Qt::white);
@@ -281,9 +282,9 @@ private Q_SLOTS:
     void hideHookReturnsUnmapped()
     {
         mcptools::actionOverlayHooks().show(QRect(200, 200, 80, 60), QPoint(), QStringLiteral("单击"), QString());
-        QVERIFY(QTest::qWaitForWindowExposed(m_overlay.data()));
+        QVERIFY(test::waitExposed(m_overlay.data()));
         const WId id = m_overlay->winId();
-        QTRY_VERIFY(mappedOnServer(id));
+        QTRY_VERIFY_WITH_TIMEOUT(mappedOnServer(id), test::windowWaitMs());
         mcptools::actionOverlayHooks().hide();
         QVERIFY(!m_overlay->isVisible());
         QVERIFY(!mappedOnServer(id));
@@ -308,7 +309,7 @@ private Q_SLOTS:
     {
         const QPoint cursor(600, 500);
         QCursor::setPos(cursor);
-        QTRY_COMPARE(QCursor::pos(), cursor);
+        QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), cursor, test::windowWaitMs());
         // A point action first, so the pause goes to the mouse.
         mcptools::actionOverlayHooks().show(QRect(), QPoint(20, 30), QStringLiteral("移动"), QString());
         m_overlay->hideNow();

@@ -15,34 +15,6 @@
 using namespace tessary;
 using namespace tessary::mcptest;
 
-namespace {
-
-struct CheckRun {
-    int exitCode = -1;
-    QString output;
-};
-
-CheckRun runChecker(const QJsonArray& catalogue)
-{
-    static QTemporaryDir dir;
-    static int serial = 0;
-    const QString file = dir.filePath(QStringLiteral("catalogue-%1.json").arg(++serial));
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write(QJsonDocument(catalogue).toJson());
-    f.close();
-    QByteArray out;
-    QByteArray err;
-    CheckRun run;
-    run.exitCode = test::runProgram(QStringLiteral("node"), {QStringLiteral(MCP_AJV_SCRIPT), file}, &out, &err,
-                                    60000, {QStringLiteral("NODE_PATH=" MCP_AJV_NODE_MODULES)});
-    run.output = QString::fromUtf8(out + err).trimmed();
-    return run;
-}
-
-}  // namespace
-
 class TestMcpSchemas : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -59,7 +31,7 @@ void TestMcpSchemas::registryCatalogue()
     d.registerBuiltinTools();
     const QJsonArray tools = d.toolsList();
     QVERIFY(!tools.isEmpty());
-    const CheckRun run = runChecker(tools);
+    const SchemaCheck run = checkSchemas(tools);
     QVERIFY2(run.exitCode == 0, qPrintable(run.output));
     QVERIFY2(run.output.endsWith(QStringLiteral("%1 tools checked, 0 faults").arg(tools.size())),
              qPrintable(run.output));
@@ -78,7 +50,7 @@ void TestMcpSchemas::openAiParameters()
                                        {"description", o.value("description")},
                                        {"inputSchema", o.value("parameters")}});
     }
-    const CheckRun run = runChecker(asCatalogue);
+    const SchemaCheck run = checkSchemas(asCatalogue);
     QVERIFY2(run.exitCode == 0, qPrintable(run.output));
 }
 
@@ -111,7 +83,7 @@ void TestMcpSchemas::checkerCatchesFaults()
     const QJsonArray catalogue{QJsonObject{{"name", "t"},
                                            {"description", "a tool"},
                                            {"inputSchema", QJsonDocument::fromJson(schema).object()}}};
-    const CheckRun run = runChecker(catalogue);
+    const SchemaCheck run = checkSchemas(catalogue);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.output.contains(fault), qPrintable(run.output));
 }

@@ -11,6 +11,7 @@
 #include "mcp/mcpprotocol.h"
 #include "tests/mcp/mcptest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,7 +87,7 @@ void quitTray()
     test::runProgram(kExe, {"--quit"}, nullptr, nullptr, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(mcpproto::socketName()), 10000);
     // A busy machine can take a while to let a quitting tray go.
-    QTRY_VERIFY_WITH_TIMEOUT(!trayProcessRunning(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!trayProcessRunning(), test::scaledMs(30000));
 }
 
 }  // namespace
@@ -275,7 +276,7 @@ void TestMcpStdio::withTrayRunning()
     };
     std::unique_ptr<QProcess> tray = startTray();
     QVERIFY(tray->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(!bridgeCall(R"({"name":"get_presence_state"})").isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!bridgeCall(R"({"name":"get_presence_state"})").isEmpty(), test::scaledMs(30000));
 
     // The catalogue the tray wrote names the tools the client lists.
     const QString catalogue = QFileInfo(ConfigManager::instance().filePath()).absolutePath() + "/mcp-tools.json";
@@ -302,7 +303,7 @@ void TestMcpStdio::withTrayRunning()
     QVERIFY(bridgeCall(R"({"name":"get_presence_state"})").isEmpty());
     tray = startTray();
     QVERIFY(tray->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(!bridgeCall(R"({"name":"get_presence_state"})").isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!bridgeCall(R"({"name":"get_presence_state"})").isEmpty(), test::scaledMs(30000));
     quitTray();
     tray->waitForFinished(5000);
 }
@@ -315,7 +316,7 @@ void TestMcpStdio::rawJsonRpcEdges()
     QProcess fake;
     fake.start("socat", {"UNIX-LISTEN:" + path + ",fork", "SYSTEM:read l; echo 'not json {'"});
     QVERIFY(fake.waitForStarted());
-    QTRY_VERIFY(QFile::exists(path));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), test::windowWaitMs());
     const QByteArray input =
         "this is not json\n"
         "[1,2,3]\n"
@@ -334,7 +335,7 @@ void TestMcpStdio::rawJsonRpcEdges()
     QVERIFY(server.waitForStarted());
     server.write(input);
     server.closeWriteChannel();
-    QVERIFY(server.waitForFinished(30000));
+    QVERIFY(server.waitForFinished(test::scaledMs(30000)));
     fake.kill();
     fake.waitForFinished();
     QFile::remove(path);

@@ -5,9 +5,11 @@
 #include "platform/winquery.h"
 #include "tests/mcp/mcptest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 #include <QRegularExpression>
 
 #include <memory>
@@ -28,10 +30,12 @@ QString run(const QString& program, const QStringList& args, int* exitCode = nul
             *exitCode = -1;
         return {};
     }
-    QElapsedTimer t;
-    t.start();
-    while (p.state() != QProcess::NotRunning && t.elapsed() < 30000)
-        QTest::qWait(5);
+    if (p.state() != QProcess::NotRunning) {
+        QEventLoop loop;
+        QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(test::scaledMs(30000), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     if (exitCode)
         *exitCode = p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     if (p.state() != QProcess::NotRunning) {
@@ -169,7 +173,7 @@ void TestMcpWindows::foregroundAsXpropNamesIt()
                                     QString::number(m_gamma->id())},
         &rc);
     QCOMPARE(rc, 0);
-    QTRY_COMPARE(activeWindowByXprop(), m_gamma->id());
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindowByXprop(), m_gamma->id(), test::windowWaitMs());
     const winquery::WindowInfo front = winquery::foregroundWindow();
     QCOMPARE(front.hwnd, m_gamma->id());
     QVERIFY(front.rect.isValid());
@@ -203,7 +207,7 @@ void TestMcpWindows::staleHandleRecoveredByTitle()
     QVERIFY(note.isEmpty());
 
     reload->close();
-    QTRY_VERIFY(!listed(oldId));
+    QTRY_VERIFY_WITH_TIMEOUT(!listed(oldId), test::windowWaitMs());
     // Gone and not back yet: the stale handle and nothing to recover.
     QVERIFY(!mcptools::resolveTargetWindow(QJsonObject{{"hwnd", double(oldId)}, {"title_contains", "dev server"}},
                                            &w, &error, &note));
@@ -225,13 +229,13 @@ void TestMcpWindows::staleHandleRecoveredByTitle()
         if (newId != 0 && newId != oldId)
             break;
         reload.reset();
-        QTRY_VERIFY(!listed(oldId));
+        QTRY_VERIFY_WITH_TIMEOUT(!listed(oldId), test::windowWaitMs());
     }
     QVERIFY(newId != 0);
     QVERIFY(newId != oldId);
     for (const auto& spacer : spacers) {
         spacer->close();
-        QTRY_VERIFY(!listed(spacer->id()));
+        QTRY_VERIFY_WITH_TIMEOUT(!listed(spacer->id()), test::windowWaitMs());
     }
     QVERIFY(!listed(oldId));
     QVERIFY(mcptools::resolveTargetWindow(QJsonObject{{"hwnd", double(oldId)}, {"title_contains", " Dev Server "}},

@@ -4,7 +4,9 @@
 // placed in it (the scripted stand-in or the real tessary-ocr), the
 // stand-in's log, and a picture with text.
 
+#include "ocr/localocrengine.h"
 #include "ocr/ocrpaths.h"
+#include "tests/support/testbounds.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +33,14 @@ inline QString fakeEngineSource()
 inline QString realEngine()
 {
     return QStringLiteral(TESSARY_PROGRAM_DIR "/tessary-ocr");
+}
+
+// The real engine loads its language models as it starts: built with the
+// sanitizers and on a loaded machine that takes longer than the program's
+// own limits, which then restart it again and again.
+inline void allowSlowStart(LocalOcrEngine& engine)
+{
+    engine.setTimeoutsForTests(scaledMs(LocalOcrEngine::kRequestTimeoutMs), scaledMs(LocalOcrEngine::kStartTimeoutMs));
 }
 
 class OcrAppDir {
@@ -61,6 +71,14 @@ public:
             return QString();
         QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return target;
+    }
+
+    // The real engine at `relative`, with the resident engine's limits
+    // stretched for a slower build (allowSlowStart).
+    QString placeRealEngine(const QString& relative = QStringLiteral("tessary-ocr")) const
+    {
+        allowSlowStart(LocalOcrEngine::instance());
+        return place(relative, realEngine());
     }
 
     static void setMode(const char* mode) { qputenv("FAKE_OCR_MODE", mode); }

@@ -17,6 +17,7 @@
 #include "tests/ocr/ocrtestenv.h"
 #include "tests/support/historydb.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/toastnotification.h"
 
 #include <QClipboard>
@@ -112,7 +113,7 @@ class TestCaptureOcr : public QObject {
             m_capture->requestRegionForOcr();
         QVERIFY(m_capture->overlays().size() == 1);
         CaptureOverlay* o = m_capture->overlays().first();
-        QVERIFY(QTest::qWaitForWindowExposed(o));
+        QVERIFY(test::waitExposed(o));
         QTest::mousePress(o, Qt::LeftButton, Qt::NoModifier, QPoint(100, 80));
         moveWithButton(o, QPoint(200, 150));
         moveWithButton(o, QPoint(300, 200));
@@ -267,7 +268,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(committed.size(), 1, kWaitMs);
         QCOMPARE(committed[0][1].toLongLong(), qint64(-1));
         QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->text().startsWith("read:"), kWaitMs);
-        QTest::qWait(200);
+        // The notice comes once the text has gone wherever it goes.
+        const int n = int(QGuiApplication::clipboard()->text().size());
+        QTRY_VERIFY2_WITH_TIMEOUT(g_toasts.contains(QStringLiteral("Tessary · OCR 完成|识别 %1 字符 · 已复制到剪贴板").arg(n)),
+                                  qPrintable(g_toasts.join("\n")), kWaitMs);
         QCOMPARE(sqlite("SELECT count(*) FROM shots WHERE ocr_text <> ''"), before);
     }
 

@@ -265,7 +265,11 @@ private Q_SLOTS:
         QVERIFY2(out.events[3].startsWith("ok:read:.tessary_ocr_1.png"), qPrintable(out.events[3]));
     }
 
-    // One request inside the engine at a time, answered in order.
+    // One request inside the engine at a time, answered in order: the
+    // stand-in logs each request as it arrives and each answer once written,
+    // so a request written before the answer ahead of it shows before that
+    // answer. (The delay only gives such a request time to arrive; a sound
+    // queue reads the same however long the answers take.)
     void queueIsServedInOrder()
     {
         qputenv("FAKE_OCR_DELAY_MS", "150");
@@ -274,12 +278,20 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             m_engine->recognize(test::somePicture(i), out.ok(QString::number(i)), out.err(QString::number(i)));
         QCOMPARE(m_engine->pendingCount(), 3);
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->log("req ").size(), 1, kWaitMs);
-        QTest::qWait(100);
-        QCOMPARE(m_app->log("req ").size(), 1);  // the second waits for the first answer
         QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 3, kWaitMs);
         for (int i = 0; i < 3; ++i)
             QVERIFY(out.events[i].startsWith(QString::number(i) + "ok:read:.tessary_ocr_" + QString::number(i + 1)));
+        QStringList turns;
+        for (const QString& line : m_app->log()) {
+            if (line.startsWith(QLatin1String("req ")) || line.startsWith(QLatin1String("ans ")))
+                turns << line;
+        }
+        QStringList expected;
+        for (int n = 1; n <= 3; ++n) {
+            const QString image = QStringLiteral(".tessary_ocr_%1.png").arg(n);
+            expected << QStringLiteral(R"(req {"image_path":"%1"})").arg(image) << QStringLiteral("ans ") + image;
+        }
+        QCOMPARE(turns, expected);
         QCOMPARE(m_app->log("start ").size(), 1);
     }
 
@@ -363,11 +375,16 @@ private Q_SLOTS:
         // Counted by the engine's own log: a start killed for its time-out
         // may not have got far enough to write to the stand-in's log.
         QCOMPARE(g_starts, 3);
-        QTest::qWait(500);
-        QCOMPARE(g_starts, 3);
-        QCOMPARE(out.events.size(), 2);
+        // No engine is left to report or to be restarted; the next request
+        // starts one more, and nothing of the earlier ones came before its answer.
+        QCOMPARE(m_engine->enginePid(), qint64(0));
         QVERIFY(!m_engine->isBusy());
         QVERIFY(pngsIn(m_app->ocrDir()).isEmpty());
+        OcrAppDir::setMode("ok");
+        m_engine->recognize(test::somePicture(3), out.ok("c"), out.err("c"));
+        QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 3, kWaitMs);
+        QVERIFY2(out.events[2].startsWith("cok:read:"), qPrintable(out.events[2]));
+        QCOMPARE(g_starts, 4);
     }
 
     // A request made while the engine starts waits for readiness, however
@@ -398,13 +415,12 @@ private Q_SLOTS:
         QCOMPARE(m_engine->enginePid(), qint64(0));
         QVERIFY(!m_engine->isBusy());
         QVERIFY(pngsIn(m_app->ocrDir()).isEmpty());
-        QTest::qWait(200);
-        QCOMPARE(out.events.size(), 2);
 
+        // Nothing more of the aborted ones comes before the next answer.
         OcrAppDir::setMode("ok");
         m_engine->recognize(test::somePicture(3), out.ok("c"), out.err("c"));
         QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 3, kWaitMs);
-        QVERIFY(out.events[2].startsWith("cok:"));
+        QVERIFY2(out.events[2].startsWith("cok:"), qPrintable(out.events[2]));
         QCOMPARE(m_app->log("start ").size(), 2);
     }
 
@@ -431,8 +447,10 @@ private Q_SLOTS:
         QCOMPARE(out.events, QStringList{(which == 0 ? "a" : "b") + QStringLiteral("err:本地 OCR 已取消")});
         m_engine->abort(which == 0 ? a : b);  // a second time: nothing
         QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 3, kWaitMs);
-        QTest::qWait(100);
-        QCOMPARE(out.events.size(), 3);
+        // Nothing more of the aborted one comes before the next answer.
+        m_engine->recognize(test::somePicture(4), out.ok("d"), out.err("d"));
+        QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 4, kWaitMs);
+        QVERIFY2(out.events[3].startsWith("dok:read:"), qPrintable(out.events[3]));
         if (which == 0) {
             QVERIFY(out.events[1].startsWith("bok:read:.tessary_ocr_2"));
             QCOMPARE(m_app->log("start ").size(), 2);
@@ -454,11 +472,17 @@ private Q_SLOTS:
         m_engine->recognize(test::somePicture(2), out.ok(), out.err());
         QTRY_COMPARE_WITH_TIMEOUT(m_app->log("req ").size(), 1, kWaitMs);
         m_engine->shutdown();
-        QTest::qWait(200);
         QVERIFY(out.events.isEmpty());
         QVERIFY(!m_engine->isBusy());
         QCOMPARE(m_engine->enginePid(), qint64(0));
         QVERIFY(pngsIn(m_app->ocrDir()).isEmpty());
+        // Nor does a word of the dropped ones come before the next answer.
+        OcrAppDir::setMode("ok");
+        Outcomes next;
+        m_engine->recognize(test::somePicture(3), next.ok(), next.err());
+        QTRY_COMPARE_WITH_TIMEOUT(next.events.size(), 1, kWaitMs);
+        QVERIFY2(next.events[0].startsWith("ok:read:"), qPrintable(next.events[0]));
+        QVERIFY(out.events.isEmpty());
     }
 
     // When the picture cannot be written beside the engine it goes into a

@@ -105,7 +105,7 @@ class TestOcrInstaller : public QObject {
     {
         QSignalSpy done(&inst(), &OcrEngineInstaller::finished);
         inst().installFromNetwork();
-        if (!done.wait(30000) && done.isEmpty())
+        if (!done.wait(test::scaledMs(30000)) && done.isEmpty())
             return {false, QStringLiteral("<no finished>")};
         return {done[0][0].toBool(), done[0][1].toString()};
     }
@@ -153,6 +153,8 @@ private Q_SLOTS:
     void init()
     {
         LocalOcrEngine::instance().shutdown();
+        // What it installs is the real engine.
+        test::allowSlowStart(LocalOcrEngine::instance());
         m_app = std::make_unique<OcrAppDir>();
         LocalOcrEngine::instance().refresh();
         QDir(m_serverRoot.path() + "/site").removeRecursively();
@@ -214,7 +216,7 @@ private Q_SLOTS:
         QString text;
         LocalOcrEngine::instance().recognize(QPixmap(page), [&](const QString& t, const QList<LocalOcrEngine::Box>&) { text = t; },
                                              [&](const QString& m) { text = "error:" + m; });
-        QTRY_COMPARE_WITH_TIMEOUT(text, QStringLiteral("Installed engine reads this"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(text, QStringLiteral("Installed engine reads this"), test::scaledMs(60000));
 
         // Removal: the resident engine looks again.
         QVERIFY(inst().uninstall());
@@ -284,12 +286,14 @@ private Q_SLOTS:
         publish("RapidOCR-json", QByteArray(500000, 'r'));
         writeManifest();
         control(QJsonObject{{"stall", QJsonArray{kManifestPath + "RapidOCR-json"}}});
-        inst().setStallTimeoutForTests(800);
+        // Long enough for the manifest to come on a loaded machine.
+        inst().setStallTimeoutForTests(test::scaledMs(3000));
         auto r = runInstall();
         QVERIFY(!r.first);
         QVERIFY2(r.second.startsWith("下载 RapidOCR-json 失败：") && r.second.contains("再点一次「下载」会从断点继续。"), qPrintable(r.second));
         control({});
         clearRequests();
+        inst().setStallTimeoutForTests(0);
         r = runInstall();
         QVERIFY2(r.first, qPrintable(r.second));
         QCOMPARE(requests(), (QStringList{"manifest.json", "RapidOCR-json"}));

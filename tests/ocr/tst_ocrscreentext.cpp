@@ -4,22 +4,38 @@
 // the English model into noise before the Chinese one is asked, and a Latin
 // line taken for Chinese costs the slow model a reading; the rows of a
 // terminal set tight, touching through an underscore, are lines of their
-// own; the indicators of check boxes and radio buttons are no text.
+// own; the indicators of check boxes and radio buttons, and the arrows of
+// spin boxes and combo boxes, are no text.
 
 #include "ocr/engine/screentext.h"
+#include "ocr/engine/textcells.h"
+#include "ocr/engine/textfix.h"
 #include "tests/support/testenv.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QImage>
 #include <QPainter>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace tessary::ocrengine;
 
@@ -53,6 +69,61 @@ Gray paintLine(const QString& text, const QString& family, int px, QColor ink, Q
         p.drawText(QRect(20, px, 960, px * 2), Qt::AlignLeft | Qt::AlignTop, text);
     }
     return grey(image);
+}
+
+// One line painted as a terminal draws it: each character in the middle of
+// its cell, ideographs (of their own face) in two cells.
+Gray paintCells(const QString& text, int px)
+{
+    QImage image(1000, px * 3, QImage::Format_RGB32);
+    image.fill(QColor(0xffffff));
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        QFont latin(QStringLiteral("DejaVu Sans Mono")), wide(QStringLiteral("Noto Sans Mono CJK SC"));
+        latin.setPixelSize(px);
+        wide.setPixelSize(px);
+        const int cell = QFontMetrics(latin).horizontalAdvance(QLatin1Char('M'));
+        p.setPen(QColor(0x1a1a1a));
+        int x = 20;
+        for (const QChar c : text) {
+            const bool ideograph = c.unicode() >= 0x2E80;
+            const int w = ideograph ? 2 * cell : cell;
+            p.setFont(ideograph ? wide : latin);
+            p.drawText(QRect(x, px, w, px * 2), Qt::AlignHCenter | Qt::AlignTop, QString(c));
+            x += w;
+        }
+    }
+    return grey(image);
+}
+
+// One painted line, found alone and prepared for a recogniser; an empty
+// picture when it was not found as one line.
+Gray preparedLine(const QString& text, const QString& family, int px, QColor ink, QColor ground)
+{
+    const Gray image = paintLine(text, family, px, ink, ground);
+    const std::vector<TextLine> lines = findLines(image);
+    if (lines.size() != 1)
+        return Gray{};
+    double scale = 0;
+    return prepareLine(image, lines.front().box, &scale);
+}
+
+// A window of widgets in a light or a dark theme, in a face and size, off
+// the screen.
+void dress(QWidget* window, bool dark, const QString& family, int px)
+{
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    QPalette palette;
+    palette.setColor(QPalette::Window, dark ? QColor(0x2b2b2b) : QColor(0xefefef));
+    palette.setColor(QPalette::WindowText, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
+    palette.setColor(QPalette::Base, dark ? QColor(0x1e1e1e) : QColor(0xffffff));
+    palette.setColor(QPalette::Text, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    QFont font(family);
+    font.setPixelSize(px);
+    window->setFont(font);
 }
 
 }  // namespace
@@ -100,6 +171,279 @@ private Q_SLOTS:
         const Gray prepared = prepareLine(image, lines.front().box, &scale);
         QVERIFY(scale >= 1);
         QCOMPARE(looksIdeographic(prepared), ideographic);
+    }
+
+    // A short label of dense ideographs can have more ink than ground
+    // inside its tight box; it is still prepared dark on white, its
+    // glyphs standing apart, not as one block of ground around light
+    // strokes.
+    void denseLabelKeepsItsGround_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");  // light text on a dark ground
+        QTest::addColumn<bool>("bold");
+
+        const QString sans = QStringLiteral("Noto Sans CJK SC");
+        const QString wqy = QStringLiteral("WenQuanYi Zen Hei");
+        QTest::newRow("button, dark") << QStringLiteral("确定") << sans << 12 << true << false;
+        QTest::newRow("label, dark") << QStringLiteral("解锁") << sans << 12 << true << false;
+        QTest::newRow("bold title, dark") << QStringLiteral("无效编号") << sans << 18 << true << true;
+        QTest::newRow("bold title, light") << QStringLiteral("无效编号") << sans << 18 << false << true;
+        QTest::newRow("other face, light") << QStringLiteral("确定") << wqy << 12 << false << true;
+        QTest::newRow("sparse label") << QStringLiteral("工具") << sans << 12 << true << false;
+    }
+    void denseLabelKeepsItsGround()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(bool, bold);
+        QImage image(400, px * 3, QImage::Format_RGB32);
+        image.fill(dark ? QColor(0x2b2b2b) : QColor(0xefefef));
+        {
+            QPainter p(&image);
+            QFont font(family);
+            font.setPixelSize(px);
+            font.setBold(bold);
+            p.setFont(font);
+            p.setPen(dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
+            p.drawText(QRect(20, px, 360, px * 2), Qt::AlignLeft | Qt::AlignTop, text);
+        }
+        const Gray g = grey(image);
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 0;
+        const Gray prepared = prepareLine(g, lines.front().box, &scale);
+        // The ground's pixels inside the box come out white.
+        const Box& box = lines.front().box;
+        const uint8_t ground = g.at(0, 0);
+        const int m = int(pictureColumn(box, scale, 0));
+        int groundPixels = 0, white = 0;
+        for (int y = box.top; y <= box.bottom; ++y) {
+            for (int x = box.left; x <= box.right; ++x) {
+                if (g.at(x, y) != ground)
+                    continue;
+                ++groundPixels;
+                const int px = m + int((x - box.left + 0.5) * scale), py = m + int((y - box.top + 0.5) * scale);
+                white += prepared.at(px, py) >= 128;
+            }
+        }
+        QVERIFY(groundPixels > 0);
+        QVERIFY2(white * 10 >= groundPixels * 9, qPrintable(QStringLiteral("%1 of %2").arg(white).arg(groundPixels)));
+    }
+
+    // Ideographs that no column crosses four times, small ones whose
+    // strokes run together and those of few strokes, are still told by
+    // their shape: square glyphs as tall as the line. Latin text, set
+    // apart in a monospace face or a sans-serif one, is not.
+    void glyphsShapedAsIdeographs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("shaped");
+        const QString mono = QStringLiteral("WenQuanYi Micro Hei Mono");
+        const QString code = QStringLiteral("DejaVu Sans Mono");
+        const QString sans = QStringLiteral("DejaVu Sans");
+        QTest::newRow("small folder before a path") << QStringLiteral("级配置文/window_layout.h:214:") << mono << 11 << true;
+        QTest::newRow("few strokes in a comment") << QStringLiteral("218 /* 文件过大 */") << code << 18 << true;
+        QTest::newRow("few strokes, small") << QStringLiteral("执行失败") << mono << 12 << true;
+        QTest::newRow("capitals") << QStringLiteral("MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE") << code << 12 << false;
+        QTest::newRow("include line") << QStringLiteral("#include <sys/types.h> // 100% & @home") << code << 14 << false;
+        QTest::newRow("English sentence") << QStringLiteral("Quickly capture, annotate and share screenshots") << sans << 16 << false;
+    }
+    void glyphsShapedAsIdeographs()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, shaped);
+        const Gray prepared = preparedLine(text, family, px, QColor(0x839496), QColor(0x002b36));
+        QVERIFY(prepared.width > 0);
+        QCOMPARE(squareGlyphs(prepared) >= 2, shaped);
+    }
+
+    // An underscore between two words of a name stands right beside their
+    // glyphs; one set apart by spaces does not.
+    void underscoresBetweenGlyphs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<bool>>("between");
+        QTest::newRow("a file name, 14 px") << QStringLiteral("real_feedback_state.h") << 14 << QList<bool>{true, true};
+        QTest::newRow("a file name, 18 px") << QStringLiteral("real_feedback_state.h") << 18 << QList<bool>{true, true};
+        QTest::newRow("a joined pair") << QStringLiteral("char *__stream;") << 16 << QList<bool>{true};
+        QTest::newRow("set apart") << QStringLiteral("a _ b") << 16 << QList<bool>{false};
+        // At 11 and 12 px the underscore lies below the descenders, a pixel
+        // thin and half covered: fainter than any row of the letters.
+        QTest::newRow("a file name, 11 px") << QStringLiteral("sensitive_sparse_menu.c") << 11 << QList<bool>{true, true};
+        QTest::newRow("a file name, 12 px") << QStringLiteral("x86_64-linux-gnu-nm") << 12 << QList<bool>{true};
+    }
+    void underscoresBetweenGlyphs()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, px);
+        QFETCH(QList<bool>, between);
+        const Gray image = paintLine(text, QStringLiteral("DejaVu Sans Mono"), px, QColor(0x839496), QColor(0x002b36));
+        const std::vector<TextLine> lines = findLines(image);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 0;
+        Gray prepared = prepareLine(image, lines.front().box, &scale);
+        closeGaps(&prepared);
+        const Underscores found = strengthenUnderscores(&prepared);
+        QCOMPARE(QList<bool>(found.between.begin(), found.between.end()), between);
+    }
+
+    // The stem glyphs of monospace faces, told by their serifs: the "l"
+    // of terminals has a foot to the right, their "1" a bar to both sides,
+    // and "L" a long bar to the right; WenQuanYi's "l" has the bar that
+    // others give their "1", and its "1" none. Other letters are no stems.
+    void stemGlyphShapes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QString>("shapes");  // per run of ink, "." for none
+        const QString dejavu = QStringLiteral("DejaVu Sans Mono");
+        const QString liberation = QStringLiteral("Liberation Mono");
+        const QString wqy = QStringLiteral("WenQuanYi Micro Hei Mono");
+        const QString text = QStringLiteral("l 1 L b t i f I j [ ] ! | k 4");
+        for (int px : {11, 12, 14, 16, 20}) {
+            QTest::addRow("DejaVu, %d px", px) << text << dejavu << px << QStringLiteral("lBL............");
+            // Liberation's "1" below 14 px shows too little of its flag to
+            // be told, and is left as it was read.
+            QTest::addRow("Liberation, %d px", px) << text << liberation << px
+                                                   << (px < 14 ? QStringLiteral("l.L............") : QStringLiteral("lBL............"));
+            QTest::addRow("WenQuanYi, %d px", px) << text << wqy << px << QStringLiteral("B.L............");
+        }
+    }
+    void stemGlyphShapes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QString, shapes);
+        const Gray prepared = preparedLine(text, family, px, QColor(0xd4d4d4), QColor(0x1e1e1e));
+        QVERIFY(prepared.width > 0);
+        QString found;
+        for (const auto& run : inkRuns(prepared)) {
+            const char c = stemShape(prepared, run);
+            found += c ? QLatin1Char(c) : QLatin1Char('.');
+        }
+        QCOMPARE(found, shapes);
+    }
+
+    // A line of large text (headings, a title bar, a picture of a number)
+    // is one line whatever its size, and all of it: its glyphs stand far
+    // apart and its strokes are thick, and neither parts it into columns or
+    // rows nor makes a glyph (an 8, a 0) look like an indicator.
+    void largeTextIsOneLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        const QString sans = QStringLiteral("DejaVu Sans");
+        const QString cjk = QStringLiteral("Noto Sans CJK SC");
+        const QString serif = QStringLiteral("Noto Serif CJK SC");
+        const QString mono = QStringLiteral("DejaVu Sans Mono");
+        for (const int px : {11, 14, 20, 24, 28, 32, 36, 40, 44, 48, 56}) {
+            QTest::addRow("Settings 2048, %d px", px) << QStringLiteral("Settings 2048") << sans << px << false;
+            QTest::addRow("heading, %d px", px) << QStringLiteral("截图历史 History 12") << cjk << px << false;
+            QTest::addRow("serif, %d px, dark", px) << QStringLiteral("第 2 章 安装与配置") << serif << px << true;
+            QTest::addRow("digits, %d px, dark", px) << QStringLiteral("v1.0 2048 x 1536 8 0 6 9 B") << mono << px << true;
+        }
+    }
+    void largeTextIsOneLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFont font(family);
+        font.setPixelSize(px);
+        const QSize size = QFontMetrics(font).size(0, text) + QSize(2 * px + 40, px + 40);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(dark ? QColor(0x1e1e1e) : QColor(0xffffff));
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+            p.setFont(font);
+            p.setPen(dark ? QColor(0xd4d4d4) : QColor(0x1f2328));
+            p.drawText(image.rect(), Qt::AlignCenter, text);
+        }
+        const Gray picture = grey(image);
+        Gray cleaned;
+        const std::vector<TextLine> lines = findLines(picture, &cleaned);
+        // No glyph is taken for a check box's square or a radio button's
+        // ring and painted out.
+        QVERIFY(cleaned.pixels == picture.pixels);
+        QStringList boxes;
+        for (const TextLine& l : lines)
+            boxes << QStringLiteral("%1,%2-%3,%4").arg(l.box.left).arg(l.box.top).arg(l.box.right).arg(l.box.bottom);
+        QVERIFY2(lines.size() == 1, qPrintable(boxes.join(QLatin1Char(' '))));
+        // The whole text in it, not a part.
+        const QRect ink = QFontMetrics(font).boundingRect(image.rect(), Qt::AlignCenter, text);
+        QVERIFY2(lines.front().box.width() * 10 >= ink.width() * 9, qPrintable(boxes.join(QLatin1Char(' '))));
+    }
+
+    // Inside a prepared line, a gap wider than the ink is tall (a label and
+    // its field, the items of a row of radio buttons) is narrowed, and the
+    // spaces between words and the cells of a terminal keep their width.
+    void wideGapsNarrowed_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<double>("spaces");  // in spaces of the face between the two parts
+        QTest::addColumn<bool>("narrowed");
+        const QString label = QStringLiteral("显示行号：");
+        QTest::newRow("label and field, 18 px") << label << QStringLiteral("等级") << 18 << 3.0 << true;
+        QTest::newRow("label and field, 13 px") << label << QStringLiteral("等级") << 13 << 3.0 << true;
+        QTest::newRow("columns of ls, 16 px") << QStringLiteral("deltas.h") << QStringLiteral("unexpand") << 16 << 2.0 << true;
+        QTest::newRow("a space, 16 px") << QStringLiteral("Jan") << QStringLiteral("11") << 16 << 1.0 << false;
+        QTest::newRow("a space between capitals, 11 px") << QStringLiteral("JAN") << QStringLiteral("11") << 11 << 1.0 << false;
+        QTest::newRow("a space, 20 px") << QStringLiteral("Jan") << QStringLiteral("11") << 20 << 1.0 << false;
+    }
+    void wideGapsNarrowed()
+    {
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        QFETCH(int, px);
+        QFETCH(double, spaces);
+        QFETCH(bool, narrowed);
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(px);
+        const QFontMetrics fm(font);
+        const int gap = int(std::lround(spaces * fm.horizontalAdvance(QLatin1Char(' '))));
+        const int leftWidth = fm.horizontalAdvance(left);
+        QImage image(leftWidth + gap + fm.horizontalAdvance(right) + 40, px * 3, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.setFont(font);
+            p.setPen(QColor(0x1f2328));
+            p.drawText(QPoint(20, px * 2), left);
+            p.drawText(QPoint(20 + leftWidth + gap, px * 2), right);
+        }
+        const Gray picture = grey(image);
+        const std::vector<TextLine> lines = findLines(picture);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 0;
+        Gray line = prepareLine(picture, lines.front().box, &scale);
+        const int before = line.width;
+        closeGaps(&line);
+        QCOMPARE(line.height, prepareLine(picture, lines.front().box, &scale).height);
+        if (narrowed) {
+            QVERIFY2(line.width < before, qPrintable(QString::number(before)));
+            // Narrowed to no less than a wide space.
+            QVERIFY(line.width >= before - int(gap * scale));
+        } else {
+            QCOMPARE(line.width, before);
+        }
     }
 
     // Rows of a terminal set as tight as xterm sets them: an underscore at
@@ -154,6 +498,634 @@ private Q_SLOTS:
         QVERIFY(lines[0].box.bottom >= 10 + QFontMetrics(latin).ascent() + 1);
     }
 
+    // A listing's columns set far apart, the last of them beginning with
+    // underscores on some rows ("__PRI64_PREFIX") and not on others: the
+    // underscores, a flat stroke under the letters beside them, belong to
+    // the line (its box starts at them) and are no button's corners.
+    void underscoresBeginningALine_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("DejaVu Sans Mono, 11 px, light") << QStringLiteral("DejaVu Sans Mono") << 11 << false;
+        QTest::newRow("DejaVu Sans Mono, 14 px, dark") << QStringLiteral("DejaVu Sans Mono") << 14 << true;
+        QTest::newRow("Liberation Mono, 12 px, light") << QStringLiteral("Liberation Mono") << 12 << false;
+        QTest::newRow("Liberation Mono, 16 px, dark") << QStringLiteral("Liberation Mono") << 16 << true;
+    }
+    void underscoresBeginningALine()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        const QStringList names = {QStringLiteral("PRIx8"), QStringLiteral("PRIx64"), QStringLiteral("PRIxFAST16"),
+                                   QStringLiteral("PRIxMAX"), QStringLiteral("PRIx16")};
+        const QStringList values = {QStringLiteral("\"x\""), QStringLiteral("__PRI64_PREFIX \"x\""),
+                                    QStringLiteral("__PRIPTR_PREFIX \"x\""), QStringLiteral("__PRI64_PREFIX \"d\""),
+                                    QStringLiteral("\"x\"")};
+        QFont font(family);
+        font.setPixelSize(px);
+        const QFontMetrics fm(font);
+        const int pitch = fm.height() + 4, left = 20;
+        const int column = left + fm.horizontalAdvance(QStringLiteral("# define PRIxFAST16     "));
+        QImage image(column + 400, pitch * int(names.size()) + 20, QImage::Format_RGB32);
+        image.fill(dark ? QColor(0x1e1e1e) : QColor(0xffffff));
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+            p.setFont(font);
+            p.setPen(dark ? QColor(0xd4d4d4) : QColor(0x1f2328));
+            for (int i = 0; i < names.size(); ++i) {
+                const int baseline = 10 + i * pitch + fm.ascent();
+                p.drawText(QPoint(left, baseline), QStringLiteral("# define ") + names[i]);
+                p.drawText(QPoint(column, baseline), values[i]);
+            }
+        }
+        const std::vector<TextLine> lines = findLines(grey(image));
+        for (int i = 0; i < names.size(); ++i) {
+            if (!values[i].startsWith(QLatin1Char('_')))
+                continue;
+            const int top = 10 + i * pitch, bottom = top + pitch - 1;
+            // The line holding the value: its box reaches the underscores.
+            const auto at = std::find_if(lines.begin(), lines.end(), [&](const TextLine& l) {
+                const int middle = (l.box.top + l.box.bottom) / 2;
+                return middle >= top && middle <= bottom && l.box.right >= column + fm.horizontalAdvance(values[i]) - fm.horizontalAdvance(QLatin1Char('x'));
+            });
+            QVERIFY2(at != lines.end(), qPrintable(QStringLiteral("row %1: no line").arg(i)));
+            QVERIFY2(at->box.left <= column + 1,
+                     qPrintable(QStringLiteral("row %1: the line starts at %2, the underscores at %3").arg(i).arg(at->box.left).arg(column)));
+            QVERIFY2(at->box.bottom >= top + fm.ascent() + 1,
+                     qPrintable(QStringLiteral("row %1: the line ends at %2, above the underscores").arg(i).arg(at->box.bottom)));
+        }
+    }
+
+    // An ellipsis that a Chinese font sets at the middle of the letters is
+    // told from three full stops on the baseline; in a Latin font the two
+    // look alike and both count as on the baseline.
+    void ellipsesByHeight_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<bool>>("raised");
+        const QString cjk = QStringLiteral("WenQuanYi Micro Hei");
+        const QString sans = QStringLiteral("DejaVu Sans");
+        QTest::newRow("Chinese font, 13 px") << QStringLiteral("Browse\u2026") << cjk << 13 << QList<bool>{true};
+        QTest::newRow("Chinese font, 18 px") << QStringLiteral("Open file\u2026 now") << cjk << 18 << QList<bool>{true};
+        QTest::newRow("full stops, Chinese font") << QStringLiteral("Loading...") << cjk << 15 << QList<bool>{false};
+        QTest::newRow("Latin font") << QStringLiteral("Browse\u2026") << sans << 14 << QList<bool>{false};
+        QTest::newRow("Chinese font, Latin ellipsis") << QStringLiteral("Browse\u2026") << QStringLiteral("Noto Sans CJK SC") << 14
+                                                      << QList<bool>{false};
+        QTest::newRow("full stops between brackets") << QStringLiteral("[ arg... ]:") << QStringLiteral("Liberation Sans") << 15
+                                                     << QList<bool>{false};
+        QTest::newRow("full stops after a descender, Chinese font") << QStringLiteral("[ping...]") << cjk << 14 << QList<bool>{false};
+        QTest::newRow("both") << QStringLiteral("a...b Save\u2026") << cjk << 16 << QList<bool>{false, true};
+    }
+    void ellipsesByHeight()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QList<bool>, raised);
+        const Gray g = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xffffff));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const std::vector<bool> found = ellipses(prepareLine(g, lines[0].box, &scale));
+        QCOMPARE(QList<bool>(found.begin(), found.end()), raised);
+    }
+
+    // A prepared line cut into ink and ground: the pale bands that thin
+    // strokes leave (a one-pixel horizontal across two rows of the
+    // screen, scaled up) stay ink where most of the line's ink is so pale;
+    // beside solid strokes such grey is their fringe and goes.
+    void thinStrokesKeptInBlackAndWhite_data()
+    {
+        QTest::addColumn<int>("solid");  // columns of solid strokes
+        QTest::addColumn<int>("pale");   // value of the pale bands
+        QTest::addColumn<bool>("kept");
+
+        QTest::newRow("thin strokes") << 4 << 190 << true;
+        QTest::newRow("thin strokes, paler") << 4 << 200 << true;
+        QTest::newRow("beside solid strokes") << 50 << 190 << false;
+        QTest::newRow("faint smear") << 4 << 225 << false;
+    }
+    void thinStrokesKeptInBlackAndWhite()
+    {
+        QFETCH(int, solid);
+        QFETCH(int, pale);
+        QFETCH(bool, kept);
+        Gray line;
+        line.width = 120;
+        line.height = 40;
+        line.pixels.assign(size_t(line.width * line.height), 255);
+        const auto put = [&](int x, int y, int v) { line.pixels[size_t(y * line.width + x)] = uint8_t(v); };
+        // Three pale horizontals, six rows thick, across the glyphs.
+        for (int y : {8, 18, 28}) {
+            for (int dy = 0; dy < 6; ++dy) {
+                for (int x = 10; x < 110; ++x)
+                    put(x, y + dy, pale);
+            }
+        }
+        // Columns of solid strokes on the right.
+        for (int x = 60; x < 60 + solid; ++x) {
+            for (int y = 4; y < 38; ++y)
+                put(x, y, 0);
+        }
+        const Gray cut = binarised(line);
+        QCOMPARE(cut.at(30, 20) == 0, kept);
+        QCOMPARE(cut.at(30, 2), uint8_t(255));
+        QCOMPARE(cut.at(62, 20), uint8_t(0));
+    }
+
+    // A colon's two dots alike, told from a semicolon's dot and comma, in
+    // Chinese and Latin faces, full width and half.
+    void colonsByShape_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<bool>>("colons");
+        const QString zen = QStringLiteral("WenQuanYi Zen Hei");
+        const QString noto = QStringLiteral("Noto Sans CJK SC");
+        QTest::newRow("full-width colon, 13 px") << QStringLiteral("\u672a\u77e5\uff1a") << zen << 13 << QList<bool>{true};
+        QTest::newRow("full-width colon, 16 px") << QStringLiteral("\u7ee7\u7eed\uff1a\u5b8c\u6210") << noto << 16 << QList<bool>{true};
+        QTest::newRow("full-width semicolon") << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210") << noto << 16 << QList<bool>{false};
+        QTest::newRow("both, in order") << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210\uff1a\u662f") << zen << 15
+                                        << QList<bool>{false, true};
+        QTest::newRow("code") << QStringLiteral("a = b; c: d;") << QStringLiteral("DejaVu Sans Mono") << 13
+                              << QList<bool>{false, true, false};
+        QTest::newRow("no marks of two dots") << QStringLiteral("i = j % 2") << QStringLiteral("DejaVu Sans") << 14 << QList<bool>{};
+    }
+    void colonsByShape()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QList<bool>, colons);
+        const Gray g = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const std::vector<bool> found = colonDots(prepareLine(g, lines[0].box, &scale));
+        QCOMPARE(QList<bool>(found.begin(), found.end()), colons);
+    }
+
+    // A colon set full width stands amid the blank of an ideograph's
+    // square, a half-width one between its side bearings, with a space
+    // after it at most; in a terminal's cells (no family: painted as a
+    // terminal draws them) a colon and a space make as wide a blank as a
+    // full-width colon and are not told, one without a space is half
+    // width. Semicolons are told alike.
+    void colonWidthsByPlace_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<int>>("widths");
+        const QString noto = QStringLiteral("Noto Sans CJK SC");
+        const QString serif = QStringLiteral("Noto Serif CJK SC");
+        const QString zen = QStringLiteral("WenQuanYi Zen Hei");
+        QTest::newRow("full after Latin, Noto Sans") << QStringLiteral("\u663e\u793a\u5b8c\u6574URI\uff1a1589 px") << noto << 16
+                                                     << QList<int>{1};
+        QTest::newRow("half and a space after Latin") << QStringLiteral("\u663e\u793a\u5b8c\u6574URI: 1589 px") << noto << 16
+                                                      << QList<int>{0};
+        QTest::newRow("full after a digit, serif") << QStringLiteral("\u663e\u793a\u5b8c\u6574ATN12\uff1a\u5b8c\u6210\u4e86")
+                                                   << serif << 14 << QList<int>{1};
+        QTest::newRow("full at the line's end") << QStringLiteral("\u5ffd\u7565\u8be5pack\uff1a") << zen << 15 << QList<int>{1};
+        QTest::newRow("half at the line's end") << QStringLiteral("\u5ffd\u7565\u8be5pack:") << zen << 15 << QList<int>{0};
+        QTest::newRow("each in its place") << QStringLiteral("\u8d44\u6e90ID\uff1a4525 \u6587\u4ef6 ID: 7\u662f") << noto << 18
+                                           << QList<int>{1, 0};
+        QTest::newRow("full at the line's start") << QStringLiteral("\uff1a\u5171\u4eab\u5185\u5b58\u5bf9\u8c61") << noto << 16
+                                              << QList<int>{1};
+        QTest::newRow("full at the line's start, Zen Hei") << QStringLiteral("\uff1am32r\u6307\u4ee4\u548c\u5185\u5b58")
+                                                       << zen << 13 << QList<int>{1};
+        QTest::newRow("half at the line's start") << QStringLiteral(":\u5171\u4eab\u5185\u5b58\u5bf9\u8c61") << noto << 16
+                                              << QList<int>{0};
+        QTest::newRow("no ideographs to measure by") << QStringLiteral("ID: 4525") << noto << 16 << QList<int>{};
+        QTest::newRow("a terminal's colon and space, 19 px") << QStringLiteral("cat: helper_slot.h: \u5c5e\u6027\u7c7b\u578b")
+                                                             << QString() << 19 << QList<int>{-1, -1};
+        QTest::newRow("a terminal's colon and space, 12 px")
+            << QStringLiteral("cat: \u6bb5\u53ef\u89c1\u6027.png: \u4f4d\u56fe\u7ed3\u679c") << QString() << 12 << QList<int>{-1, -1};
+        QTest::newRow("a terminal's colon alone") << QStringLiteral("root@\u4fdd\u5bc6\u5b58\u50a8:/etc# ls") << QString() << 16
+                                                  << QList<int>{0};
+    }
+    void colonWidthsByPlace()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QList<int>, widths);
+        const Gray g = family.isEmpty() ? paintCells(text, px) : paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const std::vector<int> found = colonWidths(prepareLine(g, lines[0].box, &scale));
+        QCOMPARE(QList<int>(found.begin(), found.end()), widths);
+    }
+
+    // The marks on the baseline after an ideograph: a Chinese face's full
+    // stop is a ring, its comma has a tail, at the small sizes where the
+    // model takes one for the other too; a Latin full stop's solid dot and
+    // an enumeration comma are neither.
+    void stopShapesByInk_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QList<int>>("shapes");
+        const QString serif = QStringLiteral("Noto Serif CJK SC");
+        const QString zen = QStringLiteral("WenQuanYi Zen Hei");
+        const QString stopThenComma = QStringLiteral("\u5b57\u4f53\u3002\u5b83\u5e94\u5f53\uff0c\u5982\u679c\u6ca1\u6709");
+        QTest::newRow("Zen Hei 13 px, dark") << stopThenComma << zen << 13 << true << QList<int>{1, 0};
+        QTest::newRow("Zen Hei 12 px") << stopThenComma << zen << 12 << false << QList<int>{1, 0};
+        const QString stop = QStringLiteral("\u5b57\u4f53\u3002\u5b83\u5e94\u5f53\u542b\u6709");
+        QTest::newRow("Noto Serif 20 px") << stop << serif << 20 << false << QList<int>{1};
+        QTest::newRow("at the line's end") << QStringLiteral("\u540d\u79f0\u548c\u503c\u3002") << zen << 13 << true
+                                           << QList<int>{1};
+        QTest::newRow("a Latin full stop") << QStringLiteral("\u65b9\u62ec\u5f27\u5185. (\u50cf\u8fd9\u6837") << zen
+                                           << 14 << false << QList<int>{-1};
+    }
+    void stopShapesByInk()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(QList<int>, shapes);
+        const Gray g = dark ? paintLine(text, family, px, QColor(0xd4d4d4), QColor(0x1e1e1e))
+                            : paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const std::vector<int> found = stopShapes(darkened(prepareLine(g, lines[0].box, &scale)));
+        QCOMPARE(QList<int>(found.begin(), found.end()), shapes);
+    }
+
+    // The middle dot that Latin fonts draw at the hyphen's height, told from
+    // the hyphens of dates and of words, and from one between words.
+    void midDotsByShape_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<bool>>("dots");
+        QTest::newRow("DejaVu Sans") << QStringLiteral("2023-11-15 \u00B7 itself \u00B7 8 min read") << QStringLiteral("DejaVu Sans") << 14
+                                     << QList<bool>{true, true};
+        QTest::newRow("Noto Sans CJK") << QStringLiteral("2023-06-26 \u00B7 socket \u00B7 6 min read")
+                                       << QStringLiteral("Noto Sans CJK SC") << 17 << QList<bool>{true, true};
+        QTest::newRow("Liberation Serif, small") << QStringLiteral("2020-05-11 \u00B7 related \u00B7 12 min read")
+                                                 << QStringLiteral("Liberation Serif") << 12 << QList<bool>{true, true};
+        QTest::newRow("a hyphen between words") << QStringLiteral("md5sum - compute and check") << QStringLiteral("DejaVu Sans") << 16
+                                                << QList<bool>{false};
+        QTest::newRow("hyphens of a date") << QStringLiteral("2021-11-11 and 1-1") << QStringLiteral("DejaVu Sans") << 15
+                                           << QList<bool>{};
+    }
+    void midDotsByShape()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QList<bool>, dots);
+        const Gray g = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xffffff));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const std::vector<bool> found = midDots(prepareLine(g, lines[0].box, &scale));
+        QCOMPARE(QList<bool>(found.begin(), found.end()), dots);
+    }
+
+    // Hyphens side by side in groups: an option's "--" is two bars, a dash
+    // one, and so is a hyphen of a word.
+    void dashBarsInGroups_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<int>>("bars");
+        QTest::newRow("options") << QStringLiteral("-v, --verbose print more") << QStringLiteral("DejaVu Sans") << 16
+                                 << QList<int>{1, 2};
+        QTest::newRow("a dash") << QStringLiteral("this \u2014 that x-y") << QStringLiteral("Liberation Serif") << 18
+                                << QList<int>{1, 1};
+        QTest::newRow("monospace") << QStringLiteral("ls --all -l") << QStringLiteral("DejaVu Sans Mono") << 15 << QList<int>{2, 1};
+        // Two hyphens touching through their grey edges are still two.
+        QTest::newRow("small serif") << QStringLiteral("-n, --nodename print the name") << QStringLiteral("Liberation Serif") << 12
+                                     << QList<int>{1, 2};
+        QTest::newRow("a small serif dash") << QStringLiteral("this — that x-y") << QStringLiteral("Liberation Serif") << 12
+                                            << QList<int>{1, 1};
+        // A single hyphen of a CJK face at 12 px, standing between pixels,
+        // is lighter across its middle too: still one.
+        QTest::newRow("small CJK face") << QStringLiteral("没有用 echo --allow-downgrades. -y") << QStringLiteral("Noto Sans CJK SC") << 12
+                                        << QList<int>{2, 1, 1};
+        QTest::newRow("small CJK face, line start") << QStringLiteral("--output-delimiter=字符串") << QStringLiteral("Noto Sans CJK SC")
+                                                    << 12 << QList<int>{2, 1};
+    }
+    void dashBarsInGroups()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QList<int>, bars);
+        // A web page's ink and paper, the line prepared as the engine does.
+        const Gray g = paintLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        Gray prepared = prepareLine(g, lines[0].box, &scale);
+        closeGaps(&prepared);
+        strengthenUnderscores(&prepared);
+        const std::vector<int> found = dashBars(prepared);
+        QCOMPARE(QList<int>(found.begin(), found.end()), bars);
+    }
+
+    // Spaces a reading lost, told by the blanks between its symbols: the
+    // picture is the line as the engine scales small text up; the symbols
+    // are the painted glyphs, in the words of the reading.
+    void lostSpacesByGaps_data()
+    {
+        QTest::addColumn<QString>("painted");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("family");
+        QTest::newRow("narrow spaces of a CJK face's Latin")
+            << QStringLiteral("Run a three-way file merge") << QStringLiteral("Run athree-wayfile merge") << QStringLiteral("Noto Sans CJK SC");
+        QTest::newRow("a label and a spin box's unit")
+            << QStringLiteral("Trace file opens: 1433 s") << QStringLiteral("Trace fileopens: 1433s") << QStringLiteral("Noto Sans CJK SC");
+        QTest::newRow("a unit alone") << QStringLiteral("705 s") << QStringLiteral("705s") << QStringLiteral("DejaVu Sans");
+        QTest::newRow("a percentage alone") << QStringLiteral("319 %") << QStringLiteral("319%") << QStringLiteral("DejaVu Sans");
+        QTest::newRow("a number with ones") << QStringLiteral("2011 1911") << QStringLiteral("2011 1911") << QStringLiteral("Liberation Sans");
+        QTest::newRow("one word") << QStringLiteral("Start") << QStringLiteral("Start") << QStringLiteral("DejaVu Sans");
+        QTest::newRow("read right") << QStringLiteral("not a range of files") << QStringLiteral("not a range of files")
+                                    << QStringLiteral("Liberation Sans");
+        QTest::newRow("monospace") << QStringLiteral("cat hunks.log; ls -l x.c") << QStringLiteral("cat hunks.log; ls -l x.c")
+                                   << QStringLiteral("DejaVu Sans Mono");
+    }
+    void lostSpacesByGaps()
+    {
+        QFETCH(QString, painted);
+        QFETCH(QString, read);
+        QFETCH(QString, family);
+        constexpr int px = 15;
+        const Gray g = paintLine(painted, family, px, QColor(0x1a1a1a), QColor(0xffffff));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        // As the English model sees it.
+        const Gray line = smoothed(prepareLine(g, lines[0].box, &scale));
+        const auto blankColumn = [&](int x) {
+            for (int y = 0; y < line.height; ++y) {
+                if (line.at(x, y) < 128)
+                    return false;
+            }
+            return true;
+        };
+        int inkLeft = 0;
+        while (inkLeft < line.width && blankColumn(inkLeft))
+            ++inkLeft;
+        // The painted glyphs' places in the prepared picture.
+        const auto place = [&](int x) { return inkLeft + int(std::lround((x - lines[0].box.left) * scale)); };
+        QFont font(family);
+        font.setPixelSize(px);
+        const QFontMetrics metrics(font);
+        std::vector<SymbolSpan> symbols;
+        QString glyphs;  // the read symbols, in order
+        int r = 0;
+        for (int i = 0; i < painted.size(); ++i) {
+            if (painted.at(i) == QLatin1Char(' '))
+                continue;
+            while (read.at(r) == QLatin1Char(' '))
+                ++r;
+            SymbolSpan span;
+            span.left = place(20 + metrics.horizontalAdvance(painted.left(i)));
+            span.right = place(20 + metrics.horizontalAdvance(painted.left(i + 1))) - 1;
+            span.wordStart = r == 0 || read.at(r - 1) == QLatin1Char(' ');
+            span.digit = painted.at(i).isDigit();
+            span.unit = painted.at(i).isLetter() || painted.at(i) == QLatin1Char('%');
+            symbols.push_back(span);
+            glyphs += painted.at(i);
+            ++r;
+        }
+        const std::vector<size_t> lost = lostSpaces(line, symbols);
+        QString mended;
+        for (size_t k = 0; k < symbols.size(); ++k) {
+            if (k > 0 && (symbols[k].wordStart || std::find(lost.begin(), lost.end(), k) != lost.end()))
+                mended += QLatin1Char(' ');
+            mended += glyphs.at(int(k));
+        }
+        QCOMPARE(mended, painted);
+    }
+
+    // Small marks that stand high: quotes, apostrophes, backquotes; none in
+    // a line of Chinese words, their commas and full stops, however wide
+    // the blanks between them.
+    // A reading laid on a line's cells: painted cell by cell as a terminal
+    // draws it (an ideograph in two cells), or laid out by the face's own
+    // advances; the reading's spaces, underscores and marks' widths are set
+    // as the cells show, and a line of a proportional face is left as read.
+    void spacedOnCells_data()
+    {
+        QTest::addColumn<QString>("painted");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("onCells");
+        QTest::addColumn<QString>("reading");
+        QTest::addColumn<QString>("spaced");
+        const QString mono = QStringLiteral("DejaVu Sans Mono");
+        QTest::newRow("spaces inside words")
+            << QStringLiteral("root@planner:~/src$ cat member.py") << mono << 13 << true
+            << QStringLiteral("root@planner :~/src$ cat member .py") << QStringLiteral("root@planner:~/src$ cat member.py");
+        QTest::newRow("a glyph lost elsewhere in the line")
+            << QStringLiteral("root@planner:~/src$ cat member_list.py") << mono << 13 << true
+            << QStringLiteral("root@planner:~/src$ at member_list .py") << QStringLiteral("root@planner:~/src$ at member_list.py");
+        QTest::newRow("a space lost after a comma")
+            << QStringLiteral("-b, --ignore-space-change 忽略由空格数不同造成的差异") << mono << 14 << true
+            << QStringLiteral("-b,--ignore-space-change忽略由空格数不同造成的差异")
+            << QStringLiteral("-b, --ignore-space-change 忽略由空格数不同造成的差异");
+        QTest::newRow("half-width marks read full width")
+            << QStringLiteral("核心版本(2.0.10版)中默认设置,可以用来改善") << mono << 14 << true
+            << QStringLiteral("核心版本（2.0.10版）中默认设置，可以用来改善")
+            << QStringLiteral("核心版本(2.0.10版)中默认设置,可以用来改善");
+        // A blank cell and a narrow bracket centred in the next one are
+        // those two, not a full-width bracket, which the Chinese face draws
+        // against the right of its square.
+        QTest::newRow("a space and a half-width bracket read as a full-width one")
+            << QStringLiteral("请参看这个命令的手册页 (man hdparm)了解详情") << mono << 16 << true
+            << QStringLiteral("请参看这个命令的手册页（man hdparm)了解详情")
+            << QStringLiteral("请参看这个命令的手册页 (man hdparm)了解详情");
+        QTest::newRow("a space and a half-width bracket before Latin, 11 px")
+            << QStringLiteral("不含数据迁移文件 (Cray DMF)格式") << mono << 11 << true
+            << QStringLiteral("不含数据迁移文件（Cray DMF)格式") << QStringLiteral("不含数据迁移文件 (Cray DMF)格式");
+        QTest::newRow("a full-width opening bracket before Latin stays")
+            << QStringLiteral("不含数据迁移文件（Cray DMF）格式") << mono << 11 << true
+            << QStringLiteral("不含数据迁移文件（Cray DMF）格式") << QStringLiteral("不含数据迁移文件（Cray DMF）格式");
+        QTest::newRow("a full-width opening bracket amid Chinese stays")
+            << QStringLiteral("撤销以前赋予（别人）的权限，可以是撤销") << mono << 16 << true
+            << QStringLiteral("撤销以前赋予（别人）的权限，可以是撤销") << QStringLiteral("撤销以前赋予（别人）的权限，可以是撤销");
+        QTest::newRow("underscores read as spaces or lost")
+            << QStringLiteral("char *__buffer, size_t __buflen,") << QStringLiteral("Liberation Mono") << 12 << true
+            << QStringLiteral("char * buffer, size t buflen,") << QStringLiteral("char *__buffer, size_t __buflen,");
+        QTest::newRow("a full-width comma stays")
+            << QStringLiteral("请参看setquota(8)，在命令行上") << mono << 14 << true
+            << QStringLiteral("请参看setquota(8)，在命令行上") << QStringLiteral("请参看setquota(8)，在命令行上");
+        QTest::newRow("a full-width bracket closing the line")
+            << QStringLiteral("e554f61在子目录中寻找（默认）") << mono << 14 << true
+            << QStringLiteral("e554f61在子目录中寻找（默认）") << QStringLiteral("e554f61在子目录中寻找（默认）");
+        QTest::newRow("a proportional face")
+            << QStringLiteral("the global table of all files") << QStringLiteral("DejaVu Sans") << 14 << false
+            << QStringLiteral("the global table of allfiles") << QStringLiteral("the global table of allfiles");
+        QTest::newRow("a proportional face's spaces stand")
+            << QStringLiteral("not a range to anonymize output") << QStringLiteral("DejaVu Sans") << 13 << false
+            << QStringLiteral("not a range to anonymize output") << QStringLiteral("not a range to anonymize output");
+        QTest::newRow("a number and its unit in a proportional face")
+            << QStringLiteral("2491 px") << QStringLiteral("Noto Sans CJK SC") << 13 << false
+            << QStringLiteral("2491 px") << QStringLiteral("2491 px");
+        // A few narrow letters of a proportional face may fall on some pitch
+        // by chance, with word spaces narrower than its cells.
+        QTest::newRow("short words in a proportional face: out of memory: WenQuanYi Micro Hei 17")
+            << QStringLiteral("out of memory:") << QStringLiteral("WenQuanYi Micro Hei") << 17 << false
+            << QStringLiteral("out of memory:") << QStringLiteral("out of memory:");
+        QTest::newRow("short words in a proportional face: out of memory: Noto Sans CJK SC 15")
+            << QStringLiteral("out of memory:") << QStringLiteral("Noto Sans CJK SC") << 15 << false
+            << QStringLiteral("out of memory:") << QStringLiteral("out of memory:");
+        QTest::newRow("short words in a proportional face: out of memory: Noto Sans CJK SC 18")
+            << QStringLiteral("out of memory:") << QStringLiteral("Noto Sans CJK SC") << 18 << false
+            << QStringLiteral("out of memory:") << QStringLiteral("out of memory:");
+        QTest::newRow("short words in a proportional face: command line: WenQuanYi Micro Hei 17")
+            << QStringLiteral("command line:") << QStringLiteral("WenQuanYi Micro Hei") << 17 << false
+            << QStringLiteral("command line:") << QStringLiteral("command line:");
+        QTest::newRow("short words in a proportional face: command line: Noto Sans CJK SC 15")
+            << QStringLiteral("command line:") << QStringLiteral("Noto Sans CJK SC") << 15 << false
+            << QStringLiteral("command line:") << QStringLiteral("command line:");
+        QTest::newRow("short words in a proportional face: command line: Noto Sans CJK SC 18")
+            << QStringLiteral("command line:") << QStringLiteral("Noto Sans CJK SC") << 18 << false
+            << QStringLiteral("command line:") << QStringLiteral("command line:");
+        QTest::newRow("short words in a proportional face: up to date: WenQuanYi Micro Hei 17")
+            << QStringLiteral("up to date:") << QStringLiteral("WenQuanYi Micro Hei") << 17 << false
+            << QStringLiteral("up to date:") << QStringLiteral("up to date:");
+        QTest::newRow("short words in a proportional face: up to date: Noto Sans CJK SC 15")
+            << QStringLiteral("up to date:") << QStringLiteral("Noto Sans CJK SC") << 15 << false
+            << QStringLiteral("up to date:") << QStringLiteral("up to date:");
+        QTest::newRow("short words in a proportional face: up to date: Noto Sans CJK SC 18")
+            << QStringLiteral("up to date:") << QStringLiteral("Noto Sans CJK SC") << 18 << false
+            << QStringLiteral("up to date:") << QStringLiteral("up to date:");
+        QTest::newRow("a monospace face laid out by its advances")
+            << QStringLiteral("static int count = sizeof (table);") << mono << 13 << false
+            << QStringLiteral("static int count = sizeof(table) ;") << QStringLiteral("static int count = sizeof (table);");
+    }
+    void spacedOnCells()
+    {
+        QFETCH(QString, painted);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, onCells);
+        QFETCH(QString, reading);
+        QFETCH(QString, spaced);
+        QImage image(1200, px * 3, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+            QFont font(family);
+            font.setPixelSize(px);
+            font.setHintingPreference(QFont::PreferFullHinting);
+            p.setFont(font);
+            p.setPen(QColor(0x1a1a1a));
+            const QFontMetrics fm(font);
+            if (onCells) {
+                const int cell = fm.horizontalAdvance(QLatin1Char('M'));
+                int x = 20;
+                for (QChar c : painted) {
+                    p.drawText(QPoint(x, px + fm.ascent()), QString(c));
+                    x += isCjk(c) ? 2 * cell : cell;
+                }
+            } else {
+                p.drawText(QPoint(20, px + fm.ascent()), painted);
+            }
+        }
+        const Gray g = grey(image);
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 0;
+        const Gray line = prepareLine(g, lines.front().box, &scale);
+        QCOMPARE(tessary::ocrengine::spacedOnCells(reading, line, scale), spaced);
+    }
+
+    void raisedMarksCounted_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("any");
+        QTest::newRow("quoted names") << QStringLiteral("路径 中 的 '/' 不能 被 通配符 '?' 匹配") << QStringLiteral("WenQuanYi Micro Hei")
+                                      << 15 << true;
+        QTest::newRow("backquotes") << QStringLiteral("表达式 `[...]' 匹配 一个 字符") << QStringLiteral("Noto Serif CJK SC") << 16
+                                    << true;
+        QTest::newRow("curly quotes") << QStringLiteral("起个名字，比如“Debian 5.0.3 Disk 1”") << QStringLiteral("Noto Sans CJK SC")
+                                      << 14 << true;
+        QTest::newRow("links of a bar") << QStringLiteral("找不到盘个字符    没有解析帮助    选项给定的地")
+                                        << QStringLiteral("Noto Sans CJK SC") << 12 << false;
+        QTest::newRow("commas and full stops") << QStringLiteral("降级软件包，但是没有用。请重新打开窗口、再试")
+                                               << QStringLiteral("WenQuanYi Zen Hei") << 18 << false;
+    }
+    void raisedMarksCounted()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, any);
+        const Gray prepared = preparedLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
+        QVERIFY(prepared.width > 0);
+        QCOMPARE(raisedMarks(prepared) > 0, any);
+    }
+
+    // The quotes and backquotes of short Latin text between ideographs, in
+    // their places among its glyphs ("x"; a capital for an opening mark:
+    // "O" for "'", "B" for "`", "D" for '"'); no stretch where there are
+    // none (curly quotes after a Latin word are Chinese text's own, but
+    // raised all the same), nor for the dot in the middle of a date's line
+    // or a slash broken by the threshold.
+    void quotedStretchesFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QStringList>("stretches");
+        const QString micro = QStringLiteral("WenQuanYi Micro Hei");
+        QTest::newRow("quoted marks") << QStringLiteral("包含 '?', '*' 或 '[' 字符的字符串") << micro << 15
+                                      << QStringList{QStringLiteral("Ox'xOx'"), QStringLiteral("Ox'")};
+        QTest::newRow("backquote and quote") << QStringLiteral("对于表达式 `[...]', 如果在第一个")
+                                             << QStringLiteral("WenQuanYi Zen Hei") << 18
+                                             << QStringList{QStringLiteral("Bxxxxx'x")};
+        QTest::newRow("quoted mark, serif") << QStringLiteral("因此 ']' 可以作为第一个字符")
+                                            << QStringLiteral("Noto Serif CJK SC") << 20
+                                            << QStringList{QStringLiteral("Ox'")};
+        QTest::newRow("double quotes") << QStringLiteral("警告：\".\"应为\":\"") << QStringLiteral("Noto Sans CJK SC") << 16
+                                       << QStringList{QStringLiteral("xDx\""), QStringLiteral("Dx\"")};
+        QTest::newRow("middle dots of a date's line") << QStringLiteral("2015-09-26 · 抓取后写 · 阅读 16 分钟")
+                                                      << QStringLiteral("Noto Sans CJK SC") << 14 << QStringList{};
+        QTest::newRow("a comment's slashes") << QStringLiteral("68 /*不能写入索引。*/") << QStringLiteral("Noto Sans Mono CJK SC")
+                                             << 12 << QStringList{};
+    }
+    void quotedStretchesFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QStringList, stretches);
+        const Gray prepared = preparedLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
+        QVERIFY(prepared.width > 0);
+        QStringList found;
+        for (const LatinStretch& s : quotedStretches(prepared)) {
+            QString ink;
+            for (const InkMark& m : s.ink) {
+                static const QString opening = QStringLiteral("OBD"), mark = QStringLiteral("'`\"");
+                ink += m.mark == 0 ? QLatin1Char('x') : m.opening ? opening.at(mark.indexOf(QLatin1Char(m.mark)))
+                                                                  : QLatin1Char(m.mark);
+            }
+            found << ink;
+        }
+        QCOMPARE(found, stretches);
+    }
+
     // A window of widgets: a check box's square and a radio button's ring
     // (with the mark or dot they hold) are no text, and the line of each
     // label begins after them.
@@ -167,18 +1139,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         QWidget window;
-        window.setAttribute(Qt::WA_DontShowOnScreen);
+        dress(&window, dark, QStringLiteral("Noto Sans CJK SC"), 15);
         QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
-        QPalette palette;
-        palette.setColor(QPalette::Window, dark ? QColor(0x2b2b2b) : QColor(0xefefef));
-        palette.setColor(QPalette::WindowText, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
-        palette.setColor(QPalette::Base, dark ? QColor(0x1e1e1e) : QColor(0xffffff));
-        palette.setColor(QPalette::Text, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
-        window.setPalette(palette);
-        window.setAutoFillBackground(true);
-        QFont font(QStringLiteral("Noto Sans CJK SC"));
-        font.setPixelSize(15);
-        window.setFont(font);
         auto* layout = new QVBoxLayout(&window);
         QList<QAbstractButton*> buttons;
         buttons << new QCheckBox(QStringLiteral("显示隐藏文件")) << new QCheckBox(QStringLiteral("Show line numbers"))
@@ -203,6 +1165,259 @@ private Q_SLOTS:
             const int textLeft = buttons[int(i)]->mapTo(&window, fusion->subElementRect(label, &option, buttons[int(i)]).topLeft()).x();
             QVERIFY2(lines[i].box.left >= textLeft,
                      qPrintable(QStringLiteral("line %1 begins at %2, its label at %3").arg(i).arg(lines[i].box.left).arg(textLeft)));
+        }
+        delete fusion;
+    }
+    // A list's selected row, light text in a filled bar that its glyphs
+    // nearly fill: the strokes that reach from the bar's top to its bottom
+    // are no sides of a box, and each item is one line, the selected one
+    // too.
+    void selectedRowIsOneLine_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::newRow("light, WenQuanYi 17 px") << false << QStringLiteral("WenQuanYi Micro Hei") << 17;
+        QTest::newRow("dark, WenQuanYi 14 px") << true << QStringLiteral("WenQuanYi Zen Hei") << 14;
+        QTest::newRow("light, Noto 13 px") << false << QStringLiteral("Noto Sans CJK SC") << 13;
+        QTest::newRow("light, Liberation 15 px") << false << QStringLiteral("Liberation Sans") << 15;
+    }
+    void selectedRowIsOneLine()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QWidget window;
+        dress(&window, dark, family, px);
+        QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+        auto* layout = new QHBoxLayout(&window);
+        auto* list = new QListWidget;
+        const QStringList items = {QStringLiteral("登录"), QStringLiteral("模式"), QStringLiteral("正在排序"),
+                                   QStringLiteral("Killed"), QStringLiteral("目录")};
+        for (const QString& item : items)
+            list->addItem(item);
+        list->setStyle(fusion);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        layout->addWidget(list);
+        window.setStyle(fusion);
+        window.resize(14 * px, 12 * px);
+        window.show();
+        for (int selected = 1; selected <= 3; ++selected) {
+            list->setCurrentRow(selected);
+            const std::vector<TextLine> lines = findLines(grey(window.grab().toImage()));
+            QCOMPARE(lines.size(), size_t(items.size()));
+            const QRect row = list->visualItemRect(list->item(selected));
+            const int top = list->viewport()->mapTo(&window, row.topLeft()).y();
+            const auto line = std::find_if(lines.begin(), lines.end(), [&](const TextLine& l) { return l.box.top >= top; });
+            QVERIFY(line != lines.end());
+            // The whole text, a few pixels in from the row's left.
+            const int textWidth = QFontMetrics(list->font()).horizontalAdvance(items[selected]);
+            QVERIFY2(line->box.width() * 10 >= textWidth * 8 && !line->button,
+                     qPrintable(QStringLiteral("row %1: a line %2 wide of %3").arg(selected).arg(line->box.width()).arg(textWidth)));
+        }
+        delete fusion;
+    }
+
+    // A push button's label is told from the text of a field and a label
+    // beside it: alone in its frame, and centred across it.
+    void buttonsAreTold_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::newRow("light, 14 px") << false << QStringLiteral("DejaVu Sans") << 14;
+        QTest::newRow("dark, 17 px") << true << QStringLiteral("Liberation Sans") << 17;
+        QTest::newRow("light, 12 px") << false << QStringLiteral("Noto Sans CJK SC") << 12;
+    }
+    void buttonsAreTold()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QWidget window;
+        dress(&window, dark, family, px);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Button, dark ? QColor(0x3a3a3a) : QColor(0xf6f6f6));
+        palette.setColor(QPalette::ButtonText, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
+        window.setPalette(palette);
+        QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+        auto* row = new QHBoxLayout(&window);
+        auto* label = new QLabel(QStringLiteral("Output folder:"));
+        auto* field = new QLineEdit(QStringLiteral("~/Pictures"));
+        auto* button = new QPushButton(QStringLiteral("Browse\u2026"));
+        for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(field), static_cast<QWidget*>(button)}) {
+            w->setStyle(fusion);
+            row->addWidget(w);
+        }
+        window.setStyle(fusion);
+        window.resize(40 * px, 4 * px);
+        window.show();
+        const std::vector<TextLine> lines = findLines(grey(window.grab().toImage()));
+        QVERIFY(lines.size() >= 2);
+        const int buttonLeft = button->mapTo(&window, QPoint(0, 0)).x();
+        for (const TextLine& l : lines)
+            QVERIFY2(l.button == (l.box.left >= buttonLeft), qPrintable(QStringLiteral("line at %1").arg(l.box.left)));
+        QVERIFY(std::any_of(lines.begin(), lines.end(), [](const TextLine& l) { return l.button; }));
+        delete fusion;
+    }
+
+    // Group boxes side by side, their frames drawn a few greys off the
+    // window and the gap between them narrower than the gutter of two
+    // columns of text: their lines, at different heights, stay each in its
+    // own box.
+    void groupBoxesPartColumns_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("px");
+        QTest::newRow("light, 18 px") << false << 18;
+        QTest::newRow("dark, 17 px") << true << 17;
+    }
+    void groupBoxesPartColumns()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, px);
+        QWidget window;
+        dress(&window, dark, QStringLiteral("Liberation Sans"), px);
+        QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+        auto* columns = new QHBoxLayout(&window);
+        std::vector<QGroupBox*> groups;
+        for (int g = 0; g < 2; ++g) {
+            auto* group = new QGroupBox(g == 0 ? QStringLiteral("value is given this type") : QStringLiteral("record too large"));
+            auto* rows = new QVBoxLayout(group);
+            // The rows of the two boxes drift apart.
+            rows->setSpacing(g == 0 ? 2 : px);
+            for (int i = 0; i < 6; ++i)
+                rows->addWidget(new QLabel(g == 0 ? QStringLiteral("named subdirectory: ~/pinky %1").arg(i)
+                                                  : QStringLiteral("Aborting %1").arg(i)));
+            rows->addStretch();
+            group->setStyle(fusion);
+            for (QWidget* w : group->findChildren<QWidget*>())
+                w->setStyle(fusion);
+            columns->addWidget(group, 0, Qt::AlignTop);
+            groups.push_back(group);
+        }
+        columns->addStretch();
+        window.setStyle(fusion);
+        window.resize(40 * px, 16 * px);
+        window.show();
+        const std::vector<TextLine> lines = findLines(grey(window.grab().toImage()));
+        const QRect left = groups[0]->geometry(), right = groups[1]->geometry();
+        QVERIFY(lines.size() >= 12);
+        for (const TextLine& l : lines) {
+            const QRect box(QPoint(l.box.left, l.box.top), QPoint(l.box.right, l.box.bottom));
+            QVERIFY2(box.right() < right.left() || box.left() > left.right(),
+                     qPrintable(QStringLiteral("line %1,%2-%3,%4 crosses from one box to the other")
+                                    .arg(l.box.left).arg(l.box.top).arg(l.box.right).arg(l.box.bottom)));
+        }
+        delete fusion;
+    }
+
+    // A dark theme's spin box buttons, as a screen showed them (16 by 26
+    // pixels, the field's edge at the left): the bevels join the arrows to
+    // the button's frame, and all of it is no text beside the label that
+    // follows.
+    void arrowsInTheirFrameAreNoText()
+    {
+        static const uint8_t buttons[26][16] = {
+            {28, 31, 103, 103, 103, 103, 103, 103, 103, 103, 103, 103, 103, 94, 51, 39},
+            {30, 31, 82, 82, 82, 82, 82, 82, 82, 82, 82, 82, 82, 96, 93, 38},
+            {30, 31, 82, 82, 82, 82, 82, 82, 82, 82, 82, 82, 82, 82, 102, 31},
+            {30, 31, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 101, 31},
+            {30, 31, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 81, 101, 31},
+            {30, 31, 80, 80, 80, 80, 80, 127, 127, 80, 80, 80, 80, 80, 101, 31},
+            {30, 31, 79, 79, 79, 79, 126, 173, 173, 126, 79, 79, 79, 79, 100, 31},
+            {30, 31, 79, 79, 79, 126, 173, 173, 173, 173, 126, 79, 79, 79, 100, 31},
+            {30, 31, 78, 78, 126, 173, 173, 173, 173, 173, 173, 126, 78, 78, 99, 31},
+            {30, 31, 78, 78, 78, 78, 78, 78, 78, 78, 78, 78, 78, 78, 99, 31},
+            {30, 31, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 98, 31},
+            {30, 31, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 98, 31},
+            {30, 31, 76, 76, 76, 76, 76, 76, 76, 76, 76, 76, 76, 76, 97, 31},
+            {30, 31, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 96, 31},
+            {30, 31, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 75, 96, 31},
+            {30, 31, 74, 74, 74, 74, 74, 74, 74, 74, 74, 74, 74, 74, 95, 31},
+            {30, 31, 74, 74, 123, 172, 172, 172, 172, 172, 172, 123, 74, 74, 95, 31},
+            {30, 31, 73, 73, 73, 122, 171, 171, 171, 171, 122, 73, 73, 73, 94, 31},
+            {30, 31, 73, 73, 73, 73, 122, 171, 171, 122, 73, 73, 73, 73, 94, 31},
+            {30, 31, 72, 72, 72, 72, 72, 121, 121, 72, 72, 72, 72, 72, 94, 31},
+            {30, 31, 72, 72, 72, 72, 72, 72, 72, 72, 72, 72, 72, 72, 94, 31},
+            {30, 31, 71, 71, 71, 71, 71, 71, 71, 71, 71, 71, 71, 71, 93, 31},
+            {30, 31, 70, 70, 70, 70, 70, 70, 70, 70, 70, 70, 70, 70, 91, 31},
+            {30, 31, 70, 70, 70, 70, 70, 70, 70, 70, 70, 70, 70, 86, 82, 36},
+            {30, 31, 91, 91, 91, 91, 91, 91, 91, 91, 91, 91, 90, 81, 45, 38},
+            {31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 36, 38, 42},
+        };
+        QImage image(320, 40, QImage::Format_RGB32);
+        image.fill(QColor(43, 43, 43));
+        {
+            QPainter p(&image);
+            QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+            font.setPixelSize(17);
+            p.setFont(font);
+            p.setPen(QColor(0xe6e6e6));
+            p.drawText(QRect(40, 8, 260, 26), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Uid differs:"));
+        }
+        Gray g = grey(image);
+        for (int y = 0; y < 26; ++y)
+            std::copy_n(buttons[y], 16, g.pixels.data() + size_t(y + 7) * size_t(g.width) + 10);
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        QVERIFY2(lines[0].box.left >= 38, qPrintable(QStringLiteral("the line begins at %1").arg(lines[0].box.left)));
+    }
+
+    // The arrows of spin boxes and combo boxes, small filled triangles, are
+    // no text: each field's one line ends before its buttons.
+    void arrowsAreNoText_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("px");
+        QTest::newRow("light, 13 px") << false << 13;
+        QTest::newRow("light, 17 px") << false << 17;
+        QTest::newRow("dark, 15 px") << true << 15;
+    }
+    void arrowsAreNoText()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, px);
+        QWidget window;
+        dress(&window, dark, QStringLiteral("DejaVu Sans"), px);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Button, dark ? QColor(0x3a3a3a) : QColor(0xe0e0e0));
+        palette.setColor(QPalette::ButtonText, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
+        window.setPalette(palette);
+        QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+        auto* layout = new QVBoxLayout(&window);
+        auto* spin = new QSpinBox;
+        spin->setRange(0, 5000);
+        spin->setValue(1738);
+        spin->setSuffix(QStringLiteral(" ms"));
+        auto* combo = new QComboBox;
+        combo->addItem(QStringLiteral("Mounted on"));
+        for (QWidget* w : {static_cast<QWidget*>(spin), static_cast<QWidget*>(combo)}) {
+            w->setStyle(fusion);
+            w->setFixedWidth(24 * px);
+            layout->addWidget(w);
+        }
+        window.setStyle(fusion);
+        window.resize(30 * px, 8 * px);
+        window.show();
+        const std::vector<TextLine> lines = findLines(grey(window.grab().toImage()));
+        QCOMPARE(lines.size(), size_t(2));
+        QStyleOptionSpinBox spinOption;
+        spinOption.initFrom(spin);
+        spinOption.subControls = QStyle::SC_All;
+        spinOption.buttonSymbols = spin->buttonSymbols();
+        const int spinButtons = spin->mapTo(&window, fusion->subControlRect(QStyle::CC_SpinBox, &spinOption,
+                                                                             QStyle::SC_SpinBoxUp, spin).topLeft()).x();
+        QStyleOptionComboBox comboOption;
+        comboOption.initFrom(combo);
+        comboOption.subControls = QStyle::SC_All;
+        const int comboArrow = combo->mapTo(&window, fusion->subControlRect(QStyle::CC_ComboBox, &comboOption,
+                                                                             QStyle::SC_ComboBoxArrow, combo).topLeft()).x();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const int end = i == 0 ? spinButtons : comboArrow;
+            QVERIFY2(lines[i].box.right < end,
+                     qPrintable(QStringLiteral("line %1 ends at %2, the buttons begin at %3").arg(i).arg(lines[i].box.right).arg(end)));
         }
         delete fusion;
     }

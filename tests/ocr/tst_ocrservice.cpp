@@ -6,6 +6,7 @@
 #include "ocr/localocrengine.h"
 #include "ocr/ocrservice.h"
 #include "tests/ai/aiserverfixture.h"
+#include "tests/ocr/abortmoments.h"
 #include "tests/ocr/aitestprofile.h"
 #include "tests/ocr/ocrtestenv.h"
 #include "tests/support/testenv.h"
@@ -264,7 +265,15 @@ private Q_SLOTS:
         ocr().abort();
         QCOMPARE(b.events, QStringList{"error:本地 OCR 已取消"});
         QCOMPARE(c.events, QStringList{"error:本地 OCR 已取消"});
-        QTest::qWait(300);
+        // A fallback would have been sent by now; and nothing more of the
+        // cancelled ones comes before the next request's answer.
+        QCOMPARE(AiApiService::instance().activeCount(), 0);
+        QVERIFY(!LocalOcrEngine::instance().isBusy());
+        OcrAppDir::setMode("ok");
+        OcrResults next;
+        ocr().recognize(freshPicture(), next.done(), next.error());
+        QTRY_COMPARE_WITH_TIMEOUT(next.events.size(), 1, kWaitMs);
+        QVERIFY2(next.events[0].startsWith("done:read:"), qPrintable(next.events[0]));
         QCOMPARE(a.events.size() + b.events.size() + c.events.size(), 3);
         QCOMPARE(aiRequests(), 0);
     }
@@ -289,10 +298,11 @@ private Q_SLOTS:
         m_server.script(QJsonArray{QJsonObject{{"status", 503}, {"no_body", true}}, test::streamAnswer({"late"})});
         QSignalSpy finished(&ocr(), &OcrService::recognitionFinished);
         OcrResults r;
-        const quint64 id = ocr().recognize(freshPicture(), r.done(), r.error(), OcrService::Engine::Ai);
-        QVERIFY(ocr().isBusy());
-        QTRY_COMPARE_WITH_TIMEOUT(aiRequests(), 1, kWaitMs);
-        QTest::qWait(150);  // the 503 is in; the transport waits a second
+        quint64 id = 0;
+        test::sendAndWaitForRetry([&] {
+            id = ocr().recognize(freshPicture(), r.done(), r.error(), OcrService::Engine::Ai);
+            QVERIFY(ocr().isBusy());
+        });
         QVERIFY(ocr().isBusy());
         OcrResults second;
         ocr().recognizeWithBoxes(freshPicture(), {}, second.error(), OcrService::Engine::Ai);
@@ -301,9 +311,14 @@ private Q_SLOTS:
         QCOMPARE(r.events, QStringList{"error:" + OcrService::kCancelledText});
         QVERIFY(!ocr().isBusy());
         QCOMPARE(finished.size(), 2);
-        QTest::qWait(1600);
+        // The retry is never sent: the answer planned for it goes to the next request.
+        QCOMPARE(AiApiService::instance().activeCount(), 0);
+        OcrResults next;
+        ocr().recognize(freshPicture(), next.done(), next.error(), OcrService::Engine::Ai);
+        QTRY_COMPARE_WITH_TIMEOUT(next.events, QStringList{"done:late"}, kWaitMs);
         QCOMPARE(r.events.size(), 1);
-        QCOMPARE(finished.size(), 2);
+        QCOMPARE(finished.size(), 3);
+        QCOMPARE(aiRequests(), 2);
     }
 
     // A retried request still ends through its own callbacks, once.
@@ -336,7 +351,8 @@ private Q_SLOTS:
         OcrResults r;
         ocr().recognize(pic, r.done(), r.error(), OcrService::Engine::Ai);
         QTRY_COMPARE_WITH_TIMEOUT(r.events, QStringList{"error:" + error}, kWaitMs);
-        QTest::qWait(200);
+        // Once the transport has ended the request nothing more of it comes.
+        QTRY_COMPARE_WITH_TIMEOUT(AiApiService::instance().activeCount(), 0, kWaitMs);
         QCOMPARE(r.events.size(), 1);
         ocr().recognize(pic, r.done(), r.error(), OcrService::Engine::Ai);
         QTRY_COMPARE_WITH_TIMEOUT(r.events.size(), 2, kWaitMs);
@@ -357,6 +373,29 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(called, kWaitMs);
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].rect, QRect(50, 40, 100, 10));
+    }
+
+    // abort ends the AI request in the transport at once, whatever it was
+    // doing, and its reply is freed: before any answer, inside the stream,
+    // finished with its signal still queued, and waiting to retry (whose
+    // attempt is then never sent). All at once or by its id alike.
+    void abortFreesTheRequest_data() { test::addAbortMoments({QStringLiteral("all"), QStringLiteral("by id")}); }
+    void abortFreesTheRequest()
+    {
+        QFETCH(QString, way);
+        QFETCH(QJsonArray, script);
+        QFETCH(QString, moment);
+        QSignalSpy finished(&ocr(), &OcrService::recognitionFinished);
+        OcrResults r;
+        quint64 id = 0;
+        test::abortAtMoment(m_server, this, script, moment,
+                            {[&] { id = ocr().recognize(freshPicture(), r.done(), r.error(), OcrService::Engine::Ai); },
+                             [&] { way == QLatin1String("by id") ? ocr().abort(id) : ocr().abort(); }, [&] { return ocr().isBusy(); },
+                             [&] { return !r.events.isEmpty(); }});
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(r.events, QStringList{"error:" + OcrService::kCancelledText});
+        QCOMPARE(finished.size(), 1);
     }
 };
 

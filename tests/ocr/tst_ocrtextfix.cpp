@@ -20,18 +20,92 @@ private Q_SLOTS:
         QTest::newRow("spaces between Chinese go") << QStringLiteral("构建 完成 ， 用时 42 秒") << QStringLiteral("构建完成，用时 42 秒");
         QTest::newRow("brackets beside Chinese") << QStringLiteral("剪贴板 (clipboard)，同时") << QStringLiteral("剪贴板（clipboard），同时");
         QTest::newRow("code keeps its brackets") << QStringLiteral("f(a, b)") << QStringLiteral("f(a, b)");
+        QTest::newRow("a partition's number read as a letter")
+            << QStringLiteral("/dev/sdal 410G 29G 381G 7% /") << QStringLiteral("/dev/sda1 410G 29G 381G 7% /");
+        QTest::newRow("a partition's number of two digits") << QStringLiteral("挂载 /dev/vdbl2 于") << QStringLiteral("挂载 /dev/vdb12 于");
+        QTest::newRow("a quoted escape's backslash read as N")
+            << QStringLiteral("echo $PATH | tr : 'Nn' | grep -c ~") << QStringLiteral("echo $PATH | tr : '\\n' | grep -c ~");
+        QTest::newRow("a quoted word of a capital and a letter") << QStringLiteral("按 \"No\" 或 'Nx'")
+                                                                << QStringLiteral("按 \"No\" 或 'Nx'");
+        QTest::newRow("a disk's own name keeps its letters") << QStringLiteral("/dev/sdb /dev/sdl /dev/sdaly")
+                                                           << QStringLiteral("/dev/sdb /dev/sdl /dev/sdaly");
         QTest::newRow("angle bracket closed by a parenthesis")
             << QStringLiteral("剪贴板〈clipboard)，同时") << QStringLiteral("剪贴板（clipboard），同时");
         QTest::newRow("angle brackets of their own") << QStringLiteral("见〈说明〉一节") << QStringLiteral("见〈说明〉一节");
+        QTest::newRow("a double angle bracket for a full-width one")
+            << QStringLiteral("写到 <输出文件> 《或标准输出）。") << QStringLiteral("写到 <输出文件> （或标准输出）。");
+        QTest::newRow("double angle brackets of their own") << QStringLiteral("见《用户手册》一书") << QStringLiteral("见《用户手册》一书");
         QTest::newRow("a straight quote straightens the line")
             << QStringLiteral("字段“保存目录”已过时，请改用“输出目录\"。") << QStringLiteral("字段\"保存目录\"已过时，请改用\"输出目录\"。");
         QTest::newRow("curly quotes alone stay") << QStringLiteral("他说“好的”。") << QStringLiteral("他说“好的”。");
+        QTest::newRow("prompt's user read with an L") << QStringLiteral("Limits@running:~/push$ ls -l")
+                                                      << QStringLiteral("limits@running:~/push$ ls -l");
+        QTest::newRow("prompt's names read apart") << QStringLiteral("unhand Led@editor :~/cache/seek$ cd seek")
+                                                   << QStringLiteral("unhandled@editor:~/cache/seek$ cd seek");
+        QTest::newRow("prompt's l read twice") << QStringLiteral("comp lLete@canceLLed-pc:~/initial$")
+                                               << QStringLiteral("complete@cancelled-pc:~/initial$");
+        QTest::newRow("prompt's own capitals") << QStringLiteral("Admin@BuildHost:~$ Ls") << QStringLiteral("Admin@BuildHost:~$ Ls");
+        QTest::newRow("no prompt without a path") << QStringLiteral("Lists@ home: x") << QStringLiteral("Lists@ home: x");
+        QTest::newRow("link's mode") << QStringLiteral("Lrwxrwxrwx 2 user user 96846 Jan 11 14:14 deltas.h")
+                                     << QStringLiteral("lrwxrwxrwx 2 user user 96846 Jan 11 14:14 deltas.h");
+        QTest::newRow("owner and group in small letters") << QStringLiteral("-rwxrwxrwx 1 user User 44614 八月 27 09:12 a.sh")
+                                                          << QStringLiteral("-rwxrwxrwx 1 user user 44614 八月 27 09:12 a.sh");
+        QTest::newRow("a name after the listing keeps its capitals")
+            << QStringLiteral("drwxr-xr-x 2 root root 4096 Jan 11 14:14 Desktop") << QStringLiteral("drwxr-xr-x 2 root root 4096 Jan 11 14:14 Desktop");
+        QTest::newRow("mode with an X after it") << QStringLiteral("-rwxr-xr-xX 1 user user 57107 Jun 17 13:30 wmctrl")
+                                                 << QStringLiteral("-rwxr-xr-x 1 user user 57107 Jun 17 13:30 wmctrl");
+        QTest::newRow("mode with an f") << QStringLiteral("-fw------- 3 user user 94249 Sep 12 22:13 a.json")
+                                        << QStringLiteral("-rw------- 3 user user 94249 Sep 12 22:13 a.json");
+        QTest::newRow("a capital L of prose") << QStringLiteral("Lines matching a pattern") << QStringLiteral("Lines matching a pattern");
         QTest::newRow("prompt's at") << QStringLiteral("张伟6开发机:~/ 项目$ git log") << QStringLiteral("张伟@开发机:~/ 项目$ git log");
         QTest::newRow("prompt's at read as two") << QStringLiteral("张伟6e开发机:~/项目/截图工具$ make")
                                                  << QStringLiteral("张伟@开发机:~/项目/截图工具$ make");
         QTest::newRow("root prompt") << QStringLiteral("张伟e开发机:/etc# ls") << QStringLiteral("张伟@开发机:/etc# ls");
+        QTest::newRow("prompt's at on a host with a Latin end") << QStringLiteral("消息节6个参数-pc:~/展开对象$ ls -l")
+                                                                 << QStringLiteral("消息节@个参数-pc:~/展开对象$ ls -l");
+        QTest::newRow("prompt's at read as 人") << QStringLiteral("为空的提人递增:~/directives$ df -h")
+                                                 << QStringLiteral("为空的提@递增:~/directives$ df -h");
+        QTest::newRow("prompt's at read as 人, a Latin end") << QStringLiteral("消息节人个参数 -pc:~/ 展开对象$ ls")
+                                                             << QStringLiteral("消息节@个参数 -pc:~/ 展开对象$ ls");
+        QTest::newRow("a 人 of a name beside its at stays") << QStringLiteral("个人@开发机:~$ ls")
+                                                          << QStringLiteral("个人@开发机:~$ ls");
+        QTest::newRow("two of them: not told") << QStringLiteral("人事人开发机:~$ ls") << QStringLiteral("人事人开发机:~$ ls");
+        QTest::newRow("Chinese user on a Latin host") << QStringLiteral("显示帮助eschtasks:~/只使用索$ ls -l")
+                                                      << QStringLiteral("显示帮助@schtasks:~/只使用索$ ls -l");
+        QTest::newRow("at read with a G beside it") << QStringLiteral("图文件调G@fatal-pc:~/级配置文$ df -h")
+                                                    << QStringLiteral("图文件调@fatal-pc:~/级配置文$ df -h");
+        QTest::newRow("Latin user on a Chinese host") << QStringLiteral("rootG保密存:/etc# ls -l")
+                                                      << QStringLiteral("root@保密存:/etc# ls -l");
+        QTest::newRow("Latin user, G beside the at") << QStringLiteral("rootG@保密存:/etc# ls -l")
+                                                     << QStringLiteral("root@保密存:/etc# ls -l");
+        QTest::newRow("a prompt read right stays") << QStringLiteral("显示帮助@schtasks:~/只使用索$ ls")
+                                                   << QStringLiteral("显示帮助@schtasks:~/只使用索$ ls");
+        QTest::newRow("a capital in a word before Chinese stays") << QStringLiteral("用法：PNG文件:/tmp/a.png 大小$")
+                                                                  << QStringLiteral("用法：PNG文件:/tmp/a.png 大小$");
+        QTest::newRow("a space after the prompt's colon") << QStringLiteral("root@fontdir-pc: /etc# echo $PATH")
+                                                          << QStringLiteral("root@fontdir-pc:/etc# echo $PATH");
+        QTest::newRow("a space after a colon elsewhere stays") << QStringLiteral("mail to: root@host: ~ is home")
+                                                               << QStringLiteral("mail to: root@host: ~ is home");
         QTest::newRow("no prompt without a path") << QStringLiteral("第1章开始") << QStringLiteral("第1章开始");
         QTest::newRow("hash with an l") << QStringLiteral("3f2a9cl 修复") << QStringLiteral("3f2a9c1 修复");
+        QTest::newRow("a Chinese comment's marks") << QStringLiteral("68 i*不能写入索引。*7") << QStringLiteral("68 /*不能写入索引。*/");
+        QTest::newRow("a Chinese comment's close") << QStringLiteral("80 /* EMT 陷阱 *7") << QStringLiteral("80 /* EMT 陷阱 */");
+        QTest::newRow("a Chinese comment's close with a y")
+            << QStringLiteral("#define X 0x08 /* 选择归档格式 *7y") << QStringLiteral("#define X 0x08 /* 选择归档格式 */");
+        QTest::newRow("a Chinese comment's open") << QStringLiteral("125 i* 本地已过时 */") << QStringLiteral("125 /* 本地已过时 */");
+        QTest::newRow("a Chinese comment read with a brace") << QStringLiteral("67 i* 正在更新索引标志 *}")
+                                                             << QStringLiteral("67 /* 正在更新索引标志 */");
+        QTest::newRow("a Chinese comment read with a y") << QStringLiteral("0x08 7y* 选择归档格式 *7")
+                                                          << QStringLiteral("0x08 /* 选择归档格式 */");
+        QTest::newRow("a Chinese comment's stars read as quotes")
+            << QStringLiteral("278 /*最新“/") << QStringLiteral("278 /*最新*/");
+        QTest::newRow("a Chinese comment opened with a quote")
+            << QStringLiteral("44 /”注释后缺少）*/") << QStringLiteral("44 /*注释后缺少）*/");
+        QTest::newRow("a Chinese comment closed with a quote and a 7")
+            << QStringLiteral("54 /*连接超时“7") << QStringLiteral("54 /*连接超时*/");
+        QTest::newRow("a quotation after a slash stays") << QStringLiteral("路径 a/“b”") << QStringLiteral("路径 a/“b”");
+        QTest::newRow("a Latin comment stays") << QStringLiteral("x = i*7") << QStringLiteral("x = i*7");
+        QTest::newRow("a product in a Chinese line stays") << QStringLiteral("面积 = a *7") << QStringLiteral("面积 = a *7");
         QTest::newRow("words with l stay") << QStringLiteral("fill all cells 1234567") << QStringLiteral("fill all cells 1234567");
         QTest::newRow("file name with an l stays") << QStringLiteral("a1b2c3l.txt") << QStringLiteral("a1b2c3l.txt");
         QTest::newRow("ellipsis with a gap") << QStringLiteral("正在读取 .. .完成") << QStringLiteral("正在读取 ...完成");
@@ -47,13 +121,578 @@ private Q_SLOTS:
         // A full-width mark's own blank, read as a space after an ASCII one.
         QTest::newRow("label's colon before a path") << QStringLiteral("保存位置: ~/图片") << QStringLiteral("保存位置：~/图片");
         QTest::newRow("question before an answer") << QStringLiteral("确定要删除吗? (y/N)") << QStringLiteral("确定要删除吗？(y/N)");
+        QTest::newRow("comma between options") << QStringLiteral("-b， --binary 以二进制模式读取")
+                                               << QStringLiteral("-b, --binary 以二进制模式读取");
+        QTest::newRow("comma between arguments") << QStringLiteral("定义/a.h:9:int f(char *s，int n)")
+                                                 << QStringLiteral("定义/a.h:9:int f(char *s,int n)");
+        QTest::newRow("a full-width comma before Chinese stays") << QStringLiteral("请使用 apt-cdrom，通过它")
+                                                                 << QStringLiteral("请使用 apt-cdrom，通过它");
+        QTest::newRow("a full-width comma at the end stays") << QStringLiteral("支持 Linux，") << QStringLiteral("支持 Linux，");
+        QTest::newRow("a label's colon after a Latin word") << QStringLiteral("无法获取真实 GID :") << QStringLiteral("无法获取真实 GID：");
+        QTest::newRow("a label's colon after a bracket") << QStringLiteral("fg [任务说明符] :") << QStringLiteral("fg [任务说明符]：");
+        QTest::newRow("a command's spaced colon stays") << QStringLiteral("echo 路径 | tr : '\\n'")
+                                                        << QStringLiteral("echo 路径 | tr : '\\n'");
+        QTest::newRow("a spaced colon in Latin text stays") << QStringLiteral("Usage : tar") << QStringLiteral("Usage : tar");
+        QTest::newRow("a colon set close stays") << QStringLiteral("文件 main.c: 第 3 行") << QStringLiteral("文件 main.c: 第 3 行");
         QTest::newRow("a prompt's colon stays") << QStringLiteral("张伟@开发机:/etc# ls") << QStringLiteral("张伟@开发机:/etc# ls");
+        QTest::newRow("a hexadecimal number's zero") << QStringLiteral("#define EXTENDED_SAP OxAA /* 扩展 */")
+                                                     << QStringLiteral("#define EXTENDED_SAP 0xAA /* 扩展 */");
+        QTest::newRow("a small zero in a call") << QStringLiteral("mask(ox1f, Ox0400)") << QStringLiteral("mask(0x1f, 0x0400)");
+        QTest::newRow("words with ox stay") << QStringLiteral("Oxford oxbow Ox 2x fox0a") << QStringLiteral("Oxford oxbow Ox 2x fox0a");
     }
     void joinCjk()
     {
         QFETCH(QString, read);
         QFETCH(QString, line);
         QCOMPARE(tessary::ocrengine::joinCjk(read), line);
+    }
+
+    // Underscores side by side in the picture ("__init__"), which the
+    // models read as one and a space, or apart: the reading is mended as
+    // far as the picture's count of them allows, and no further.
+    void underscoresFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<int>("underscores");
+        QTest::addColumn<bool>("joined");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("two read as one and a space") << QStringLiteral("def _ init_ _(self):") << 4 << true
+                                                     << QStringLiteral("def __init__(self):");
+        QTest::newRow("read apart") << QStringLiteral("if _ _name_ _ == 1") << 4 << true << QStringLiteral("if __name__ == 1");
+        QTest::newRow("as many as the picture") << QStringLiteral("snake_case_name") << 2 << false << QStringLiteral("snake_case_name");
+        QTest::newRow("a space before a word stays when none is missing")
+            << QStringLiteral("a_ b") << 1 << false << QStringLiteral("a_ b");
+        QTest::newRow("lone underscores apart stay apart") << QStringLiteral("_ _") << 2 << false << QStringLiteral("_ _");
+        QTest::newRow("no underscores") << QStringLiteral("ls -l") << 0 << false << QStringLiteral("ls -l");
+    }
+    void underscoresFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(int, underscores);
+        QFETCH(bool, joined);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::underscoresFromPicture(read, underscores, joined), line);
+    }
+
+    // A Latin run of a Chinese line read again by English: its l and L
+    // come from the English reading where the two align, and nothing else
+    // does; readings that are not alike change nothing.
+    void lettersOfL_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("alike") << QStringLiteral("usr/incLude/Linux") << QStringLiteral("usr/include/linux")
+                               << QStringLiteral("usr/include/linux");
+        QTest::newRow("other symbols and spaces stay the run's")
+            << QStringLiteral("2 02:07 detaiLs.txt") << QStringLiteral("? 02:07 details. txt") << QStringLiteral("2 02:07 details.txt");
+        QTest::newRow("capitals English keeps") << QStringLiteral("Lrwxrwxrwx Linux") << QStringLiteral("Lrwxrwxrwx Linux")
+                                                << QStringLiteral("Lrwxrwxrwx Linux");
+        QTest::newRow("English gives a capital") << QStringLiteral("lesser") << QStringLiteral("Lesser") << QStringLiteral("Lesser");
+        QTest::newRow("not alike") << QStringLiteral("heLper_sLot.h") << QStringLiteral("ne1per s1ot") << QStringLiteral("heLper_sLot.h");
+        QTest::newRow("nothing read again") << QStringLiteral("fiLe") << QString() << QStringLiteral("fiLe");
+    }
+    void lettersOfL()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, again);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::lettersOfL(run, again), line);
+    }
+
+    // Two readings of a line at different scales: where they differ in as
+    // many ideographs on each side, the surer side's are taken; the rest,
+    // and stretches that differ otherwise, are the first reading's.
+    void surerIdeographs_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QList<float>>("baseSure");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QList<float>>("otherSure");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QList<float>>("lineSure");
+        QTest::newRow("the other surer of one") << QStringLiteral("不能印载来自") << QList<float>{99, 99, 62, 99, 99, 99}
+                                                << QStringLiteral("不能卸载来自") << QList<float>{99, 98, 97, 99, 99, 99}
+                                                << QStringLiteral("不能卸载来自") << QList<float>{99, 99, 97, 99, 99, 99};
+        QTest::newRow("the first surer") << QStringLiteral("只读选项") << QList<float>{99, 96, 99, 99}
+                                         << QStringLiteral("只旋选项") << QList<float>{99, 80, 99, 99}
+                                         << QStringLiteral("只读选项") << QList<float>{99, 96, 99, 99};
+        QTest::newRow("a stretch of two is judged whole")
+            << QStringLiteral("放充当前不能股除") << QList<float>{99, 85, 99, 99, 99, 99, 62, 99}
+            << QStringLiteral("放弃当前不能删陈") << QList<float>{99, 93, 99, 99, 99, 99, 97, 60}
+            << QStringLiteral("放弃当前不能股除") << QList<float>{99, 93, 99, 99, 99, 99, 62, 99};
+        QTest::newRow("Latin and marks stay the first's")
+            << QStringLiteral("cat: 蔡换.png") << QList<float>{80, 99} << QStringLiteral("cat; 替换,png")
+            << QList<float>{99, 99} << QStringLiteral("cat: 替换.png") << QList<float>{99, 99};
+        QTest::newRow("one ideograph against two") << QStringLiteral("写入索引") << QList<float>{70, 99, 99, 99}
+                                                   << QStringLiteral("与人入索引") << QList<float>{99, 99, 99, 99, 99}
+                                                   << QStringLiteral("写入索引") << QList<float>{70, 99, 99, 99};
+        QTest::newRow("confidences that do not fit") << QStringLiteral("印载") << QList<float>{50}
+                                                     << QStringLiteral("卸载") << QList<float>{99, 99}
+                                                     << QStringLiteral("印载") << QList<float>{50};
+    }
+    void surerIdeographs()
+    {
+        QFETCH(QString, base);
+        QFETCH(QList<float>, baseSure);
+        QFETCH(QString, other);
+        QFETCH(QList<float>, otherSure);
+        QFETCH(QString, line);
+        QFETCH(QList<float>, lineSure);
+        using tessary::ocrengine::SureText;
+        const SureText merged =
+            tessary::ocrengine::surerIdeographs(SureText{base, {baseSure.begin(), baseSure.end()}},
+                                                SureText{other, {otherSure.begin(), otherSure.end()}}, 0);
+        QCOMPARE(merged.text, line);
+        QCOMPARE(QList<float>(merged.confidence.begin(), merged.confidence.end()), lineSure);
+    }
+
+    // Underscores between glyphs in the picture ("real_feedback"), which
+    // the models read with spaces around them: the spaces go where the
+    // reading's underscores match the picture's, and only there.
+    void underscoresBetween_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<bool>>("between");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("both between") << QStringLiteral("参数设定/real _ feedback _buffering.h") << QList<bool>{true, true}
+                                      << QStringLiteral("参数设定/real_feedback_buffering.h");
+        QTest::newRow("a real space stays") << QStringLiteral("a _ b x_ y") << QList<bool>{false, true}
+                                            << QStringLiteral("a _ b x_y");
+        QTest::newRow("a joined pair") << QStringLiteral("char *__ stream") << QList<bool>{true} << QStringLiteral("char *__stream");
+        QTest::newRow("counts differ") << QStringLiteral("icmp ttime icmp_dun") << QList<bool>{true, true}
+                                       << QStringLiteral("icmp ttime icmp_dun");
+        QTest::newRow("at the line's start") << QStringLiteral("_ init") << QList<bool>{true} << QStringLiteral("_ init");
+    }
+    void underscoresBetween()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<bool>, between);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::underscoresBetween(read, std::vector<bool>(between.begin(), between.end())), line);
+    }
+
+    void ellipsesFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<bool>>("raised");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a Chinese font's ellipsis") << QStringLiteral("Browse...") << QList<bool>{true} << QStringLiteral("Browse\u2026");
+        QTest::newRow("three full stops") << QStringLiteral("Loading...") << QList<bool>{false} << QStringLiteral("Loading...");
+        QTest::newRow("each in its place") << QStringLiteral("git diff a...b Open...") << QList<bool>{false, true}
+                                           << QStringLiteral("git diff a...b Open\u2026");
+        QTest::newRow("read as one already") << QStringLiteral("\u6d4f\u89c8\u2026 Save...") << QList<bool>{true, true}
+                                             << QStringLiteral("\u6d4f\u89c8\u2026 Save\u2026");
+        QTest::newRow("more dots than the picture") << QStringLiteral("a... b...") << QList<bool>{true}
+                                                    << QStringLiteral("a... b...");
+        QTest::newRow("raised dots read as colons") << QStringLiteral("Browse:::") << QList<bool>{true} << QStringLiteral("Browse\u2026");
+        QTest::newRow("colons on the baseline stay") << QStringLiteral("a:::b") << QList<bool>{false} << QStringLiteral("a:::b");
+        QTest::newRow("four dots are no ellipsis") << QStringLiteral("wait....") << QList<bool>{true} << QStringLiteral("wait....");
+        QTest::newRow("a Chinese line's full stops read as an ellipsis") << QStringLiteral("[\u9009\u9879\u2026]")
+                                                                         << QList<bool>{false} << QStringLiteral("[\u9009\u9879...]");
+        QTest::newRow("read as a full stop and an ellipsis") << QStringLiteral("\u66f4\u591a.\u2026") << QList<bool>{false}
+                                                             << QStringLiteral("\u66f4\u591a...");
+        QTest::newRow("a Latin line's ellipsis on the baseline stays") << QStringLiteral("Browse\u2026") << QList<bool>{false}
+                                                                       << QStringLiteral("Browse\u2026");
+    }
+    void ellipsesFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<bool>, raised);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::ellipsesFromPicture(read, std::vector<bool>(raised.begin(), raised.end())), line);
+    }
+
+    void midDotsFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<bool>>("dots");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("dots read as hyphens") << QStringLiteral("2023-11-15 - itself - 8 min read") << QList<bool>{true, true}
+                                              << QStringLiteral("2023-11-15 \u00B7 itself \u00B7 8 min read");
+        QTest::newRow("read as stars and pluses") << QStringLiteral("a * b + c") << QList<bool>{true, true}
+                                                  << QStringLiteral("a \u00B7 b \u00B7 c");
+        QTest::newRow("a hyphen and a dot") << QStringLiteral("md5sum - compute - now") << QList<bool>{false, true}
+                                            << QStringLiteral("md5sum - compute \u00B7 now");
+        QTest::newRow("hyphens alone") << QStringLiteral("a - b") << QList<bool>{false} << QStringLiteral("a - b");
+        QTest::newRow("marks that do not match the picture") << QStringLiteral("a - b - c") << QList<bool>{true}
+                                                             << QStringLiteral("a - b - c");
+        QTest::newRow("a bullet stays") << QStringLiteral("a \u2022 b") << QList<bool>{true} << QStringLiteral("a \u2022 b");
+        QTest::newRow("hyphens inside words stay") << QStringLiteral("x-y - z") << QList<bool>{true}
+                                                   << QStringLiteral("x-y \u00B7 z");
+    }
+    void midDotsFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<bool>, dots);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::midDotsFromPicture(read, std::vector<bool>(dots.begin(), dots.end())), line);
+    }
+
+    // A button's label that ends in three dots after a word ends in an
+    // ellipsis; dots alone, four dots and dots inside the label stay.
+    void colonsFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<bool>>("colons");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a full-width colon read as a semicolon")
+            << QStringLiteral("\u672a\u77e5\uff1b") << QList<bool>{true} << QStringLiteral("\u672a\u77e5\uff1a");
+        QTest::newRow("a half-width one") << QStringLiteral("ID;") << QList<bool>{true} << QStringLiteral("ID:");
+        QTest::newRow("semicolons stay") << QStringLiteral("a; b\uff1b") << QList<bool>{false, false} << QStringLiteral("a; b\uff1b");
+        QTest::newRow("each in its place") << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210\uff1b")
+                                           << QList<bool>{false, true}
+                                           << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210\uff1a");
+        QTest::newRow("more marks than the picture") << QStringLiteral("a; b;") << QList<bool>{true} << QStringLiteral("a; b;");
+        QTest::newRow("colons stay colons") << QStringLiteral("\u672a\u77e5\uff1a") << QList<bool>{true}
+                                            << QStringLiteral("\u672a\u77e5\uff1a");
+    }
+    void colonsFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<bool>, colons);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::colonsFromPicture(read, std::vector<bool>(colons.begin(), colons.end())), line);
+    }
+
+    // Colons after Latin text set to the width the picture told, each in
+    // its place among the line's colons and semicolons.
+    void colonWidthsFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("full after Latin, its spaces go") << QStringLiteral("\u663e\u793aURI : 1589 px") << QList<int>{1}
+                                                         << QStringLiteral("\u663e\u793aURI\uff1a1589 px");
+        QTest::newRow("full after a digit") << QStringLiteral("\u4e0d\u652f\u6301ATN12:") << QList<int>{1}
+                                            << QStringLiteral("\u4e0d\u652f\u6301ATN12\uff1a");
+        QTest::newRow("half after Latin") << QStringLiteral("\u4fdd\u6301 ID\uff1a 7") << QList<int>{0}
+                                          << QStringLiteral("\u4fdd\u6301 ID: 7");
+        QTest::newRow("not told") << QStringLiteral("\u6587\u4ef6 ID: 7") << QList<int>{-1} << QStringLiteral("\u6587\u4ef6 ID: 7");
+        QTest::newRow("after an ideograph left alone") << QStringLiteral("\u5730\u5740: HEAD:") << QList<int>{0, 1}
+                                                       << QStringLiteral("\u5730\u5740: HEAD\uff1a");
+        QTest::newRow("semicolons keep their place") << QStringLiteral("a; \u6587\u4ef6ID:7") << QList<int>{1, 1}
+                                                     << QStringLiteral("a; \u6587\u4ef6ID\uff1a7");
+        QTest::newRow("more marks than the picture") << QStringLiteral("\u6587\u4ef6ID:7 x:") << QList<int>{1}
+                                                     << QStringLiteral("\u6587\u4ef6ID:7 x:");
+        QTest::newRow("full at the line's start, its space goes") << QStringLiteral(": m32r\u6307\u4ee4") << QList<int>{1}
+                                                                  << QStringLiteral("\uff1am32r\u6307\u4ee4");
+        QTest::newRow("half at the line's start") << QStringLiteral("\uff1am32r\u6307\u4ee4") << QList<int>{0}
+                                                  << QStringLiteral(":m32r\u6307\u4ee4");
+        QTest::newRow("not told at the line's start") << QStringLiteral(": m32r\u6307\u4ee4") << QList<int>{-1}
+                                                      << QStringLiteral(": m32r\u6307\u4ee4");
+    }
+    void colonWidthsFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<int>, widths);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::colonWidthsFromPicture(read, std::vector<int>(widths.begin(), widths.end())), line);
+    }
+
+    void fullStopsFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<int>>("shapes");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a ring read as a comma") << QStringLiteral("\u5b57\u4f53\uff0c\u5b83") << QList<int>{1}
+                                                << QStringLiteral("\u5b57\u4f53\u3002\u5b83");
+        QTest::newRow("read as a Latin stop, its space goes") << QStringLiteral("\u548c\u503c. \u6216\u8005")
+                                                              << QList<int>{1} << QStringLiteral("\u548c\u503c\u3002\u6216\u8005");
+        QTest::newRow("a tail read as a full stop") << QStringLiteral("\u5b57\u4f53\u3002\u5b83") << QList<int>{0}
+                                                    << QStringLiteral("\u5b57\u4f53\uff0c\u5b83");
+        QTest::newRow("a tail read as a Latin stop stays") << QStringLiteral("\u5b57\u4f53.\u5b83") << QList<int>{0}
+                                                           << QStringLiteral("\u5b57\u4f53.\u5b83");
+        QTest::newRow("each in its place") << QStringLiteral("\u5b57\u4f53\uff0c\u5b83\u3001\u5e94\uff0c\u5982")
+                                           << QList<int>{1, -1, 0} << QStringLiteral("\u5b57\u4f53\u3002\u5b83\u3001\u5e94\uff0c\u5982");
+        QTest::newRow("not told") << QStringLiteral("\u5b57\u4f53\uff0c\u5b83") << QList<int>{-1}
+                                  << QStringLiteral("\u5b57\u4f53\uff0c\u5b83");
+        QTest::newRow("more marks than the picture") << QStringLiteral("\u5b57\u4f53\uff0c\u5b83\uff0c") << QList<int>{1}
+                                                     << QStringLiteral("\u5b57\u4f53\uff0c\u5b83\uff0c");
+        QTest::newRow("after Latin, not counted") << QStringLiteral("top, \u5b57\u4f53\uff0c\u5b83") << QList<int>{1}
+                                                  << QStringLiteral("top, \u5b57\u4f53\u3002\u5b83");
+    }
+    void fullStopsFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<int>, shapes);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::fullStopsFromPicture(read, std::vector<int>(shapes.begin(), shapes.end())), line);
+    }
+
+    void buttonEllipsis_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("after a word") << QStringLiteral("Browse...") << QStringLiteral("Browse\u2026");
+        QTest::newRow("after two words") << QStringLiteral("Save As...") << QStringLiteral("Save As\u2026");
+        QTest::newRow("read as one already") << QStringLiteral("Open\u2026") << QStringLiteral("Open\u2026");
+        QTest::newRow("dots alone") << QStringLiteral("...") << QStringLiteral("...");
+        QTest::newRow("after a space") << QStringLiteral("More ...") << QStringLiteral("More ...");
+        QTest::newRow("four dots") << QStringLiteral("Wait....") << QStringLiteral("Wait....");
+        QTest::newRow("inside the label") << QStringLiteral("[OPTION...] now") << QStringLiteral("[OPTION...] now");
+    }
+    void buttonEllipsis()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, label);
+        QCOMPARE(tessary::ocrengine::buttonEllipsis(read), label);
+    }
+
+    // Quotes of Latin lines: a curly opening quote closed by a straight
+    // one is straight, a backquote read as a mark before a short quoted
+    // word is put back; quotes set curly both ways, a home folder and the
+    // marks of code stay.
+    void latinQuotes_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("curly opening") << QStringLiteral("wildcards do not match \u2018/'") << QStringLiteral("wildcards do not match '/'");
+        QTest::newRow("curly opening of a phrase")
+            << QStringLiteral("e.g., \u2018rmdir -p a/b/c' is similar") << QStringLiteral("e.g., 'rmdir -p a/b/c' is similar");
+        QTest::newRow("backquote as a star") << QStringLiteral("missing *]':") << QStringLiteral("missing `]':");
+        QTest::newRow("backquote as a tilde") << QStringLiteral("FILE PATH expected ~)'") << QStringLiteral("FILE PATH expected `)'");
+        QTest::newRow("backquote before a word") << QStringLiteral("Label conflicts with *Rx'") << QStringLiteral("Label conflicts with `Rx'");
+        QTest::newRow("backquote as a double quote") << QStringLiteral("But better use \u201Csysconf'. */")
+                                                     << QStringLiteral("But better use `sysconf'. */");
+        QTest::newRow("two of them") << QStringLiteral("define \u201Cucontext_t' and \u201Cmcontext_t'. */")
+                                     << QStringLiteral("define `ucontext_t' and `mcontext_t'. */");
+        QTest::newRow("double quotes stay") << QStringLiteral("say \u201Chello\u201D, it's") << QStringLiteral("say \u201Chello\u201D, it's");
+        QTest::newRow("an apostrophe in the word") << QStringLiteral("\u201Cint's and") << QStringLiteral("\u201Cint's and");
+        QTest::newRow("curly both ways") << QStringLiteral("only one \u2018else\u2019 per conditional")
+                                         << QStringLiteral("only one \u2018else\u2019 per conditional");
+        QTest::newRow("an apostrophe after") << QStringLiteral("Can\u2019t open \u2018x\u2019") << QStringLiteral("Can\u2019t open \u2018x\u2019");
+        QTest::newRow("home folder") << QStringLiteral("cannot open ~/x'") << QStringLiteral("cannot open ~/x'");
+        QTest::newRow("a pointer") << QStringLiteral("char *p = 'a';") << QStringLiteral("char *p = 'a';");
+        QTest::newRow("a glob") << QStringLiteral("ls *.c don't") << QStringLiteral("ls *.c don't");
+    }
+    void latinQuotes()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::latinQuotes(read), line);
+    }
+
+    // Abbreviated commit hashes read with letters for digits get their
+    // digits; words and numbers that are no hashes stay.
+    void hexDigits_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("O and B") << QStringLiteral("aOBafOc Add file contents") << QStringLiteral("a08af0c Add file contents");
+        QTest::newRow("S first") << QStringLiteral("Saf95ce Local file name") << QStringLiteral("5af95ce Local file name");
+        QTest::newRow("Q first") << QStringLiteral("Q05aea2 unordered stage") << QStringLiteral("005aea2 unordered stage");
+        QTest::newRow("an at sign") << QStringLiteral("@ae2640 restore the tree") << QStringLiteral("0ae2640 restore the tree");
+        QTest::newRow("i and l") << QStringLiteral("8iec6cd and cladc34") << QStringLiteral("81ec6cd and c1adc34");
+        QTest::newRow("read right") << QStringLiteral("a0ae395 Suppress") << QStringLiteral("a0ae395 Suppress");
+        QTest::newRow("a word") << QStringLiteral("defaced Scaled BIBLE") << QStringLiteral("defaced Scaled BIBLE");
+        QTest::newRow("a number") << QStringLiteral("ISO8601 and 1234567") << QStringLiteral("ISO8601 and 1234567");
+        QTest::newRow("a file name") << QStringLiteral("x86_64-linux and a0bO77a.c") << QStringLiteral("x86_64-linux and a0bO77a.c");
+        QTest::newRow("zero x") << QStringLiteral("#define IGMP_PIM OX14 and Ox1f") << QStringLiteral("#define IGMP_PIM 0x14 and 0x1f");
+        QTest::newRow("an ox") << QStringLiteral("OX and Oxford OXO") << QStringLiteral("OX and Oxford OXO");
+    }
+    // Sizes of a listing read with a "6" for their "G".
+    void fontEscapes_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("italic") << QStringLiteral("-file \\flfilename\\fP") << QStringLiteral("-file \\fIfilename\\fP");
+        QTest::newRow("two in a line") << QStringLiteral("\\flbutton,\\fP \\fllabel\\fR") << QStringLiteral("\\fIbutton,\\fP \\fIlabel\\fR");
+        QTest::newRow("beside Chinese") << QStringLiteral("\u53c2\u6570\\flname\\fP") << QStringLiteral("\u53c2\u6570\\fIname\\fP");
+        QTest::newRow("a path, no troff") << QStringLiteral("C:\\flash\\files") << QStringLiteral("C:\\flash\\files");
+        QTest::newRow("an escaped backslash") << QStringLiteral("C:\\\\flags \\fP") << QStringLiteral("C:\\\\flags \\fP");
+        QTest::newRow("no escape") << QStringLiteral("fl and \\n") << QStringLiteral("fl and \\n");
+    }
+    void fontEscapes()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::fontEscapes(read), line);
+    }
+
+    void sizeUnits_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("used") << QStringLiteral("/dev/sdc4 523G 1366 387G 26% /ago") << QStringLiteral("/dev/sdc4 523G 136G 387G 26% /ago");
+        QTest::newRow("two") << QStringLiteral("/dev/sdc3 3246 98G 2266 30% /stderr") << QStringLiteral("/dev/sdc3 324G 98G 226G 30% /stderr");
+        QTest::newRow("beside one size") << QStringLiteral("total 1366 40G in") << QStringLiteral("total 1366 40G in");
+        QTest::newRow("apart from sizes") << QStringLiteral("4.0K 12M at 1366 now") << QStringLiteral("4.0K 12M at 1366 now");
+    }
+    void sizeUnits()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::sizeUnits(read), line);
+    }
+    void hexDigits()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::hexDigits(read), line);
+    }
+
+    void dashesFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<int>>("bars");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("two hyphens read as a dash") << QStringLiteral("-n, \u2014nodename print") << QList<int>{1, 2}
+                                                    << QStringLiteral("-n, --nodename print");
+        QTest::newRow("read as a dash and a hyphen") << QStringLiteral("-O, \u2014-operating-system") << QList<int>{1, 2, 1}
+                                                     << QStringLiteral("-O, --operating-system");
+        QTest::newRow("read as one hyphen") << QStringLiteral("-z, -zero end") << QList<int>{1, 2} << QStringLiteral("-z, --zero end");
+        QTest::newRow("a dash of one bar stays") << QStringLiteral("a \u2014 b --c") << QList<int>{1, 2}
+                                                 << QStringLiteral("a \u2014 b --c");
+        QTest::newRow("groups that do not match the picture") << QStringLiteral("\u2014version x-y") << QList<int>{2}
+                                                              << QStringLiteral("\u2014version x-y");
+        QTest::newRow("an option in a Chinese line") << QStringLiteral("-output-delimiter=字符串使用<字符串>")
+                                                     << QList<int>{2, 1} << QStringLiteral("--output-delimiter=字符串使用<字符串>");
+        QTest::newRow("the ideograph for one is counted and kept")
+            << QStringLiteral("一个 -output 选项") << QList<int>{1, 2} << QStringLiteral("一个 --output 选项");
+        QTest::newRow("two hyphens read as such stay") << QStringLiteral("使用了 -y 选项 echo --allow-downgrades.")
+                                                       << QList<int>{1, 2} << QStringLiteral("使用了 -y 选项 echo --allow-downgrades.");
+        // A unified diff's header: three bars are three hyphens.
+        QTest::newRow("three bars read as a dash") << QStringLiteral("— a/main.c") << QList<int>{3}
+                                                   << QStringLiteral("--- a/main.c");
+        QTest::newRow("the Chinese dash stays") << QStringLiteral("他说\u2014\u2014好") << QList<int>{2}
+                                                << QStringLiteral("他说\u2014\u2014好");
+    }
+    void dashesFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<int>, bars);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::dashesFromPicture(read, std::vector<int>(bars.begin(), bars.end())), line);
+    }
+
+    void quotesWithoutMarks_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<int>("raised");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("the wide blank between two links") << QStringLiteral("找不到盘个字符 \u201D没有解析") << 0
+                                                          << QStringLiteral("找不到盘个字符没有解析");
+        QTest::newRow("read as a curly quote in a word") << QStringLiteral("解析\u201D帮助") << 0 << QStringLiteral("解析帮助");
+        QTest::newRow("a picture with a raised mark keeps them") << QStringLiteral("字符\u201D没有") << 1
+                                                                  << QStringLiteral("字符\u201D没有");
+        QTest::newRow("a quote beside Latin text stays") << QStringLiteral("名字\u201CDebian\u201D光盘") << 0
+                                                         << QStringLiteral("名字\u201CDebian\u201D光盘");
+        QTest::newRow("a closing quote after a label's colon") << QStringLiteral("标准错误：\u201D命令") << 0
+                                                              << QStringLiteral("标准错误：命令");
+        QTest::newRow("after a colon read half width, before a path") << QStringLiteral("内存不足: \u201D~/含空字符") << 0
+                                                                       << QStringLiteral("内存不足: ~/含空字符");
+        QTest::newRow("an opening quote after a colon stays") << QStringLiteral("警告：\u201C完成\u201D") << 0
+                                                              << QStringLiteral("警告：\u201C完成\u201D");
+    }
+    void quotesWithoutMarks()
+    {
+        QFETCH(QString, read);
+        QFETCH(int, raised);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::quotesWithoutMarks(read, raised), line);
+    }
+
+    // The ink of a stretch between two ideographs, left to right: "x" a
+    // glyph, a mark its quote, in capitals when it opens ("O" for "'",
+    // "B" for "`", "D" for '"').
+    void quotesFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("ink");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("quoted marks, with the spaces between them") << QStringLiteral(" ?, * ") << QStringLiteral("Ox'xOx'")
+                                                                   << QStringLiteral(" '?', '*' ");
+        QTest::newRow("a backquote that a quote closes") << QStringLiteral("[...]") << QStringLiteral("Bxxxxx'")
+                                                         << QStringLiteral("`[...]'");
+        QTest::newRow("a closing quote keeps the space after it") << QStringLiteral("a b") << QStringLiteral("Ox'x")
+                                                                  << QStringLiteral("'a' b");
+        QTest::newRow("double quotes") << QStringLiteral(". ") << QStringLiteral("Dx\"") << QStringLiteral("\".\" ");
+        QTest::newRow("a quote read already, the one it lacks put back") << QStringLiteral("'-") << QStringLiteral("Ox'")
+                                                                        << QStringLiteral("'-'");
+        QTest::newRow("backquotes read as a double quote") << QStringLiteral("\u201Dtext'") << QStringLiteral("BBxxxx''")
+                                                           << QStringLiteral("``text''");
+        QTest::newRow("a backquote read as a curly quote") << QStringLiteral("\u2018log `") << QStringLiteral("Bxxx`")
+                                                           << QStringLiteral("`log` ");
+        QTest::newRow("two backquotes open together after a space") << QStringLiteral(" \u201Dshell")
+                                                                    << QStringLiteral("`Bxxxxx") << QStringLiteral(" ``shell");
+        QTest::newRow("curly quotes where the picture has quotes: kept") << QStringLiteral("\u201Cu\u201D")
+                                                                         << QStringLiteral("Dx\"") << QStringLiteral("\u201Cu\u201D");
+        QTest::newRow("a quote read where none is drawn") << QStringLiteral("(vv\"m(") << QStringLiteral("xDxxx\"x")
+                                                          << QString();
+        QTest::newRow("more glyphs read than drawn") << QStringLiteral("tarc") << QStringLiteral("Oxxx'") << QString();
+        QTest::newRow("an ideograph read on the stretch") << QStringLiteral("民") << QStringLiteral("Ox'") << QString();
+        QTest::newRow("marks alone") << QStringLiteral(" ") << QStringLiteral("O'") << QString();
+    }
+    void quotesFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, ink);
+        QFETCH(QString, line);
+        std::vector<tessary::ocrengine::InkMark> marks;
+        for (QChar c : ink) {
+            tessary::ocrengine::InkMark m;
+            static const QString opening = QStringLiteral("OBD"), mark = QStringLiteral("'`\"");
+            m.opening = opening.contains(c);
+            m.mark = c == QLatin1Char('x') ? 0 : mark.at(m.opening ? opening.indexOf(c) : mark.indexOf(c)).toLatin1();
+            marks.push_back(m);
+        }
+        const QString got = tessary::ocrengine::quotesFromPicture(read, marks);
+        QCOMPARE(got.isNull(), line.isNull());
+        QCOMPARE(got, line);
+    }
+
+    void strayIdeographs_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<bool>("stray");
+        QTest::newRow("a word of a Latin line") << QStringLiteral("free software. There 四 NO WARRANTY, to the extent") << true;
+        QTest::newRow("letters of a word") << QStringLiteral("resizable mmap couldn symbol original中scard") << true;
+        QTest::newRow("one at the end") << QStringLiteral("the tty of the tload process计") << true;
+        QTest::newRow("Chinese words") << QStringLiteral("使用 git commit --amend 修改上一次提交") << false;
+        QTest::newRow("a single one between short words") << QStringLiteral("git 和 svn") << false;
+        QTest::newRow("no ideographs") << QStringLiteral("There is NO WARRANTY") << false;
+        QTest::newRow("a run of them") << QStringLiteral("doing metadata 此于到天电攻") << false;
+    }
+    void strayIdeographs()
+    {
+        QFETCH(QString, read);
+        QFETCH(bool, stray);
+        QCOMPARE(tessary::ocrengine::strayIdeographs(read), stray);
+    }
+
+    // The Chinese reading of a line whose small ideographs English read as
+    // letters and marks: taken when its Latin is the English one's but for
+    // those.
+    void latinBesideIdeographs_data()
+    {
+        QTest::addColumn<QString>("chinese");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("a folder before a path")
+            << QStringLiteral("级配置文/builtin_listen.h:655:unsigned char id;")
+            << QStringLiteral("{RH /builtin_listen.h:655:unsigned char id;") << true;
+        QTest::newRow("letters and marks for them")
+            << QStringLiteral("级配置文fentered_have_imm.h:179:# define le64toh(x) __")
+            << QStringLiteral("fe Bx /entered_have_imm.h:179:# define le64toh(x) __") << true;
+        QTest::newRow("one letter mistaken")
+            << QStringLiteral("级配置文/builtin_listen.h:694:unsigned int cme ;")
+            << QStringLiteral("{HM /builtin_listen.h:694:unsigned int cmd;") << true;
+        QTest::newRow("the Latin read worse")
+            << QStringLiteral("级配置文/buittin _ Listen.h:776:#endif /+ netrom/vnetr")
+            << QStringLiteral("{2 HX /builtin_listen.h:776:#endif /* netrom/netro") << false;
+        QTest::newRow("a mark read as an ideograph") << QStringLiteral("root人load-pc:/etc#")
+                                                     << QStringLiteral("root@load-pc:/etc#") << false;
+        QTest::newRow("more letters than two an ideograph")
+            << QStringLiteral("文 install") << QStringLiteral("Wxyz install") << false;
+        QTest::newRow("no ideographs") << QStringLiteral("unsigned int") << QStringLiteral("{HM unsigned int") << false;
+    }
+    void latinBesideIdeographs()
+    {
+        QFETCH(QString, chinese);
+        QFETCH(QString, english);
+        QFETCH(bool, beside);
+        QCOMPARE(tessary::ocrengine::latinBesideIdeographs(chinese, english), beside);
     }
 
     void ideographsAreNotMarks_data()

@@ -128,6 +128,7 @@ private Q_SLOTS:
         m_app = std::make_unique<OcrAppDir>();
         QVERIFY(!m_app->place("tessary-ocr", test::realEngine()).isEmpty());
         m_engine = std::make_unique<LocalOcrEngine>();
+        test::allowSlowStart(*m_engine);
         QVERIFY(m_engine->isAvailable());
         QCOMPARE(m_engine->enginePath(), m_app->path() + "/tessary-ocr");
     }
@@ -176,18 +177,80 @@ private Q_SLOTS:
     // buttons, Chinese with Latin runs, monospace code; small light hints
     // whose last character the Chinese model dropped or mistook while it
     // read them in grey, labels whose "AI" it read as "Al"; middle dots in
-    // small grey text, which it reads as quotes, commas or apostrophes.
+    // small grey text, which it reads as quotes, commas or apostrophes;
+    // commas, colons, semicolons and brackets after Chinese set half and
+    // full width; paths that end in Chinese, whose Latin is read again;
+    // the Chinese units of spin boxes and the colons of labels; small
+    // Chinese labels, whose words the Chinese model mistakes at one scale;
+    // ideographs it mistakes while less sure of them than of the rest, and
+    // those of 12 to 14 px text it mistakes so at both of its first scales;
+    // full-width commas and semicolons after Latin words, and half-width
+    // ones after Chinese with a space before the Latin after them.
     void readsTheCorpusPage_data()
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<double>("maxCer");
         // 287 characters: one wrong is 0.35 %.
         QTest::newRow("a little of each page") << QStringLiteral("small.page") << 0.005;
-        // 55 characters: one wrong is 1.8 %.
+        // 61 characters: one wrong is 1.6 %.
         QTest::newRow("hints and capitals") << QStringLiteral("labels.page") << 0.0;
         // 67 characters: one wrong is 1.5 %. Where the model gives no mark
         // at all for a dot there is none to mend: two of the page's eleven.
         QTest::newRow("middle dots") << QStringLiteral("dots.page") << 0.03;
+        // 112 characters: one wrong is 0.9 %. Half-width marks after
+        // Chinese were all read full width.
+        QTest::newRow("mark widths") << QStringLiteral("marks.page") << 0.01;
+        // 94 characters: one wrong is 1.1 %. The Chinese model's "y" for a
+        // slash that English does not read better, and a colon English
+        // reads set close, stay: 19 % while the Chinese was read again as
+        // Latin noise.
+        QTest::newRow("paths and Latin words in Chinese fields") << QStringLiteral("paths.page") << 0.025;
+        // 213 characters: one wrong is 0.47 %. As the models read them,
+        // without the shapes of their glyphs, the "l"s and "1"s made 4.2 %
+        // (the "c" of "wc" read as "e" stays).
+        QTest::newRow("footed l and barred 1") << QStringLiteral("stems.page") << 0.005;
+        // 60 characters: one wrong is 1.7 %.
+        QTest::newRow("units after numbers, colons after labels") << QStringLiteral("units.page") << 0.0;
+        // 54 characters: one wrong is 1.9 %. The "忽" of "忽略" is read as
+        // "名" at either scale.
+        QTest::newRow("small Chinese labels") << QStringLiteral("smallzh.page") << 0.02;
+        // 286 characters: one wrong is 0.35 %. The Chinese model's "陋" for
+        // "隔", "-h" for "-r,", "t" for "+" at 12 px, a colon after a
+        // bracket set full width and the dot after a date read as a full
+        // stop stay; quotes read in the links' blanks, Latin brackets set
+        // full width, an option's hyphen lost, a full-width bracket read as
+        // "《" and a dot between Chinese items read as a full stop came to
+        // 5.3 %.
+        QTest::newRow("brackets, commas and options in an article") << QStringLiteral("article.page") << 0.02;
+        // 141 characters: one wrong is 0.71 %. Marks read from the upright
+        // stroke that opens the ideograph after a path's last slash came to
+        // 1.4 %.
+        QTest::newRow("paths ending in Chinese that opens with a stroke") << QStringLiteral("slashes.page") << 0.0;
+        // 164 characters: one wrong is 0.61 %. The "'?'" that the Chinese
+        // model reads as a quote and a curly one (" ' ”"), and the "目" and
+        // the dot after it that it drops, stay; the quotes it dropped, the
+        // full-width commas and full stops set as middle dots for a hyphen
+        // or a dot of an ideograph beside them, and the dot after the date
+        // read as a full stop came to 7.9 %.
+        QTest::newRow("quoted Latin amid Chinese") << QStringLiteral("quotes.page") << 0.025;
+        // 53 characters: one wrong is 1.9 %. Read at one scale alone, two
+        // ideographs were mistaken.
+        QTest::newRow("ideographs read again where unsure") << QStringLiteral("unsure.page") << 0.0;
+        // 26 characters: one wrong is 3.8 %. Full-width colons after Latin
+        // read half width with a space, and half-width brackets opening a
+        // label read full width, came to 11.5 %.
+        QTest::newRow("colons and brackets in widgets") << QStringLiteral("widgetmarks.page") << 0.0;
+        // 200 characters: one wrong is 0.5 %. The Chinese model's "nake"
+        // for "make" and "也" for the "H" of "HOME", and the full-width
+        // semicolons of the Noto faces read half width, stay; the
+        // full-width commas and semicolons after Latin words read half
+        // width, and the spaces lost after half-width commas after Chinese,
+        // came to 4.5 %.
+        QTest::newRow("commas between Latin and Chinese") << QStringLiteral("latincommas.page") << 0.025;
+        // 88 characters: one wrong is 1.1 %. "赖", "忽", "数" and "加" read as
+        // "帧", "名", "歼" and "如" stay; read at three times and at half a
+        // step less alone, eight ideographs were mistaken (9.1 %).
+        QTest::newRow("small ideographs read again at a third scale") << QStringLiteral("third.page") << 0.05;
     }
     void readsTheCorpusPage()
     {
@@ -220,21 +283,28 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("chinese");
         QTest::addColumn<double>("maxCer");
+        // The hash of the page's text: the bound holds for that page, drawn
+        // from the packages ocrcorpus.sources names, and for no other.
+        QTest::addColumn<QString>("text");
         // 11 px text, whose 0 and 6, l and L the models tell apart worst.
-        QTest::newRow("terminal") << int(Kind::Terminal) << true << 0.11;
-        QTest::newRow("widgets") << int(Kind::Ui) << true << 0.06;
-        QTest::newRow("code") << int(Kind::Code) << false << 0.02;
+        QTest::newRow("terminal") << int(Kind::Terminal) << true << 0.11 << QStringLiteral("fc030ba9ff9c288a");
+        QTest::newRow("widgets") << int(Kind::Ui) << true << 0.06 << QStringLiteral("f625552a1458f7a0");
+        QTest::newRow("code") << int(Kind::Code) << false << 0.02 << QStringLiteral("5ba4e32f0532d858");
     }
     void readsAHeldOutScreen()
     {
         QFETCH(int, kind);
         QFETCH(bool, chinese);
         QFETCH(double, maxCer);
+        QFETCH(QString, text);
         const quint32 seed = std::end(test::ocrcorpus::kHeldOutSeeds)[-1];
         QString error;
         const auto painted = test::ocrcorpus::generate({test::ocrcorpus::Kind(kind), chinese, seed, QSize(960, 540)}, &error);
         QVERIFY2(painted, qPrintable(error));
-        QVERIFY2(painted->lines.size() >= 5, qPrintable(painted->style));
+        QVERIFY2(test::ocrcorpus::textHash(*painted) == text,
+                 qPrintable(QStringLiteral("%1: not the page the bound was set on (its text hashes to %2, not %3); its text "
+                                           "comes from %4")
+                                .arg(painted->style, test::ocrcorpus::textHash(*painted), text, test::ocrcorpus::textPackages())));
         QList<test::ocrcorpus::Line> read;
         QVERIFY(readBack(painted->image, &read));
         QList<test::ocrcorpus::Mismatch> wrong;
@@ -283,7 +353,15 @@ private Q_SLOTS:
         m_engine->recognize(QPixmap(dense), [&](const QString&, const QList<LocalOcrEngine::Box>&) { events << "ok"; },
                             [&](const QString& m) { events << m; });
         QTRY_VERIFY_WITH_TIMEOUT(m_engine->isReady(), test::scaledMs(60000));
-        QTest::qWait(300);  // the request is inside the engine now
+        // The request is inside the engine once its line has left our buffer
+        // for the engine's input.
+        QProcess* engineProcess = nullptr;
+        for (QProcess* p : m_engine->findChildren<QProcess*>()) {
+            if (p->processId() == m_engine->enginePid())
+                engineProcess = p;
+        }
+        QVERIFY(engineProcess);
+        QTRY_COMPARE_WITH_TIMEOUT(engineProcess->bytesToWrite(), qint64(0), test::scaledMs(kWaitMs));
         QVERIFY(events.isEmpty());
         const qint64 pid = m_engine->enginePid();
         QVERIFY(pid > 0);

@@ -1,9 +1,12 @@
 // The translation service against the local AI server: the prompt, the
 // cache (shared by the empty and the default target, answered before the
 // call returns even without a key), refusals, an empty or cut-off answer as
-// errors that are not cached, busy across retries, and abort.
+// errors that are not cached, busy across retries, and abort (which ends the
+// transport's request and frees its reply whatever it was doing).
 #include "ocr/translateservice.h"
+#include "ai/aiapiservice.h"
 #include "tests/ai/aiserverfixture.h"
+#include "tests/ocr/abortmoments.h"
 #include "tests/ocr/aitestprofile.h"
 #include "tests/ocr/ocrtestenv.h"
 #include "tests/support/testenv.h"
@@ -136,7 +139,8 @@ private Q_SLOTS:
         TranslateResults r;
         tr().translate(text, QString(), r.done(), r.error());
         QTRY_COMPARE_WITH_TIMEOUT(r.events, QStringList{"error:" + error}, kWaitMs);
-        QTest::qWait(200);
+        // Once the transport has ended the request nothing more of it comes.
+        QTRY_COMPARE_WITH_TIMEOUT(AiApiService::instance().activeCount(), 0, kWaitMs);
         QCOMPARE(r.events.size(), 1);
         QVERIFY(!tr().isBusy());
         tr().translate(text, QString(), r.done(), r.error());
@@ -144,15 +148,14 @@ private Q_SLOTS:
         QCOMPARE(r.events[1], QStringLiteral("done:Whole"));
     }
 
-    // Busy through the retry wait; abort there ends it at once.
+    // Busy through the retry wait; abort there ends it at once, and the
+    // retry is never sent: the answer planned for it goes to the next request.
     void busyAcrossRetries()
     {
         m_server.script(QJsonArray{QJsonObject{{"status", 503}, {"no_body", true}}, test::streamAnswer({"late"})});
         QSignalSpy finished(&tr(), &TranslateService::translateFinished);
         TranslateResults r;
-        tr().translate(freshText(), QString(), r.done(), r.error());
-        QTRY_COMPARE_WITH_TIMEOUT(int(m_server.log().size()), 1, kWaitMs);
-        QTest::qWait(150);
+        test::sendAndWaitForRetry([&] { tr().translate(freshText(), QString(), r.done(), r.error()); });
         QVERIFY(tr().isBusy());
         TranslateResults second;
         tr().translate(freshText(), QString(), second.done(), second.error());
@@ -161,8 +164,13 @@ private Q_SLOTS:
         QCOMPARE(r.events, QStringList{"error:" + TranslateService::kCancelledText});
         QCOMPARE(finished.size(), 1);
         QVERIFY(!tr().isBusy());
-        QTest::qWait(1600);
+        QCOMPARE(AiApiService::instance().activeCount(), 0);
+        TranslateResults next;
+        tr().translate(freshText(), QString(), next.done(), next.error());
+        QTRY_COMPARE_WITH_TIMEOUT(next.events, QStringList{"done:late"}, kWaitMs);
         QCOMPARE(r.events.size(), 1);
+        QCOMPARE(finished.size(), 2);
+        QCOMPARE(int(m_server.log().size()), 2);
     }
 
     // abort with a reply in flight: the error callback before abort returns.
@@ -182,6 +190,27 @@ private Q_SLOTS:
         tr().abort();
         QCOMPARE(r.events.size(), 1);
         m_server.release();
+    }
+
+    // abort ends the request in the transport at once, whatever it was
+    // doing, and its reply is freed: before any answer, inside the stream,
+    // finished with its signal still queued, and waiting to retry (whose
+    // attempt is then never sent).
+    void abortFreesTheRequest_data() { test::addAbortMoments(); }
+    void abortFreesTheRequest()
+    {
+        QFETCH(QJsonArray, script);
+        QFETCH(QString, moment);
+        QSignalSpy finished(&tr(), &TranslateService::translateFinished);
+        TranslateResults r;
+        test::abortAtMoment(m_server, this, script, moment,
+                            {[&] { tr().translate(freshText(), QString(), r.done(), r.error()); },
+                             [&] { tr().abort(); }, [&] { return tr().isBusy(); },
+                             [&] { return !r.events.isEmpty(); }});
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(r.events, QStringList{"error:" + TranslateService::kCancelledText});
+        QCOMPARE(finished.size(), 1);
     }
 };
 

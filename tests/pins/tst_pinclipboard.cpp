@@ -78,6 +78,10 @@ void TestPinClipboard::pictures_data()
         << "image/png" << test::pngDeclaring(QSize(20000, 20000)) << false << QStringLiteral("图片太大：20000 × 20000");
     QTest::newRow("a GIF of 16000 x 16000 with 20,000 frames")
         << "image/gif" << test::gifDeclaring(QSize(16000, 16000), 20000) << false << QStringLiteral("动画太大");
+    QTest::newRow("a PNG that ends inside a text chunk of 1.75 GiB")
+        << "image/png" << test::pngCutInsideAHugeChunk() << false << QStringLiteral("声明的数据结束之前就断了");
+    QTest::newRow("a PNG whose header is followed by a text chunk of 1.75 GiB, cut")
+        << "image/png" << test::pngCutInsideAHugeChunk(true) << false << QStringLiteral("声明的数据结束之前就断了");
     QTest::newRow("bytes that are no picture")
         << "image/png" << QByteArray("not a picture at all") << false << QStringLiteral("剪贴板里的图片读不出来");
     QTest::newRow("only text") << "text/plain" << QByteArray("words") << false << QStringLiteral("剪贴板里没有图片");

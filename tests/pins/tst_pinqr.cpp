@@ -486,7 +486,7 @@ void TestPinQr::activateTellsWhatTheOpenerDid()
         }
         return false;
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(says(), qPrintable(test::toastTexts().join(" | ")), 40000);
+    QTRY_VERIFY2_WITH_TIMEOUT(says(), qPrintable(test::toastTexts().join(" | ")), test::scaledMs(40000));
     const QString all = test::toastTexts().join(' ');
     QVERIFY2(!all.contains(opened ? "没有打开" : "已在浏览器打开"), qPrintable(all));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://example.test/t"));

@@ -15,8 +15,10 @@
 #include "recording/videosink.h"
 #include "tests/pins/pinstest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QAction>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,6 +39,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+
+#include <X11/Xlib.h>
 
 using namespace tessary;
 using test::rowCount;
@@ -96,6 +100,8 @@ private Q_SLOTS:
     void rotationKeepsCentre();
     void idlePictureComesBackExact_data();
     void idlePictureComesBackExact();
+    void idleWindowGivesBackItsBuffer_data();
+    void idleWindowGivesBackItsBuffer();
     void shadowMarginAndPinAt();
     void keys();
     void doubleClickAction_data();
@@ -277,7 +283,7 @@ void TestPins::zoomClampsAndKeepsCentre()
 void TestPins::wheelBurstIsOneStepAboutRememberedCentre()
 {
     PinWindow* pin = m_manager->createPinAt(pattern(200, 100), QPoint(500, 400));
-    QVERIFY(QTest::qWaitForWindowExposed(pin));
+    QVERIFY(test::waitExposed(pin));
     const QPoint centre = centreOf(pin->frameGeometry());
     QSignalSpy changed(pin, &PinWindow::stateChanged);
     for (int i = 0; i < 10; ++i)
@@ -293,7 +299,7 @@ void TestPins::wheelBurstIsOneStepAboutRememberedCentre()
     pin->move(pin->pos() + QPoint(300, 0));
     QTRY_VERIFY(std::abs(pin->zoom() - std::pow(1.05, 9)) < 1e-9);
     // The window manager's answer to the move may still be on its way.
-    QTRY_VERIFY((centreOf(pin->frameGeometry()) - before).manhattanLength() <= 2);
+    QTRY_VERIFY_WITH_TIMEOUT((centreOf(pin->frameGeometry()) - before).manhattanLength() <= 2, test::windowWaitMs());
 }
 
 void TestPins::opacityAndClickThrough()
@@ -356,38 +362,38 @@ void TestPins::clickThroughKeepsStackingAndPassesClicks()
     PressCounter below;
     below.setGeometry(300, 300, 200, 200);
     below.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&below));
+    QVERIFY(test::waitExposed(&below));
     PinWindow* through = m_manager->createPinAt(pattern(200, 200), QPoint(340, 340));
-    QVERIFY(QTest::qWaitForWindowExposed(through));
+    QVERIFY(test::waitExposed(through));
     PressCounter pinPresses;
     through->installEventFilter(&pinPresses);
     xdotool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("400")});
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    QTRY_COMPARE(pinPresses.presses, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(pinPresses.presses, 1, test::windowWaitMs());
     through->setClickThrough(true);
     PinWindow* newer = m_manager->createPinAt(pattern(200, 200), QPoint(480, 480));
-    QVERIFY(QTest::qWaitForWindowExposed(newer));
+    QVERIFY(test::waitExposed(newer));
     // Still one of the managed windows, below the pin made after it, and shown.
-    QTRY_VERIFY(stackIndex(through) >= 0 && stackIndex(newer) > stackIndex(through));
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(through) >= 0 && stackIndex(newer) > stackIndex(through), test::windowWaitMs());
     QVERIFY(stackIndex(through) > stackIndex(&below));
     QVERIFY(through->isVisible());
 
     // A click on it lands on the window under it.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("400")});
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    QTRY_COMPARE(below.presses, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(below.presses, 1, test::windowWaitMs());
 
     // Making another pin or leaving click-through keeps the order.
     through->setClickThrough(false);
     // The window manager handles its requests in order: once it lists a pin
     // made now, it has given the frame its input back.
     PinWindow* marker = m_manager->createPinAt(pattern(20, 20), QPoint(1500, 100));
-    QTRY_VERIFY(stackIndex(marker) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(marker) >= 0, test::windowWaitMs());
     QVERIFY(stackIndex(newer) > stackIndex(through));
     // The window below was raised by its click; a spot of the pin's own.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("520"), QStringLiteral("360")});
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    QTRY_COMPARE(pinPresses.presses, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(pinPresses.presses, 2, test::windowWaitMs());
     QCOMPARE(below.presses, 1);
 }
 
@@ -396,10 +402,10 @@ void TestPins::clickThroughKeepsStackingAndPassesClicks()
 void TestPins::trimDialogComesAbovePins()
 {
     PinWindow* pin = m_manager->createPinAt(pattern(600, 400), QPoint(100, 100));
-    QVERIFY(QTest::qWaitForWindowExposed(pin));
+    QVERIFY(test::waitExposed(pin));
     pin->activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(pin->isActiveWindow(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(pin) >= 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(pin->isActiveWindow(), test::scaledMs(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(pin) >= 0, test::scaledMs(20000));
     QTemporaryDir frames;
     for (int i = 0; i < 3; ++i) {
         QImage frame(64, 48, QImage::Format_RGB32);
@@ -408,8 +414,8 @@ void TestPins::trimDialogComesAbovePins()
     }
     RecordingTrimDialog dialog(frames.path(), 3, 10);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(&dialog) > stackIndex(pin) && stackIndex(pin) >= 0, 20000);
+    QVERIFY(test::waitExposed(&dialog));
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(&dialog) > stackIndex(pin) && stackIndex(pin) >= 0, test::scaledMs(20000));
     dialog.reject();
 }
 
@@ -422,17 +428,18 @@ void TestPins::clickThroughGoesUnderLaterPins()
     PinWindow* newer = m_manager->createPinAt(pattern(200, 200), QPoint(480, 480));
     PinWindow* newest = m_manager->createPinAt(pattern(200, 200), QPoint(560, 560));
     for (PinWindow* p : {earliest, older, newer, newest})
-        QVERIFY(QTest::qWaitForWindowExposed(p));
-    QTRY_VERIFY(stackIndex(newest) > stackIndex(newer) && stackIndex(newer) > stackIndex(older) &&
-                stackIndex(older) > stackIndex(earliest) && stackIndex(earliest) >= 0);
+        QVERIFY(test::waitExposed(p));
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(newest) > stackIndex(newer) && stackIndex(newer) > stackIndex(older)
+                                 && stackIndex(older) > stackIndex(earliest) && stackIndex(earliest) >= 0,
+                             test::windowWaitMs());
     // Clicked where it shows, as for its menu: the window manager raises it.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("360"), QStringLiteral("360")});
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    QTRY_VERIFY(stackIndex(older) > stackIndex(newest));
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(older) > stackIndex(newest), test::windowWaitMs());
 
     older->setClickThrough(true);
-    QTRY_VERIFY2(stackIndex(newer) > stackIndex(older) && stackIndex(newest) > stackIndex(newer),
-                 "the click-through pin covers pins made after it");
+    QTRY_VERIFY2_WITH_TIMEOUT(stackIndex(newer) > stackIndex(older) && stackIndex(newest) > stackIndex(newer),
+                              "the click-through pin covers pins made after it", test::windowWaitMs());
     QVERIFY(stackIndex(older) > stackIndex(earliest));
     older->setClickThrough(false);
     for (PinWindow* p : {earliest, older, newer, newest})
@@ -442,7 +449,7 @@ void TestPins::clickThroughGoesUnderLaterPins()
 void TestPins::toolbarGoesWhenCoveredOrLeft()
 {
     PinWindow* pin = m_manager->createPinAt(pattern(240, 120), QPoint(600, 400));
-    QVERIFY(QTest::qWaitForWindowExposed(pin));
+    QVERIFY(test::waitExposed(pin));
     PinToolbar* bar = pin->toolbar();
     QCursor::setPos(pin->frameGeometry().center());
     QTRY_VERIFY(bar->isVisible());
@@ -460,7 +467,7 @@ void TestPins::toolbarGoesWhenCoveredOrLeft()
     QCursor::setPos(pin->frameGeometry().center());
     QTRY_VERIFY(bar->isVisible());
     QCursor::setPos(bar->frameGeometry().center());
-    QTRY_VERIFY(bar->underMouse());
+    QTRY_VERIFY_WITH_TIMEOUT(bar->underMouse(), test::windowWaitMs());
     QVERIFY(bar->isVisible());
     QCursor::setPos(50, 50);
     QTRY_VERIFY(!bar->isVisible());
@@ -483,7 +490,7 @@ void TestPins::cornerDrag()
     QFETCH(QPoint, delta);
     QFETCH(int, contentWidth);
     PinWindow* pin = m_manager->createPinAt(pattern(200, 100), QPoint(600, 400));
-    QVERIFY(QTest::qWaitForWindowExposed(pin));
+    QVERIFY(test::waitExposed(pin));
     const QRect start = pin->frameGeometry();
     const QRect c = pin->contentRect();
     QPoint local;
@@ -609,7 +616,56 @@ void TestPins::idlePictureComesBackExact()
     QVERIFY(sameAsGiven(pin->pixmap().toImage(), turned.toImage()));
 
     // Left alone, the pin lets its unpacked picture go by itself.
-    QTRY_VERIFY_WITH_TIMEOUT(!pin->hasUnpackedPicture(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!pin->hasUnpackedPicture(), test::scaledMs(20000));
+}
+
+// An idle pin gives back its window's buffer, one more whole copy of the
+// picture (1.9 MB for 800 × 600): the screen goes on showing the pin, and
+// when the X server asks for its content again (here after wiping it to
+// magenta, as a server without stored window contents leaves an uncovered
+// window), the pin is painted anew from its packed picture, which stays exact.
+void TestPins::idleWindowGivesBackItsBuffer_data()
+{
+    QTest::addColumn<bool>("shadow");
+    QTest::newRow("plain") << false;
+    QTest::newRow("with its shadow") << true;
+}
+
+void TestPins::idleWindowGivesBackItsBuffer()
+{
+    QFETCH(bool, shadow);
+    ConfigManager::instance().setPinShadow(shadow);
+    const QPixmap given = pattern(320, 200);
+    PinWindow* pin = m_manager->createPinAt(given, QPoint(200, 150));
+    const QRect inside = pin->contentRect().adjusted(14, 14, -14, -26);
+    const QImage painted = pin->grab().toImage().copy(inside).convertToFormat(QImage::Format_RGB32);
+    auto onScreen = [pin, inside] {
+        const QPoint at = pin->mapToGlobal(inside.topLeft());
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, at.x(), at.y(), inside.width(), inside.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(), painted, test::windowWaitMs());
+
+    QTRY_VERIFY(pin->releaseUnpackedPicture());
+    const QBackingStore* store = pin->backingStore();
+    QVERIFY(store);
+    QVERIFY2(store->size().width() * store->size().height() <= 4,
+             qPrintable(QStringLiteral("the idle window keeps a buffer of %1 × %2")
+                            .arg(store->size().width())
+                            .arg(store->size().height())));
+    QCOMPARE(onScreen(), painted);
+
+    Display* dpy = XOpenDisplay(nullptr);
+    QVERIFY(dpy);
+    const auto closeDisplay = qScopeGuard([dpy] { XCloseDisplay(dpy); });
+    XSetWindowBackground(dpy, pin->winId(), 0xff00ff);
+    XClearArea(dpy, pin->winId(), 0, 0, 0, 0, True);
+    XFlush(dpy);
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(), painted, test::windowWaitMs());
+    QCOMPARE(store->size(), pin->size());
+    QCOMPARE(pin->pixmap().toImage(), given.toImage());
 }
 
 void TestPins::shadowMarginAndPinAt()
@@ -671,7 +727,7 @@ void TestPins::doubleClickAction()
     ConfigManager::instance().setPinDoubleClickAction(action);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     PinWindow* pin = m_manager->createPin(pattern(120, 80));
-    QVERIFY(QTest::qWaitForWindowExposed(pin));
+    QVERIFY(test::waitExposed(pin));
     QPointer<PinWindow> guard(pin);
     QSignalSpy edit(m_manager.get(), &PinManager::editPinRequested);
     QTest::mouseDClick(pin, Qt::LeftButton, Qt::NoModifier, QPoint(60, 40));
@@ -697,7 +753,7 @@ void TestPins::contextMenuAndToolbar()
     QStringList texts;
     for (QAction* a : menu->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    const QStringList expected = {QStringLiteral("复制\tCtrl+C"), QStringLiteral("另存为...\tCtrl+S"),
+    const QStringList expected = {QStringLiteral("复制\tCtrl+C"), QStringLiteral("另存为…\tCtrl+S"),
                                   QStringLiteral("-"), QStringLiteral("缩放"), QStringLiteral("变换"),
                                   QStringLiteral("边框"), QStringLiteral("透明度"), QStringLiteral("-"),
                                   QStringLiteral("永远置顶"), QStringLiteral("点击穿透"), QStringLiteral("-"),
@@ -753,7 +809,7 @@ void TestPins::contextMenuAndToolbar()
 void TestPins::toolbarFollowsHover()
 {
     PinWindow* pin = m_manager->createPinAt(pattern(240, 120), QPoint(700, 500));
-    QVERIFY(QTest::qWaitForWindowExposed(pin));
+    QVERIFY(test::waitExposed(pin));
     QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), pin->mapToGlobal(QPointF(10, 10)));
     QApplication::sendEvent(pin, &enter);
     QVERIFY(pin->isHovered());
@@ -903,21 +959,21 @@ void TestPins::focusCycles()
     PinWindow* a = m_manager->createPinAt(pattern(50, 50), QPoint(100, 100));
     PinWindow* b = m_manager->createPinAt(pattern(50, 50), QPoint(300, 100));
     PinWindow* c = m_manager->createPinAt(pattern(50, 50), QPoint(500, 100));
-    QVERIFY(QTest::qWaitForWindowExposed(c));
+    QVERIFY(test::waitExposed(c));
     c->activateWindow();
     c->setFocus();
-    QTRY_VERIFY(c->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(c->hasFocus(), test::windowWaitMs());
     QTest::keyClick(c, Qt::Key_Tab);
-    QTRY_VERIFY(a->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(a->hasFocus(), test::windowWaitMs());
     QTest::keyClick(a, Qt::Key_Backtab, Qt::ShiftModifier);
-    QTRY_VERIFY(c->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(c->hasFocus(), test::windowWaitMs());
     QTest::keyClick(c, Qt::Key_Tab, Qt::ShiftModifier);
-    QTRY_VERIFY(b->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(b->hasFocus(), test::windowWaitMs());
     // The window manager's answers to the three switches above may still be on
     // their way on a busy machine: b is to be the active window for a while.
-    QVERIFY(QTest::qWaitForWindowActive(b));
+    QVERIFY(test::waitActive(b));
     QTest::qWait(200);
-    QTRY_VERIFY(b->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(b->hasFocus(), test::windowWaitMs());
     ConfigManager::instance().setPinTabSwitchFocus(false);
     QTest::keyClick(b, Qt::Key_Tab);
     QTest::qWait(200);
@@ -927,7 +983,7 @@ void TestPins::focusCycles()
     c->close();
     deliverPosted();
     QTest::keyClick(b, Qt::Key_Tab);  // the only pin focuses itself again
-    QTRY_VERIFY(b->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(b->hasFocus(), test::windowWaitMs());
 }
 
 void TestPins::listPinsAndCoalescedSignal()

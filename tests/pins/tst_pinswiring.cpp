@@ -19,6 +19,8 @@
 #include "shell/trayservice.h"
 #include "tests/pins/pinstest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/trayhost.h"
+#include "tests/support/windowwait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -54,16 +57,10 @@ class TestPinsWiring : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        ConfigManager::instance().setMinimizeToTrayOnStart(true);
-        m_lock = std::make_unique<SingleInstance>();
-        QVERIFY(m_lock->tryAcquire(QString()));
-        StartupOptions options;
-        options.silent = true;
-        bringUpTray(options, *m_lock);
-        m_pins = m_app->findChild<PinManager*>();
-        m_capture = m_app->findChild<CaptureManager*>();
+        QVERIFY(m_host.start());
+        m_host.bringUp();
+        m_pins = m_host.app()->findChild<PinManager*>();
+        m_capture = m_host.app()->findChild<CaptureManager*>();
         QVERIFY(m_pins);
         QVERIFY(m_capture);
         QVERIFY(StorageService::instance().isReady());
@@ -133,6 +130,22 @@ private Q_SLOTS:
         hubdetail::setConfirm({});
     }
 
+    // The program as started names a key stored as the symbol a shifted key
+    // types ("Ctrl+Shift+!", as Qt once reported Ctrl+Shift+1) as the key
+    // pressed; the setting keeps what was stored.
+    void clipboardPinNamesTheKeyPressed()
+    {
+        ConfigManager& config = ConfigManager::instance();
+        const QKeySequence before = config.pasteAsPinHotkey();
+        const auto restore = qScopeGuard([&] { config.setPasteAsPinHotkey(before); });
+        config.setPasteAsPinHotkey(QKeySequence::fromString(QStringLiteral("Ctrl+Shift+!"), QKeySequence::PortableText));
+        QGuiApplication::clipboard()->setImage(picture(60, 60));
+        Q_EMIT TrayService::instance().pasteAsPinRequested();
+        QCOMPARE(m_pins->pinCount(), 1);
+        QCOMPARE(m_pins->pins().first()->origin(), QStringLiteral("剪贴板钉图 Ctrl+Shift+1"));
+        QCOMPARE(config.pasteAsPinHotkey().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+Shift+!"));
+    }
+
     // The tray's question comes above the pins it is about, which stay above
     // ordinary windows: one covering the screen's middle, just clicked, would
     // hide a question that waits for an answer.
@@ -141,13 +154,13 @@ private Q_SLOTS:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         PinWindow* pin = m_pins->createPinAt(QPixmap::fromImage(picture(900, 700)),
                                              screen.center() - QPoint(450, 350));
-        QVERIFY(QTest::qWaitForWindowExposed(pin));
+        QVERIFY(test::waitExposed(pin));
         pin->activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(pin->isActiveWindow(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pin->isActiveWindow(), test::scaledMs(20000));
         const auto stackIndex = [](const QWidget* w) {
             return int(test::clientStacking().indexOf(quint64(w->winId())));
         };
-        QTRY_VERIFY_WITH_TIMEOUT(stackIndex(pin) >= 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(stackIndex(pin) >= 0, test::scaledMs(20000));
         int boxIndex = -2;
         int pinIndex = -2;
         QElapsedTimer clock;
@@ -162,7 +175,7 @@ private Q_SLOTS:
             const QList<quint64> stacking = test::clientStacking();
             boxIndex = int(stacking.indexOf(quint64(box->winId())));
             pinIndex = int(stacking.indexOf(quint64(pin->winId())));
-            if ((boxIndex >= 0 && pinIndex >= 0 && boxIndex > pinIndex) || clock.elapsed() > 20000) {
+            if ((boxIndex >= 0 && pinIndex >= 0 && boxIndex > pinIndex) || clock.elapsed() > test::scaledMs(20000)) {
                 poll->deleteLater();
                 box->reject();
             }
@@ -194,7 +207,7 @@ private Q_SLOTS:
         QTRY_VERIFY(statusSays(QStringLiteral("1 个钉图在桌面上 · 2 个已隐藏")));
         // The pages come in slices after the opening; the pins page follows
         // the pins once it is there.
-        QTRY_VERIFY_WITH_TIMEOUT(main::hubPinsPanel, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(main::hubPinsPanel, test::scaledMs(60000));
         m_pins->restoreAll();
         QTRY_VERIFY(statusSays(QStringLiteral("3 个钉图在桌面上")));
         m_pins->hideAll();
@@ -216,11 +229,7 @@ private Q_SLOTS:
     }
 
 private:
-    int m_argc = 1;
-    char m_arg0[20] = "tst_pinswiring";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<Application> m_app;
-    std::unique_ptr<SingleInstance> m_lock;
+    test::TrayHost m_host{"tst_pinswiring"};
     PinManager* m_pins = nullptr;
     CaptureManager* m_capture = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "tests/ocr/aitestprofile.h"
 #include "tests/ocr/ocrtestenv.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/toastnotification.h"
 
 #include <QApplication>
@@ -35,7 +36,11 @@ using namespace tessary;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+// How long the recogniser and the windows it opens are waited for.
+int waitMs()
+{
+    return test::scaledMs(30000);
+}
 
 class UrlRecorder : public QObject {
     Q_OBJECT
@@ -146,7 +151,7 @@ class TestPinText : public QObject {
         m_pin = pin;
         pin->move(300, 300);
         pin->show();
-        if (!QTest::qWaitForWindowExposed(pin))
+        if (!test::waitExposed(pin))
             return nullptr;
         return pin;
     }
@@ -182,9 +187,9 @@ class TestPinText : public QObject {
     bool leave(PinWindow* pin = nullptr)
     {
         QCursor::setPos(QPoint(1900, 1000));
-        if (!QTest::qWaitFor([] { return QCursor::pos() == QPoint(1900, 1000); }, kWaitMs))
+        if (!QTest::qWaitFor([] { return QCursor::pos() == QPoint(1900, 1000); }, waitMs()))
             return false;
-        return !pin || QTest::qWaitFor([pin] { return !pin->isHovered(); }, kWaitMs);
+        return !pin || QTest::qWaitFor([pin] { return !pin->isHovered(); }, waitMs());
     }
     void drag(PinWindow* pin, const QPoint& from, const QPoint& to, Qt::KeyboardModifiers mods = {})
     {
@@ -240,8 +245,8 @@ private Q_SLOTS:
         PinWindow* pin = showPin();
         QVERIFY(pin);
         QVERIFY(hover(pin));
-        QTRY_VERIFY_WITH_TIMEOUT(pin->isOcrRunning(), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(pin->isTextLayerVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(pin->isOcrRunning(), waitMs());
+        QTRY_VERIFY_WITH_TIMEOUT(pin->isTextLayerVisible(), waitMs());
         QVERIFY(!pin->isOcrRunning());
         QVERIFY(leave(pin));
         QVERIFY(hover(pin));
@@ -255,7 +260,7 @@ private Q_SLOTS:
         const QRect box = pin->mapTextBoxToWidget(line.rect);
         QCOMPARE(pin->hitTestTextBox(box.center()), 0);
         pointAt(pin, box.center());
-        QTRY_COMPARE_WITH_TIMEOUT(pin->cursor().shape(), Qt::IBeamCursor, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(pin->cursor().shape(), Qt::IBeamCursor, waitMs());
 
         const QPoint before = pin->pos();
         drag(pin, QPoint(box.left(), box.center().y()), QPoint(box.right() + 3, box.center().y()));
@@ -294,12 +299,12 @@ private Q_SLOTS:
         PinWindow* pin = showPin();
         QVERIFY(pin);
         QVERIFY(hover(pin, QPoint(60, 40)));
-        QTRY_VERIFY_WITH_TIMEOUT(pin->isOcrRunning(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(pin->isOcrRunning(), waitMs());
         pin->rotateClockwise();
         QVERIFY(pin->textBoxes().isEmpty());
         // The first answer is dropped; the pointer is still over the pin, so
         // the new image is read, and only its lines come up.
-        QTRY_VERIFY_WITH_TIMEOUT(pin->isTextLayerVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(pin->isTextLayerVisible(), waitMs());
         const QStringList requests = m_app->log(QStringLiteral("req"));
         QCOMPARE(requests.size(), 2);
         QVERIFY(!pin->isOcrRunning());
@@ -372,9 +377,9 @@ private Q_SLOTS:
         QTest::mouseMove(pin, from + QPoint(30, 5));
         QTest::mouseRelease(pin, Qt::LeftButton, mods, from + QPoint(30, 5));
         if (selects) {
-            QTRY_COMPARE(pin->pos(), before);
+            QTRY_COMPARE_WITH_TIMEOUT(pin->pos(), before, test::windowWaitMs());
         } else {
-            QTRY_COMPARE(pin->pos(), before + QPoint(30, 5));
+            QTRY_COMPARE_WITH_TIMEOUT(pin->pos(), before + QPoint(30, 5), test::windowWaitMs());
             QVERIFY(pin->textSelection().isNull());
         }
     }
@@ -470,7 +475,7 @@ private Q_SLOTS:
         onNextMenu([](QMenu* m) { chooseEntry(m, tr("翻译")); });
         QApplication::sendEvent(pin, &ev);
         QVERIFY(toastShows(QStringLiteral("Tessary · 翻译"), QStringLiteral("翻译中…")));
-        QTRY_VERIFY_WITH_TIMEOUT(resultDialog(pin), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(resultDialog(pin), waitMs());
         QDialog* dlg = resultDialog(pin);
         QCOMPARE(dlg->findChild<QTextEdit*>()->toPlainText(), answer);
         auto* title = dlg->findChild<QLabel*>(QStringLiteral("ResultTitleText"));
@@ -486,7 +491,7 @@ private Q_SLOTS:
         QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(100, 10));
         QTest::mouseMove(bar, QPoint(140, 30));
         QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(140, 30));
-        QTRY_COMPARE(dlg->pos(), at + QPoint(40, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->pos(), at + QPoint(40, 20), test::windowWaitMs());
         QPointer<QDialog> guard(dlg);
         dlg->findChild<QToolButton*>(QStringLiteral("ResClose"))->click();
         QTRY_VERIFY(guard.isNull());
@@ -513,7 +518,7 @@ private Q_SLOTS:
         entry->trigger();
         QVERIFY(toastShows(QStringLiteral("Tessary · 本地识别"), QStringLiteral("正在 OCR…")));
         if (dialog) {
-            QTRY_VERIFY_WITH_TIMEOUT(resultDialog(pin), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(resultDialog(pin), waitMs());
             const QString text = QApplication::clipboard()->text();
             QVERIFY(text.contains(QLatin1String("read:")));
             QCOMPARE(resultDialog(pin)->findChild<QTextEdit*>()->toPlainText(), text);
@@ -523,9 +528,9 @@ private Q_SLOTS:
             QVERIFY(!pin->isTextLayerVisible());
         } else if (mode == QLatin1String("notext")) {
             QTRY_VERIFY_WITH_TIMEOUT(toastShows(QStringLiteral("Tessary · 本地识别"), QStringLiteral("未识别到文字")),
-                                     kWaitMs);
+                                     waitMs());
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(toastShows(QStringLiteral("Tessary · 识别失败")), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(toastShows(QStringLiteral("Tessary · 识别失败")), waitMs());
         }
         // The answer's toast and its dialog come from the same call.
         QCOMPARE(bool(resultDialog(pin)), dialog);
@@ -545,7 +550,7 @@ private Q_SLOTS:
         test::useLocalAiProfile(m_server.base());
         m_server.script(test::streamAnswer({QStringLiteral("Hello from AI")}));
         pin->contextMenu()->findChild<QAction*>(QStringLiteral("ocrAi"))->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(resultDialog(pin), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(resultDialog(pin), waitMs());
         QCOMPARE(m_server.log().size(), 1);  // and the keyless try, before it, asked nothing
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Hello from AI"));
         QCOMPARE(resultDialog(pin)->findChild<QLabel*>(QStringLiteral("ResultTitleText"))->text(),

@@ -48,7 +48,7 @@ inline int runPumping(const QString& program, const QStringList& args, QByteArra
         return -1;
     QElapsedTimer t;
     t.start();
-    while (p.state() != QProcess::NotRunning && t.elapsed() < timeoutMs)
+    while (p.state() != QProcess::NotRunning && t.elapsed() < scaledMs(timeoutMs))
         QTest::qWait(5);
     if (p.state() != QProcess::NotRunning) {
         p.kill();

@@ -5,6 +5,7 @@
 #include "tests/platform/platformtest.h"
 #include "tests/support/screensettle.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -260,10 +261,10 @@ void TestAutomation::clickBorrowsAndReturnsCursor()
     target.setWindowTitle("click-target");
     target.setGeometry(400, 300, 200, 150);
     target.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    QVERIFY(test::waitExposed(&target));
     const QPoint origin(100, 120);
     automation::moveCursorTo(origin.x(), origin.y());
-    QTRY_COMPARE(xdotoolCursor(), device(origin));
+    QTRY_COMPARE_WITH_TIMEOUT(xdotoolCursor(), device(origin), test::windowWaitMs());
 
     const QPoint aim = target.mapToGlobal(QPoint(50, 40));
     const automation::CursorBorrow b = automation::borrowCursor(aim.x(), aim.y());
@@ -272,7 +273,7 @@ void TestAutomation::clickBorrowsAndReturnsCursor()
     QCOMPARE(b.landed, aim);
     QCOMPARE(xdotoolCursor(), device(aim));
     QVERIFY(automation::clickAtCursor("left", false));
-    QTRY_COMPARE(target.presses.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(target.presses.size(), 1, test::windowWaitMs());
     QCOMPARE(target.presses.first(), aim);
     automation::returnCursor(b);
     QCOMPARE(xdotoolCursor(), device(origin));
@@ -295,7 +296,7 @@ void TestAutomation::userMoveKeepsCursor()
     QVERIFY(b.moved);
     // The user takes the mouse before the borrow is returned.
     runText("xdotool", {"mousemove", "800", "700"});
-    QTRY_COMPARE(xdotoolCursor(), QPoint(800, 700));
+    QTRY_COMPARE_WITH_TIMEOUT(xdotoolCursor(), QPoint(800, 700), test::windowWaitMs());
     automation::returnCursor(b);
     test::syncWithServer();  // a move it made has reached the server
     QCOMPARE(xdotoolCursor(), QPoint(800, 700));
@@ -370,7 +371,7 @@ void TestAutomation::launchApp()
         QTest::qWait(200);
         QVERIFY(!QFile::exists(m_handlerLog));
     } else {
-        QTRY_VERIFY(!fileText(m_handlerLog).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!fileText(m_handlerLog).isEmpty(), test::windowWaitMs());
         QCOMPARE(fileText(m_handlerLog), handled);
     }
 }
@@ -387,7 +388,7 @@ void TestAutomation::launchArgumentsNeverReachAShell()
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QStringList args{"plain", "a; touch " + pwned, "$(touch " + pwned + ")"};
     QVERIFY(automation::launchApp(script, args, nullptr));
-    QTRY_VERIFY(QFile::exists(out) && QFileInfo(out).size() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out) && QFileInfo(out).size() > 0, test::windowWaitMs());
     QFile o(out);
     QVERIFY(o.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(o.readAll()).split('\n', Qt::SkipEmptyParts), args);

@@ -3,6 +3,7 @@
 #include "platform/clipboardservice.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/servicelog.h"
+#include "tests/support/hostilepictures.h"
 #include "tests/support/testenv.h"
 
 #include <QBuffer>
@@ -76,6 +77,8 @@ private Q_SLOTS:
     void inlineLimit();
     void missingOrFolderRefused_data();
     void missingOrFolderRefused();
+    void beyondBoundsRefused_data();
+    void beyondBoundsRefused();
 
 private:
     QTemporaryDir m_dir;
@@ -240,6 +243,43 @@ void TestClipboard::missingOrFolderRefused()
     ClipboardService::instance().setText("still here");
     ClipboardService::instance().setImageFile(path);
     QCOMPARE(lastServiceMessage(), QStringLiteral("Refuse to copy missing image file to clipboard: %1").arg(path));
+    QCOMPARE(QString::fromUtf8(xclipOut("UTF8_STRING")), QStringLiteral("still here"));
+}
+
+// A file that declares a picture past the bounds (a history entry's file
+// can be replaced on disk, under any name) is refused with the bounds'
+// sentence before anything is decoded, and the clipboard keeps what it had.
+void TestClipboard::beyondBoundsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("told");  // what the user reads, in part
+    QTest::newRow("a PNG that declares 20000 x 20000")
+        << "huge.png" << test::pngDeclaring(QSize(20000, 20000)) << QStringLiteral("图片太大：20000 × 20000");
+    QTest::newRow("a GIF of 16000 x 16000 with 20,000 frames")
+        << "many.gif" << test::gifDeclaring(QSize(16000, 16000), 20000) << QStringLiteral("动画太大");
+    QTest::newRow("a PNG that ends inside a text chunk of 1.75 GiB")
+        << "cut.png" << test::pngCutInsideAHugeChunk() << QStringLiteral("声明的数据结束之前就断了");
+    QTest::newRow("a recording's name over a PNG that declares 20000 x 20000")
+        << "clip.mp4" << test::pngDeclaring(QSize(20000, 20000)) << QStringLiteral("图片太大：20000 × 20000");
+}
+
+void TestClipboard::beyondBoundsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, told);
+    const QString path = m_dir.filePath(name);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+    ClipboardService::instance().setText("still here");
+    QString why;
+    QVERIFY(!ClipboardService::instance().setImageFile(path, &why));
+    QVERIFY2(why.contains(told), qPrintable(why));
+    QVERIFY2(lastServiceMessage().startsWith(QStringLiteral("Refuse to copy image file to clipboard: ") + name),
+             qPrintable(lastServiceMessage()));
     QCOMPARE(QString::fromUtf8(xclipOut("UTF8_STRING")), QStringLiteral("still here"));
 }
 

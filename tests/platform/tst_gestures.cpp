@@ -6,6 +6,7 @@
 #include "platform/globalmouseservice.h"
 #include "tests/platform/servicelog.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -222,7 +223,7 @@ private Q_SLOTS:
         Grabber grabber;
         grabber.setGeometry(100, 100, 400, 300);
         grabber.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grabber));
+        QVERIFY(test::waitExposed(&grabber));
         mouse().commitGestureEnd(Qt::RightButton, QPoint(50, 50));
         QVERIFY(grabber.releases.isEmpty());  // nothing grabs: nothing is sent
 
@@ -251,7 +252,7 @@ private Q_SLOTS:
         hooks.requestRegion = [&] {
             overlay.setGeometry(50, 50, 500, 400);
             overlay.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+            QVERIFY(test::waitExposed(&overlay));
             overlay.grabMouse();
         };
         hooks.requestRegionForOcr = [] {};

@@ -6,6 +6,7 @@
 #include "platform/sandboxpanel.h"
 #include "platform/vdesk.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QMutex>
 #include <QPointer>
@@ -402,7 +403,7 @@ private Q_SLOTS:
         page.resize(980, 700);
         for (int i = 1; i <= 2; ++i) {
             page.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            QVERIFY(test::waitExposed(&page));
             QCOMPARE(summary.count(), i);
             QCOMPARE(summary.last().first().toString(), QStringLiteral("隔离桌面 · 仅 Windows 可用"));
             QVERIFY(!page.previewTimer()->isActive() && !page.uptimeTimer()->isActive());

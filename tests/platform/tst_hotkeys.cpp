@@ -1,10 +1,15 @@
 // The global hotkey table and its registration: the fixed rows in their order,
 // the workflow rows with their ids and labels, and this platform's refusal of
-// every registration, named one text per row; the dispatch of every pressed id.
+// every registration, named one text per row; the dispatch of every pressed id;
+// how a key typed with Shift is written.
 #include "core/configmanager.h"
+#include "core/hotkeysettings.h"
 #include "platform/hotkeyservice.h"
 #include "platform/hotkeytable.h"
+#include "platform/keylevel.h"
 #include "tests/support/testenv.h"
+
+#include <QScopeGuard>
 
 using namespace tessary;
 
@@ -175,6 +180,101 @@ private Q_SLOTS:
         log.clear();
         QCOMPARE(dispatchHotkey(id, HotkeyActions{}), false);
         QVERIFY(log.isEmpty());
+    }
+
+    // A symbol typed with Shift is written as its key with Shift, as the
+    // keyboard of the session (the US layout) has it; anything else is left
+    // as it is. A key press's own key code, when there is one, decides.
+    void unshifted_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("keycode");  // 0: none, as for a stored setting
+        QTest::addColumn<QString>("written");
+        QTest::newRow("ctrl shift !") << "Ctrl+Shift+!" << 0 << "Ctrl+Shift+1";
+        QTest::newRow("ctrl shift @") << "Ctrl+Shift+@" << 0 << "Ctrl+Shift+2";
+        QTest::newRow("ctrl shift +") << "Ctrl+Shift++" << 0 << "Ctrl+Shift+=";
+        QTest::newRow("shift ?") << "Shift+?" << 0 << "Shift+/";
+        QTest::newRow("alt shift ~") << "Alt+Shift+~" << 0 << "Alt+Shift+`";
+        QTest::newRow("the key press's key") << "Ctrl+Shift+!" << 10 << "Ctrl+Shift+1";
+        QTest::newRow("two chords") << "Ctrl+Shift+!, Ctrl+Shift+@" << 0 << "Ctrl+Shift+1, Ctrl+Shift+2";
+        QTest::newRow("already the key") << "Ctrl+Shift+1" << 0 << "Ctrl+Shift+1";
+        QTest::newRow("letter") << "Ctrl+Shift+K" << 0 << "Ctrl+Shift+K";
+        QTest::newRow("no shift") << "Ctrl+!" << 0 << "Ctrl+!";
+        QTest::newRow("function key") << "Ctrl+Shift+F5" << 0 << "Ctrl+Shift+F5";
+        QTest::newRow("none") << "" << 0 << "";
+    }
+    void unshifted()
+    {
+        QFETCH(QString, keys);
+        QFETCH(int, keycode);
+        QFETCH(QString, written);
+        const QKeySequence seq = QKeySequence::fromString(keys, QKeySequence::PortableText);
+        QCOMPARE(seq.toString(QKeySequence::PortableText), keys);
+        if (keycode)
+            QCOMPARE(keylevel::unshifted(seq[0], quint32(keycode)).toCombined(),
+                     QKeySequence::fromString(written, QKeySequence::PortableText)[0].toCombined());
+        else
+            QCOMPARE(keylevel::unshifted(seq).toString(QKeySequence::PortableText), written);
+    }
+
+    // A key stored as the symbol a shifted key types ("Ctrl+Shift+!", as Qt
+    // once reported Ctrl+Shift+1) is registered, named and shown as the key
+    // pressed, with the key form start-up installs; the setting keeps its text.
+    void storedSymbolAsTheKey_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::newRow("registered keys") << "spec";
+        QTest::newRow("failure notice") << "failure";
+        QTest::newRow("workflow keys") << "workflow";
+        QTest::newRow("shown keys") << "text";
+        QTest::newRow("keys in a text") << "fill";
+    }
+    void storedSymbolAsTheKey()
+    {
+        QFETCH(QString, place);
+        hotkeysettings::setKeyForm([](const QKeySequence& keys) { return keylevel::unshifted(keys); });
+        const auto restore = qScopeGuard([] { hotkeysettings::setKeyForm({}); });
+        ConfigManager& config = ConfigManager::instance();
+        const QString stored = QStringLiteral("Ctrl+Shift+!");
+        const QString key = QStringLiteral("Ctrl+Shift+1");
+        config.setRecordingHotkey(QKeySequence::fromString(stored, QKeySequence::PortableText));
+        config.setPasteAsPinHotkey(QKeySequence::fromString(stored, QKeySequence::PortableText));
+        const auto restorePin = qScopeGuard([&] { config.setPasteAsPinHotkey(QKeySequence(QStringLiteral("F7"))); });
+        setWorkflowHotkeySource([stored] { return QList<WorkflowHotkeyEntry>{{42, QStringLiteral("周报"), stored}}; });
+        const QList<HotkeySpec> specs = allHotkeySpecs(config);
+        const auto specOf = [&specs](int id) {
+            for (const HotkeySpec& s : specs)
+                if (s.id == id)
+                    return s.keys.toString(QKeySequence::PortableText);
+            return QString();
+        };
+        if (place == QLatin1String("spec")) {
+            QCOMPARE(specOf(hotkeyid::Recording), key);
+        } else if (place == QLatin1String("failure")) {
+            const QStringList failures = reregisterAllHotkeys(HotkeyService::instance(), config);
+            QVERIFY2(failures.contains(QStringLiteral("录屏(") + key + QLatin1Char(')')), qPrintable(failures.join(" | ")));
+        } else if (place == QLatin1String("workflow")) {
+            QCOMPARE(specOf(hotkeyid::FirstWorkflow), key);
+        } else if (place == QLatin1String("text")) {
+            QCOMPARE(hotkeysettings::text("recording"), key);
+            QStringList seen;
+            QObject context;
+            QVERIFY(hotkeysettings::follow("recording", &context, [&seen](const QString& keys) { seen << keys; }));
+            config.setRecordingHotkey(QKeySequence::fromString(QStringLiteral("Ctrl+Shift+@"), QKeySequence::PortableText));
+            QCOMPARE(seen, (QStringList{key, QStringLiteral("Ctrl+Shift+2")}));
+        } else {
+            const char* source = "剪贴板钉图 %1";
+            QCOMPARE(hotkeysettings::fill(source, "pasteAsPin"), QStringLiteral("剪贴板钉图 ") + key);
+            // A text an older version filled with the symbol is still one with keys.
+            QCOMPARE(hotkeysettings::keysIn(QStringLiteral("剪贴板钉图 ") + stored, source), std::optional<QString>(stored));
+            QCOMPARE(hotkeysettings::keysIn(QStringLiteral("剪贴板钉图 ") + key, source), std::optional<QString>(key));
+        }
+        // Without the key form (a view before start-up) the keys are taken as stored.
+        if (place == QLatin1String("fill")) {
+            hotkeysettings::setKeyForm({});
+            QCOMPARE(hotkeysettings::text("pasteAsPin"), stored);
+        }
+        QCOMPARE(config.pasteAsPinHotkey().toString(QKeySequence::PortableText), stored);
     }
 
     void everyRowOfTheTableHasItsAction()

@@ -548,7 +548,7 @@ void TestPlatformState::regionBusyThreadSurvivesDestruction()
         return QList<QRect>();
     });
     svc->requestWindow(9);
-    QVERIFY(started->tryAcquire(1, 30000));
+    QVERIFY(started->tryAcquire(1, test::scaledMs(30000)));
     QElapsedTimer t;
     t.start();
     delete svc;
@@ -558,7 +558,7 @@ void TestPlatformState::regionBusyThreadSurvivesDestruction()
                         [](const QString& m) { return m.contains("region thread still busy"); }));
     QVERIFY(!thread->isNull());
     gate->release();  // let the abandoned thread end on its own
-    QTRY_VERIFY_WITH_TIMEOUT(thread->isNull(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(thread->isNull(), test::scaledMs(30000));
     // Its worker, which holds the enumerator, went with it.
     QTRY_COMPARE(gate.use_count(), 1L);
 }

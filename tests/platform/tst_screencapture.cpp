@@ -6,6 +6,7 @@
 #include "platform/x11shmgrab.h"
 #include "tests/platform/platformtest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,7 +113,7 @@ void TestScreenCapture::initTestCase()
     m_pattern->setWindowTitle("capture-pattern");
     m_pattern->setGeometry(40, 60, 500, 320);
     m_pattern->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_pattern));
+    QVERIFY(test::waitExposed(m_pattern));
 }
 
 void TestScreenCapture::cleanupTestCase()
@@ -180,11 +181,11 @@ void TestScreenCapture::twoMonitors()
     QVERIFY(!output.isEmpty());
     QCOMPARE(runPumping("xrandr", {"--setmonitor", "TxLeft", "1200/318x1080/286+0+0", output}), 0);
     QCOMPARE(runPumping("xrandr", {"--setmonitor", "TxRight", "720/191x1080/286+1200+0", "none"}), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::screens().size(), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::screens().size(), 2, test::scaledMs(20000));
     const auto restore = qScopeGuard([&] {
         runPumping("xrandr", {"--delmonitor", "TxRight"});
         runPumping("xrandr", {"--delmonitor", "TxLeft"});
-        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::screens().size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::screens().size(), 1, test::scaledMs(20000));
     });
 
     const QList<ScreenSnapshot> shared = ScreenCaptureService::instance().grabAllScreens(false);
@@ -210,7 +211,7 @@ void TestScreenCapture::twoMonitors()
     for (int i : {1, 0}) {
         const QRect g = shared[i].geometry;
         QCursor::setPos(g.center());
-        QTRY_VERIFY(g.contains(QCursor::pos()));
+        QTRY_VERIFY_WITH_TIMEOUT(g.contains(QCursor::pos()), test::windowWaitMs());
         const QImage full = rgb(ScreenCaptureService::instance().captureFullScreen());
         QVERIFY(difference(full, rgb(shared[i].pixmap)).isEmpty());
         const QImage direct = ScreenCaptureService::captureFullScreenWithoutGui().convertToFormat(QImage::Format_ARGB32);

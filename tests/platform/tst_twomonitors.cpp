@@ -4,7 +4,9 @@
 // at those places, and a window on the second monitor must be on the second
 // screen, its picture taken there. With TESSARY_SESSION_MONITORS=hidpi: one
 // 3840x2160 monitor that Qt scales by 2.
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -80,9 +82,9 @@ void TestTwoMonitors::windowOnTheLastMonitor()
     Filled w(QColor(200, 30, 60));
     w.setGeometry(QRect(last.geometry.topLeft() + QPoint(300, 200), QSize(240, 160)));
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::waitExposed(&w));
     QScreen* screen = QGuiApplication::screens().last();
-    QTRY_COMPARE(w.screen(), screen);
+    QTRY_COMPARE_WITH_TIMEOUT(w.screen(), screen, test::windowWaitMs());
     const QPoint local = w.geometry().center() - screen->geometry().topLeft();
     QImage shot;
     QTRY_VERIFY_WITH_TIMEOUT((shot = screen->grabWindow(0).toImage(),

@@ -6,6 +6,7 @@
 #include "platform/winquery.h"
 #include "tests/platform/platformtest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -260,14 +261,15 @@ void TestWinQuery::titleSources()
         w.setLegacyName(legacy.constData());
     w.map();
     if (listed) {
-        QTRY_VERIFY(::listed(w.id()));
+        QTRY_VERIFY_WITH_TIMEOUT(::listed(w.id()), test::windowWaitMs());
         const winquery::WindowInfo info = winquery::windowInfo(w.id());
         QCOMPARE(info.title, title);
         QCOMPARE(info.rect.size(), QSize(150, 90));
         QVERIFY(info.className.isEmpty());  // no class hint set
     } else {
         // Wait until the window manager manages it, then check it stays out.
-        QTRY_VERIFY(runText("xprop", {"-root", "_NET_CLIENT_LIST"}).contains(QString::number(w.id(), 16)));
+        QTRY_VERIFY_WITH_TIMEOUT(runText("xprop", {"-root", "_NET_CLIENT_LIST"}).contains(QString::number(w.id(), 16)),
+                                 test::windowWaitMs());
         QVERIFY(!::listed(w.id()));
     }
 }
@@ -277,7 +279,7 @@ void TestWinQuery::unmappedWindowNotListed()
     ClientWindow a("wq-iconic", QRect(250, 250, 200, 100));
     QVERIFY(listed(a.id()));
     runText("xdotool", {"windowminimize", "--sync", QString::number(a.id())});
-    QTRY_VERIFY(!listed(a.id()));
+    QTRY_VERIFY_WITH_TIMEOUT(!listed(a.id()), test::windowWaitMs());
     QVERIFY(!findById(winquery::listWindowsIncludingMinimized(), a.id()));
     QCOMPARE(winquery::windowInfo(a.id()).hwnd, quint64(0));
 }
@@ -286,7 +288,8 @@ void TestWinQuery::foregroundWithoutTitleKeepsHandle()
 {
     RawWindow w(m_dpy, QRect(400, 400, 120, 80));
     w.map();
-    QTRY_VERIFY(runText("xprop", {"-root", "_NET_CLIENT_LIST"}).contains(QString::number(w.id(), 16)));
+    QTRY_VERIFY_WITH_TIMEOUT(runText("xprop", {"-root", "_NET_CLIENT_LIST"}).contains(QString::number(w.id(), 16)),
+                             test::windowWaitMs());
     runText("xdotool", {"windowactivate", "--sync", QString::number(w.id())});
     const winquery::WindowInfo fg = winquery::foregroundWindow();
     QCOMPARE(fg.hwnd, w.id());
@@ -329,8 +332,9 @@ void TestWinQuery::topmostFirstFollowsStacking()
         const quint64 below = top == a.id() ? b.id() : a.id();
         runText("xdotool", {"windowactivate", "--sync", QString::number(top)});
         runText("xdotool", {"windowraise", QString::number(top)});
-        QTRY_VERIFY(indexOf(winquery::listVisibleWindowsTopmostFirst(), top)
-                    < indexOf(winquery::listVisibleWindowsTopmostFirst(), below));
+        QTRY_VERIFY_WITH_TIMEOUT(indexOf(winquery::listVisibleWindowsTopmostFirst(), top)
+                                     < indexOf(winquery::listVisibleWindowsTopmostFirst(), below),
+                                 test::windowWaitMs());
         // The capture overlay's snapping list is topmost first as well, so the
         // first window holding a point is the one the user sees there.
         const auto visible = ScreenCaptureService::instance().listVisibleWindows();
@@ -360,9 +364,9 @@ void TestWinQuery::deviceRectsAndLogicalMapping()
     w.setWindowTitle("wq-scaled");
     w.setGeometry(200, 150, 300, 200);
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::waitExposed(&w));
     const quint64 id = w.winId();
-    QTRY_VERIFY(listed(id));
+    QTRY_VERIFY_WITH_TIMEOUT(listed(id), test::windowWaitMs());
     const winquery::WindowInfo info = winquery::windowInfo(id);
     const QPoint abs = absoluteOrigin(id);
     QCOMPARE(info.rect.topLeft(), abs);

@@ -14,8 +14,10 @@
 #include "recording/recordingservice.h"
 #include "tests/recording/gifpeers.h"
 #include "tests/recording/recordingtest.h"
+#include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
 #include "tests/support/timerorder.h"
+#include "tests/support/windowwait.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -101,9 +103,7 @@ class TestRecordingFlow : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        ConfigManager::instance().setLanguage(QStringLiteral("zh_CN"));
+        m_appHost.start(QStringLiteral("zh_CN"));
         test::rec::originalPath();
         const QString tmp = test::testHome() + QStringLiteral("/tmp");
         QDir().mkpath(tmp);
@@ -143,7 +143,7 @@ private Q_SLOTS:
         RecordingService& s = RecordingService::instance();
         if (s.isRecording())
             s.stop();
-        QVERIFY(QTest::qWaitFor([&s] { return !s.isBusy(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&s] { return !s.isBusy(); }, test::scaledMs(15000)));
         RecordingFlow::instance().setTrimRunner({});
         test::hideToasts();
     }
@@ -151,7 +151,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         recording::setDesktopOpener({});
-        m_app.reset();
+        m_appHost.stop();
     }
 
     void pureRules_data()
@@ -212,7 +212,7 @@ private Q_SLOTS:
         QVERIFY(flow.indicator() && flow.indicator()->isVisible());
         QVERIFY(!flow.indicator()->geometry().intersects(region));
         QVERIFY(!flow.indicator()->levelBar()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(service.frameCount() >= 8, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(service.frameCount() >= 8, test::scaledMs(60000));
         Q_EMIT flow.indicator()->stopRequested();
         QVERIFY(finished.wait(10000));
         QVERIFY(!flow.indicator()->isVisible());
@@ -289,7 +289,7 @@ private Q_SLOTS:
         QVERIFY(service.usesGifski());
         QTRY_VERIFY_WITH_TIMEOUT(service.frameCount() >= 4, 5000);
         service.stop();
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(test::scaledMs(20000)));
         QCOMPARE(trims, 1);
         const QString path = finished.at(0).at(0).toString();
         QTEST(clipboardUrls() == QList<QUrl>({QUrl::fromLocalFile(path)}), "clipboard");
@@ -341,14 +341,14 @@ private Q_SLOTS:
         service.setFrameGrabber([grabber](const QPoint& p) { return (*grabber)(p); });
         QSignalSpy finished(&service, &RecordingService::recordingFinished);
         flow.beginRecording(QRect(50, 50, 160, 100), QString(), false, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(service.frameCount() >= 8, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(service.frameCount() >= 8, test::scaledMs(60000));
         service.stop();
         service.setFrameGrabber({});
         // Stopped, not yet handed off: refused too.
         QVERIFY(service.isBusy());
         flow.requestRecording(QStringLiteral("screen"));
         QVERIFY(!service.isRecording());
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(test::scaledMs(20000)));
         QVERIFY(refusedInTrim);
         // The tray stopped showing a recording once its frames waited.
         QCOMPARE(trayInTrim, QList<bool>({true, false}));
@@ -381,7 +381,7 @@ private Q_SLOTS:
         flow.beginRecording(QRect(50, 50, 160, 100), QString(), false, 0);
         QTRY_VERIFY_WITH_TIMEOUT(service.frameCount() >= 1, 5000);
         service.stop();
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(test::scaledMs(20000)));
         if (handed.value(0).value(0).toInt() < 2) {
             QCOMPARE(trims, 0);
             QCOMPARE(test::gif::gifsicleInfo(finished.at(0).at(0).toString()).frames, 1);
@@ -405,7 +405,7 @@ private Q_SLOTS:
         flow.beginRecording(QRect(40, 40, 120, 80), QStringLiteral("gif"), true, 1);
         QVERIFY(service.isRecording());
         QVERIFY(flow.fromMcp());
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(test::scaledMs(20000)));
         QCOMPARE(*trims, 0);
         QVERIFY(!flow.fromMcp());
         QCOMPARE(clipboardUrls(), QList<QUrl>({QUrl::fromLocalFile(finished.at(0).at(0).toString())}));
@@ -415,12 +415,12 @@ private Q_SLOTS:
         flow.beginRecording(QRect(40, 40, 120, 80), QStringLiteral("gif"), true, 1);
         QTRY_VERIFY(service.frameCount() >= 2);
         service.stop();
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(test::scaledMs(20000)));
         flow.beginRecording(QRect(40, 40, 120, 80), QStringLiteral("gif"), true, 0);
         QVERIFY(test::timerOfLengthFired(1000));  // the stopped one's limit has come and gone
         QVERIFY(service.isRecording());
         service.stop();
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(test::scaledMs(20000)));
 
         // The limit only applies to an AI client's recording.
         flow.beginRecording(QRect(40, 40, 120, 80), QString(), false, 1);
@@ -479,8 +479,8 @@ private Q_SLOTS:
         small.move(300, 300);
         narrow.show();
         small.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&narrow));
-        QVERIFY(QTest::qWaitForWindowExposed(&small));
+        QVERIFY(test::waitExposed(&narrow));
+        QVERIFY(test::waitExposed(&small));
         // The menu lists what the window list has: both, at their sizes.
         const auto listed = [&narrow, &small] {
             int found = 0;
@@ -544,10 +544,7 @@ private Q_SLOTS:
     }
 
 private:
-    int m_argc = 1;
-    char m_arg0[24] = "tst_recordingflow";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<Application> m_app;
+    test::AppHost m_appHost{"tst_recordingflow"};
     QObject* m_context = nullptr;
     QList<bool> m_tray;
     QList<QUrl> m_opened;

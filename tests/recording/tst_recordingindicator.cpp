@@ -7,8 +7,10 @@
 #include "recording/recordingframe.h"
 #include "recording/recordingindicator.h"
 #include "tests/platform/platformtest.h"
+#include "tests/support/apphost.h"
 #include "tests/support/screensettle.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QFile>
 #include <QLabel>
@@ -56,11 +58,9 @@ class TestRecordingIndicator : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        ConfigManager::instance().setLanguage(QStringLiteral("zh_CN"));
+        m_appHost.start(QStringLiteral("zh_CN"));
     }
-    void cleanupTestCase() { m_app.reset(); }
+    void cleanupTestCase() { m_appHost.stop(); }
 
     void placement_data()
     {
@@ -258,10 +258,10 @@ private Q_SLOTS:
         const QRect region(500, 300, 400, 300);
         target.setGeometry(region);
         target.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&target));
+        QVERIFY(test::waitExposed(&target));
         RecordingFrame frame;
         frame.showOnRegion(region);
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(test::waitExposed(&frame));
         // Both drawn, and the frame's shapes set, on the server before the
         // click and the grab.
         test::paintedOnServer(&target);
@@ -284,10 +284,7 @@ private Q_SLOTS:
     }
 
 private:
-    int m_argc = 1;
-    char m_arg0[24] = "tst_recordingindicator";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<Application> m_app;
+    test::AppHost m_appHost{"tst_recordingindicator"};
 };
 
 TESSARY_TEST_ENTRY(argc, argv)

@@ -8,6 +8,7 @@
 #include "tests/recording/recordingtest.h"
 #include "tests/support/screensettle.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QScreen>
 #include <QSignalSpy>
@@ -52,7 +53,7 @@ void TestRecordingScale::initTestCase()
     left->setGeometry(0, 0, 50, 50);
     m_target->setGeometry(150, 150, 100, 50);
     m_target->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_target.get()));
+    QVERIFY(test::waitExposed(m_target.get()));
     test::paintedOnServer(m_target.get());  // the grabs see it drawn
 }
 
@@ -70,7 +71,7 @@ void TestRecordingScale::builtInFramesArePhysical()
     const QString file = m_dir.filePath(QStringLiteral("scaled.gif"));
     QVERIFY(rec::recordFrames(svc, QRect(100, 100, 300, 200), file, 4));
     QCOMPARE(svc.encodeSize(), QSize(600, 400));
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(test::windowWaitMs()));
     const gif::Info info = gif::gifsicleInfo(file);
     QVERIFY2(info.ok, qPrintable(info.text));
     QCOMPARE(info.width, QStringLiteral("600"));
@@ -96,10 +97,10 @@ void TestRecordingScale::gifskiFramesArePhysical()
     QSignalSpy failed(&svc, &RecordingService::recordingFailed);
     const QString file = m_dir.filePath(QStringLiteral("scaled-gifski.gif"));
     QVERIFY(rec::recordFrames(svc, QRect(100, 100, 300, 200), file, 4));
-    QVERIFY(ready.wait(5000));
+    QVERIFY(ready.wait(test::windowWaitMs()));
     QCOMPARE(QImage(ready.first().at(0).toString() + QStringLiteral("/frame_000000.png")).size(), QSize(600, 400));
     svc.exportSegments({});
-    QVERIFY2(finished.wait(60000), qPrintable(failed.isEmpty() ? QString() : failed.first().first().toString()));
+    QVERIFY2(finished.wait(test::scaledMs(60000)), qPrintable(failed.isEmpty() ? QString() : failed.first().first().toString()));
     const gif::Info info = gif::gifsicleInfo(file);
     QVERIFY2(info.ok, qPrintable(info.text));
     QCOMPARE(info.width, QStringLiteral("600"));
@@ -118,7 +119,7 @@ void TestRecordingScale::widthCapInPhysicalPixels()
     QVERIFY(rec::recordFrames(svc, QRect(100, 100, 300, 200), file, 2));
     QCOMPARE(svc.encodeSize(), QSize(480, 320));
     QVERIFY(svc.isDownscaled());
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(test::windowWaitMs()));
     const gif::Info info = gif::gifsicleInfo(file);
     QCOMPARE(info.width, QStringLiteral("480"));
     QCOMPARE(info.height, QStringLiteral("320"));

@@ -13,6 +13,7 @@
 #include "tests/support/screensettle.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -1148,7 +1149,7 @@ void TestRecordingService::realDesktopRecording()
     mover.setPalette(pal);
     mover.setGeometry(1300, 700, 100, 100);
     mover.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&mover));
+    QVERIFY(test::waitExposed(&mover));
     test::paintedOnServer(&mover);  // its colour goes along when it is moved
 
     const QRect region(80, 80, 640, 440);

@@ -14,6 +14,7 @@
 #include "history/storageservice.h"
 #include "recording/recordingservice.h"
 #include "tests/recording/frameranges.h"
+#include "tests/support/apptest.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -84,10 +85,7 @@ class TestRecordPageData : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        StorageService::instance().initialize();
-        QVERIFY(StorageService::instance().isReady());
+        QVERIFY(test::startApplication(m_app, m_argc, m_argv));
         m_dir = test::testHome() + QStringLiteral("/rec");
         QDir().mkpath(m_dir);
         // The desktop's URL handler is xdg-open; a stand-in on PATH writes what it got.

@@ -15,13 +15,16 @@
 #include "ui/pill.h"
 #include "ui/plaintext.h"
 #include "ui/switch.h"
+#include "tests/support/logcatcher.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -50,16 +53,6 @@ bool timersRanOnce(QObject* page)
                 return false;
         return true;
     }, test::scaledMs(30000));
-}
-
-QStringList g_log;
-QtMessageHandler g_previous = nullptr;
-
-void catchLog(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    g_log << text;
-    if (g_previous)
-        g_previous(type, context, text);
 }
 
 template <typename T>
@@ -141,7 +134,7 @@ private slots:
     void initTestCase()
     {
         qRegisterMetaType<RecordPanel::Options>();
-        g_previous = qInstallMessageHandler(catchLog);
+        test::keepCatching();
     }
 
     // Records -----------------------------------------------------------------
@@ -382,7 +375,7 @@ private slots:
         QSignalSpy monitor(&page, &RecordPanel::inputMonitorRequested);
         page.setAudioSupported(false);
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(test::waitExposed(&page));
 
         // No sources, meter or gain on offer: one muted "无声" and the reason.
         QVERIFY(!comboByAccessible(&page, QStringLiteral("录制音频来源"))->isVisibleTo(&page));
@@ -421,7 +414,7 @@ private slots:
         QVERIFY(o.showClicks && o.showKeys);
         page.setInputEffectsSupported(false);
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(test::waitExposed(&page));
         for (const char* name : {"点击波纹", "按键可视化"}) {
             ui::Switch* sw = switchByAccessible(&page, QString::fromUtf8(name));
             QVERIFY(sw);
@@ -501,18 +494,24 @@ private slots:
                     out << w;
             return out;
         };
-        QCOMPARE(lineWidgets().size(), 1);
-        QCOMPARE(lineWidgets().first()->findChildren<ui::Kbd*>().size(), 3);
-        // Global keys do nothing on this desktop: shown muted, each saying so
-        // for the whole key and where recording is started instead.
-        for (ui::Kbd* chip : lineWidgets().first()->findChildren<ui::Kbd*>()) {
-            QVERIFY(chip->isMuted());
-            QVERIFY(chip->toolTip().contains(QStringLiteral("Ctrl+Alt+R")));
-            QVERIFY(chip->toolTip().contains(QStringLiteral("开始录制")));
-        }
-        // The hint says how a recording is stopped here, not that the keys do it.
+        // The hotkey service holds no key here: no keys are shown as if they
+        // worked, and the hint says how a recording is stopped, not that the
+        // keys do it.
+        QVERIFY(lines->isHidden());
+        QVERIFY(lineWidgets().isEmpty());
         QVERIFY(!hint->text().isEmpty());
         QVERIFY(!hint->text().contains(QStringLiteral("同一组键停止")));
+
+        // Where the service holds the key, it is shown, one chip per part.
+        ui::setGlobalKeyQuery([](const QKeySequence&) { return true; });
+        const auto restore = qScopeGuard([] { ui::setGlobalKeyQuery({}); });
+        page.setHotkey(QStringLiteral("Ctrl+Alt+R"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!lines->isHidden());
+        QCOMPARE(lineWidgets().size(), 1);
+        QCOMPARE(lineWidgets().first()->findChildren<ui::Kbd*>().size(), 3);
+        for (ui::Kbd* chip : lineWidgets().first()->findChildren<ui::Kbd*>())
+            QVERIFY(!chip->isHidden());
 
         page.setHotkey(QStringLiteral("Ctrl+Shift+Alt+Meta+PgDown"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -610,13 +609,13 @@ private slots:
         auto* page = new RecordPanel(&window);
         page->resize(900, 700);
         QSignalSpy spy(page, &RecordPanel::inputMonitorRequested);
-        g_log.clear();
+        test::g_messages.clear();
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(test::waitExposed(&window));
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toBool(), true);
         QCOMPARE(spy.at(0).at(1).toBool(), true);
-        QVERIFY(!g_log.filter(QStringLiteral("RecordPanel · 试麦请求 = true · onScreen = true")).isEmpty());
+        QVERIFY(!test::g_messages.filter(QStringLiteral("RecordPanel · 试麦请求 = true · onScreen = true")).isEmpty());
 
         page->setMonitoring(true);
         page->setRecordingState(true);
@@ -638,12 +637,12 @@ private slots:
 
         // Minimising turns the test off within one poll, restoring turns it on.
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(test::waitExposed(&window));
         QCOMPARE(spy.count(), 5);
         window.showMinimized();
         QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 6, 2500);
         QCOMPARE(spy.at(5).at(0).toBool(), false);
-        QVERIFY(!g_log.filter(QStringLiteral("minimized = true")).isEmpty());
+        QVERIFY(!test::g_messages.filter(QStringLiteral("minimized = true")).isEmpty());
         window.showNormal();
         QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 7, 2500);
         QCOMPARE(spy.at(6).at(0).toBool(), true);
@@ -657,7 +656,7 @@ private slots:
         page.setOptions(o);
         QSignalSpy spy(&page, &RecordPanel::inputMonitorRequested);
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(test::waitExposed(&page));
         QVERIFY(timersRanOnce(&page));
         QCOMPARE(spy.count(), 0);
     }
@@ -890,7 +889,7 @@ private slots:
             page.setOutputDir(QDir::homePath() + QStringLiteral("/Pictures/Tessary/Recordings"));
             page.refreshTheme();
             page.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            QVERIFY(test::waitExposed(&page));
             int n = 0;
             page.walkAllVisualStates([&](const QString& state) {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -4,6 +4,7 @@
 #include "capture/captureoverlay.h"
 #include "core/application.h"
 #include "core/configmanager.h"
+#include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
 
 #include <QMouseEvent>
@@ -84,15 +85,13 @@ class TestRegionPicker : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        ConfigManager::instance().setLanguage(QStringLiteral("zh_CN"));
+        m_appHost.start(QStringLiteral("zh_CN"));
         CaptureOverlay::setWindowSource([] { return QList<ScreenCaptureService::VisibleWindow>{}; });
     }
     void cleanupTestCase()
     {
         CaptureOverlay::setWindowSource({});
-        m_app.reset();
+        m_appHost.stop();
     }
 
     void rowPlace_data()
@@ -237,10 +236,7 @@ private Q_SLOTS:
     }
 
 private:
-    int m_argc = 1;
-    char m_arg0[24] = "tst_regionpicker";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<Application> m_app;
+    test::AppHost m_appHost{"tst_regionpicker"};
 };
 
 TESSARY_TEST_MAIN_NOAPP(TestRegionPicker)

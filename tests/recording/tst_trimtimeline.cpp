@@ -8,7 +8,9 @@
 #include "recording/trimrangebar.h"
 #include "recording/videoplayback.h"
 #include "tests/recording/frameranges.h"
+#include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QDir>
 #include <QImage>
@@ -80,11 +82,9 @@ class TestTrimTimeline : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        ConfigManager::instance().setLanguage(QStringLiteral("zh_CN"));
+        m_appHost.start(QStringLiteral("zh_CN"));
     }
-    void cleanupTestCase() { m_app.reset(); }
+    void cleanupTestCase() { m_appHost.stop(); }
 
     void initialSelection_data()
     {
@@ -462,16 +462,13 @@ private Q_SLOTS:
         dialog.playback()->setPlaying(false);
         // The preview shows frame 0 once laid out.
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(test::waitExposed(&dialog));
         QTRY_VERIFY(!dialog.findChild<QLabel*>(QStringLiteral("TrimPreview"))->pixmap().isNull());
         QVERIFY(RecordingTrimDialog::buildStyle().contains(QStringLiteral("#TrimPreview{background:#17140f;")));
     }
 
 private:
-    int m_argc = 1;
-    char m_arg0[24] = "tst_trimtimeline";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<Application> m_app;
+    test::AppHost m_appHost{"tst_trimtimeline"};
 };
 
 TESSARY_TEST_MAIN_NOAPP(TestTrimTimeline)

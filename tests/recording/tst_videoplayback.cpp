@@ -9,7 +9,9 @@
 #include "recording/videoplayback.h"
 #include "recording/videoplayerwindow.h"
 #include "tests/recording/gifpeers.h"
+#include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -78,9 +80,7 @@ class TestVideoPlayback : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        ConfigManager::instance().setLanguage(QStringLiteral("zh_CN"));
+        m_appHost.start(QStringLiteral("zh_CN"));
         recording::setDesktopOpener([this](const QUrl& url) {
             m_opened.append(url);
             return m_openerAnswers;
@@ -89,7 +89,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         recording::setDesktopOpener({});
-        m_app.reset();
+        m_appHost.stop();
     }
 
     void pngFolderInNameOrder()
@@ -317,7 +317,7 @@ private Q_SLOTS:
         QCOMPARE(player->seekSlider()->maximum(), 24);
         QCOMPARE(player->timeLabel()->text(), QStringLiteral("00:00 / 00:02"));
         player->show();
-        QVERIFY(QTest::qWaitForWindowExposed(player));
+        QVERIFY(test::waitExposed(player));
 
         player->playback()->seekTo(20);
         QCOMPARE(player->timeLabel()->text(), QStringLiteral("00:02 / 00:02"));
@@ -345,9 +345,9 @@ private Q_SLOTS:
         QTest::mouseDClick(player, Qt::LeftButton, {}, QPoint(20, 20));
         QVERIFY(!player->isMaximized());
         QTest::mouseDClick(player, Qt::LeftButton, {}, player->videoArea().center());
-        QTRY_VERIFY(player->isMaximized());
+        QTRY_VERIFY_WITH_TIMEOUT(player->isMaximized(), test::windowWaitMs());
         QTest::mouseDClick(player, Qt::LeftButton, {}, player->videoArea().center());
-        QTRY_VERIFY(!player->isMaximized());
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isMaximized(), test::windowWaitMs());
 
         // A clip that cannot be shown keeps the old one.
         QVERIFY(!player->setSource(dir.path() + QStringLiteral("/nothing"), 10));
@@ -383,8 +383,8 @@ private Q_SLOTS:
         QVERIFY(player.setSource(dir.path(), 10));
         player.resize(560, 400);
         player.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&player));
-        QTRY_COMPARE(player.width(), 560);
+        QVERIFY(test::waitExposed(&player));
+        QTRY_COMPARE_WITH_TIMEOUT(player.width(), 560, test::windowWaitMs());
         const int hint = player.controlBar()->sizeHint().width();
         QCOMPARE(player.controlBar()->width(), std::min(std::max(hint, 512), 536));
         QCOMPARE(player.controlBar()->y() + player.controlBar()->height(), player.height() - 8);
@@ -430,10 +430,7 @@ private Q_SLOTS:
     }
 
 private:
-    int m_argc = 1;
-    char m_arg0[24] = "tst_videoplayback";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<Application> m_app;
+    test::AppHost m_appHost{"tst_videoplayback"};
     QList<QUrl> m_opened;
     bool m_openerAnswers = true;
 };

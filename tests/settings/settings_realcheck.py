@@ -3,7 +3,8 @@
 
 Run inside the private desktop (tests/support/session.sh) with the program
 path as the argument. The script starts the program on the settings page with
-accessibility on, finds controls by accessible name over AT-SPI, operates them
+accessibility on, finds controls by the names a screen reader reads over AT-SPI
+(NAMES: the control ids it is written with, and those names), operates them
 with xdotool at their on-screen extents, applies, quits, and reads config.ini
 back with configparser. Then it restarts the program and checks every control
 shows what was stored, checks that Cancel restores the controls, and that a
@@ -21,6 +22,9 @@ import sys
 import time
 
 import pyatspi
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi import app_node, walk  # noqa: E402
 
 PROGRAM = sys.argv[1]
 SHOTS = os.environ.get("SETTINGS_SHOTS", "/tmp/settings-shots")
@@ -50,42 +54,51 @@ def start(tab):
     raise SystemExit("the settings page never showed up over AT-SPI")
 
 
-def app_node():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        a = desktop.getChildAtIndex(i)
-        if a is not None and a.name and a.name.lower().startswith("tessary"):
-            return a
-    return None
-
-
-def walk(node, depth=0):
-    if node is None or depth > 60:
-        return
-    yield node
-    try:
-        n = node.childCount
-    except Exception:
-        return
-    for i in range(n):
-        try:
-            child = node.getChildAtIndex(i)
-        except Exception:
-            continue
-        yield from walk(child, depth + 1)
+# What the script calls a control by (the control id the code uses) and the
+# name a screen reader is given for it in Chinese, the language the program
+# starts in here: the ids are not offered over AT-SPI.
+HOTKEY_LABELS = {"captureFullscreen": "全屏截图", "toggleHistory": "打开历史", "recording": "录屏",
+                 "hidePins": "隐藏钉图", "aiChat": "AI 对话", "cheatsheet": "快捷键速查"}
+NAMES = {
+    "settings-apply": "应用", "settings-cancel": "取消", "settings-ok": "确定",
+    "settings-tab-general": "通用", "settings-tab-hotkeys": "快捷键", "settings-tab-pin": "钉图",
+    "general-autostart": "开机时自动启动", "general-checkupdate": "启动时检查更新",
+    "general-minimize": "启动后最小化到托盘", "general-tray-recording": "托盘图标显示录制状态",
+    "hotkey-conflict": "热键冲突",
+    "pin-rounded": "圆角", "pin-shadow": "投影", "pin-default-ontop": "默认置顶",
+    "pin-default-clickthrough": "默认点击穿透", "pin-tab-focus": "Tab 在钉图间切换焦点",
+    "pin-drag-blank": "拖动空白处移动窗口", "pin-save-session": "退出时保存钉图会话",
+    "pin-restore-on-start": "启动时恢复钉图", "pin-restore-limit": "恢复上限",
+    "pin-auto-ocr": "自动本地识字（无感选字）", "pin-qr-badge": "二维码自动识别角标",
+}
+for key_name, label in HOTKEY_LABELS.items():
+    NAMES["hotkey-" + key_name] = "%s 的热键" % label
+    NAMES["hotkey-clear-" + key_name] = "清空 %s 的热键" % label
 
 
 def find(name):
+    # A tab of the page may share its name with an item of the navigation
+    # ("钉图"): the page comes after the navigation in the tree.
+    last = name.startswith("settings-tab-")
+    name = NAMES.get(name, name)
     app = app_node()
     if app is None:
         return None
+    # A row's label reads as its control is named: the control is meant
+    # (a label only when nothing else has the name, as the conflict notice).
+    found = label = None
     for n in walk(app):
         try:
             if n.name == name and n.getState().contains(pyatspi.STATE_SHOWING):
-                return n
+                if n.getRole() == pyatspi.ROLE_LABEL:
+                    label = label or n
+                    continue
+                if not last:
+                    return n
+                found = n
         except Exception:
             pass
-    return None
+    return found or label
 
 
 def center(node):

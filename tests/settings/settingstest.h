@@ -1,12 +1,13 @@
 #pragma once
 
-// Look-ups the settings tests share: a widget by its accessible name, a
+// Look-ups the settings tests share: a widget by its control id or name, a
 // value as config.ini holds it, the history database's connection (and
 // emptying its shots table), and one settings page for a whole test program.
 
 #include "core/configmanager.h"
 #include "history/storageservice.h"
 #include "settings/settingspanel.h"
+#include "ui/controlid.h"
 
 #include <QSettings>
 #include <QSqlDatabase>
@@ -20,9 +21,13 @@
 
 namespace settingstest {
 
+// By its control id ("general-autostart"), else by the name a screen
+// reader reads ("复制全部构建信息").
 template <typename T>
 T* named(QWidget* root, const QString& name)
 {
+    if (T* w = tessary::ui::findByControlId<T>(root, name))
+        return w;
     for (T* w : root->findChildren<T*>()) {
         if (w->accessibleName() == name)
             return w;

@@ -1,7 +1,8 @@
 // The about tab: the build facts and their copy, the component table (only
 // what this build contains or runs, gifski probed through a stand-in on PATH),
 // the acknowledgements' addresses and HTML, the update banner against the
-// local release server (a newer version with markup in its notes, no update,
+// local release server (a newer version whose notes hold Markdown, drawn, and
+// markup, shown as text; no update,
 // a dead server), hidden buttons for empty project addresses, and the
 // recommended-apps section with its tag flow.
 
@@ -16,7 +17,9 @@
 #include "shell/updateservice.h"
 #include "ui/banner.h"
 #include "tests/settings/settingstest.h"
+#include "tests/support/apptest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -27,6 +30,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,9 +71,7 @@ private Q_SLOTS:
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("PATH", (m_bin.path() + QLatin1Char(':') + qEnvironmentVariable("PATH")).toLocal8Bit());
 
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        StorageService::instance().initialize();
+        QVERIFY(test::startApplication(m_app, m_argc, m_argv));
 
         QVERIFY(m_files.isValid());
         m_server.setProgram(QStringLiteral("python3"));
@@ -123,7 +125,7 @@ private Q_SLOTS:
                  QStringLiteral("共 %1 个第三方组件 · 许可证类型见上表").arg(comps.size()));
         // The probe asks the stand-in on PATH.
         auto* gifski = named<QLabel>(&p, QStringLiteral("dep-version-gifski"));
-        QTRY_COMPARE(gifski->text(), QStringLiteral("1.7.1"));
+        QTRY_COMPARE_WITH_TIMEOUT(gifski->text(), QStringLiteral("1.7.1"), test::windowWaitMs());
         QCOMPARE(AboutTab::components().last().sourceUrl, LicenseNotices::gifskiSourceUrl(QStringLiteral("1.7.1")));
         QCOMPARE(named<QLabel>(&p, QStringLiteral("dep-version-Lucide"))->text(), QStringLiteral("—"));
     }
@@ -187,7 +189,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("manifest");  // file name on the server, empty for a dead server
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("textPart");
-        QTest::newRow("newer with markup") << "newer.json" << "有新版本 v99.0.0" << "更新内容：<b>bold</b> <img src=x>";
+        // Notes that open with their own heading need no "更新内容：" before it.
+        QTest::newRow("newer with Markdown and markup") << "newer.json" << "有新版本 v99.0.0"
+                                                    << "\n有什么新\n• 修好了 崩溃\n• <b>bold</b> <img src=x>";
         QTest::newRow("no update") << "same.json" << "已是最新版本" << "上次检查 今天 ";
         QTest::newRow("dead server") << "" << "检查更新失败" << "当前 v";
     }
@@ -201,7 +205,7 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(body);
         };
-        write("newer.json", "{\"version\":\"99.0.0\",\"notes\":\"  <b>bold</b> <img src=x>  \","
+        write("newer.json", "{\"version\":\"99.0.0\",\"notes\":\"## 有什么新\\n- **修好了** 崩溃\\n  <b>bold</b> <img src=x>  \","
                             "\"download_url\":\"https://example.org/x.bin\"}");
         write("same.json", QByteArray("{\"version\":\"") + QCoreApplication::applicationVersion().toUtf8() + "\"}");
         UpdateService& svc = UpdateService::instance();
@@ -213,18 +217,29 @@ private Q_SLOTS:
         named<QAbstractButton>(&p, QStringLiteral("检查更新"))->click();
         QVERIFY(bannerTexts(p).contains(QStringLiteral("正在检查更新")));
         QTRY_VERIFY_WITH_TIMEOUT(svc.phase() != UpdateService::Checking, 10000);
-        const QStringList texts = bannerTexts(p);
+        // What the banner shows, rich text read as a person sees it.
+        QStringList texts;
+        auto* banner = named<ui::Banner>(&p, QStringLiteral("about-update-banner"));
+        for (QLabel* l : banner->findChildren<QLabel*>()) {
+            if (l->text().isEmpty())
+                continue;
+            QTextDocument shown;
+            if (l->textFormat() == Qt::PlainText)
+                shown.setPlainText(l->text());
+            else
+                shown.setHtml(l->text());
+            texts << shown.toPlainText();
+            // The notes' Markdown is drawn, their markup never: no tag of
+            // the manifest becomes one in the label.
+            if (l->textFormat() != Qt::PlainText)
+                QVERIFY2(!l->text().contains(QStringLiteral("<img")) && !l->text().contains(QStringLiteral("**")),
+                         qPrintable(l->text()));
+        }
         QVERIFY2(texts.contains(title), qPrintable(texts.join(QStringLiteral(" | "))));
         bool found = false;
         for (const QString& t : texts)
             found = found || t.contains(textPart);
         QVERIFY2(found, qPrintable(texts.join(QStringLiteral(" | "))));
-        // Notes are plain text: the labels never render them as markup.
-        auto* banner = named<ui::Banner>(&p, QStringLiteral("about-update-banner"));
-        for (QLabel* l : banner->findChildren<QLabel*>()) {
-            if (l->text().contains(QLatin1Char('<')))
-                QVERIFY(l->textFormat() == Qt::PlainText);
-        }
         svc.setPhase(UpdateService::Idle, -1);
     }
 

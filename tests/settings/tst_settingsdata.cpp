@@ -19,6 +19,7 @@
 #include "ui/qsstemplate.h"
 #include "workflow/workflowstore.h"
 #include "tests/settings/settingstest.h"
+#include "tests/support/apptest.h"
 #include "tests/support/testenv.h"
 
 #include <QCryptographicHash>
@@ -158,7 +159,7 @@ QStringList zipEntries(const QString& archive, bool* ok)
              QStringLiteral("import sys,zipfile\nz=zipfile.ZipFile(sys.argv[1])\nbad=z.testzip()\n"
                             "print('BAD' if bad else 'OK')\nfor n in z.namelist(): print(n)"),
              archive});
-    p.waitForFinished(60000);
+    p.waitForFinished(test::scaledMs(60000));
     const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     *ok = p.exitCode() == 0 && !lines.isEmpty() && lines.first() == QLatin1String("OK");
     return lines.mid(1);
@@ -171,7 +172,7 @@ QByteArray zipMember(const QString& archive, const QString& name)
             {QStringLiteral("-c"),
              QStringLiteral("import sys,zipfile\nsys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))"),
              archive, name});
-    p.waitForFinished(60000);
+    p.waitForFinished(test::scaledMs(60000));
     return p.readAllStandardOutput();
 }
 
@@ -212,10 +213,7 @@ class TestSettingsData : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        StorageService::instance().initialize();
-        QVERIFY(StorageService::instance().isReady());
+        QVERIFY(test::startApplication(m_app, m_argc, m_argv));
         QVERIFY(WorkflowStore::instance().initialize());
         QVERIFY(m_out.isValid());
         // For a look with the archive tools afterwards.

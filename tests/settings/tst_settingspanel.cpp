@@ -15,11 +15,14 @@
 #include "ui/palette.h"
 #include "ui/switch.h"
 #include "tests/settings/settingstest.h"
+#include "tests/support/accessiblenames.h"
 #include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -118,8 +121,8 @@ private Q_SLOTS:
         auto* general = named<QPushButton>(&p, QStringLiteral("settings-tab-general"));
         auto* hotkeys = named<QPushButton>(&p, QStringLiteral("settings-tab-hotkeys"));
         QVERIFY(general && hotkeys);
-        QCOMPARE(general->accessibleDescription(), QStringLiteral("selected"));
-        QCOMPARE(hotkeys->accessibleDescription(), QStringLiteral("normal"));
+        QCOMPARE(general->accessibleDescription(), QStringLiteral("当前显示的设置页"));
+        QCOMPARE(hotkeys->accessibleDescription(), QStringLiteral("切换到这一页设置"));
         QVERIFY(general->styleSheet().contains(QStringLiteral("font-weight:bold")));
         QVERIFY(hotkeys->styleSheet().isEmpty());
         QCOMPARE(SettingsPanel::tabSpecs().size(), 7);
@@ -127,6 +130,83 @@ private Q_SLOTS:
             QVERIFY2(named<QPushButton>(&p, QLatin1String(name)), name);
         // The bottom bar offers the reset to factory values.
         QVERIFY(!named<QPushButton>(&p, QStringLiteral("settings-reset"))->isHidden());
+    }
+
+    // At the page's narrowest no tab scrolls sideways, in either language:
+    // every row fits the width the page keeps at least.
+    void noTabScrollsSidewaysAtTheNarrowest_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("zh_CN") << "zh_CN";
+        QTest::newRow("en_US") << "en_US";
+    }
+    void noTabScrollsSidewaysAtTheNarrowest()
+    {
+        QFETCH(QString, language);
+        ConfigManager& c = ConfigManager::instance();
+        c.setLanguage(language);
+        const auto guard = qScopeGuard([&c] {
+            settingstest::dropPage();
+            c.setLanguage(QStringLiteral("zh_CN"));
+        });
+        settingstest::dropPage();  // built anew in that language
+        SettingsPanel& p = page();
+        p.resize(p.minimumWidth(), 720);
+        p.show();
+        QVERIFY(test::waitExposed(&p));
+        QTRY_COMPARE_WITH_TIMEOUT(p.width(), p.minimumWidth(), test::windowWaitMs());
+        QStringList sideways;
+        // The upload card's form shows once uploading is on.
+        named<QCheckBox>(&p, QStringLiteral("s3-enabled"))->setChecked(true);
+        for (const SettingsPanel::TabSpec& spec : SettingsPanel::tabSpecs()) {
+            p.showTab(spec.id);
+            QCoreApplication::processEvents();
+            for (QScrollArea* area : p.findChildren<QScrollArea*>()) {
+                if (!area->isVisible() || !area->widget())
+                    continue;
+                const int by = area->horizontalScrollBar()->maximum();
+                if (by <= 0)
+                    continue;
+                // The innermost widgets that reach past the viewport say why.
+                QStringList past;
+                const int edge = area->viewport()->width();
+                for (QWidget* w : area->widget()->findChildren<QWidget*>()) {
+                    if (!w->isVisible() || w->mapTo(area->widget(), QPoint(w->width(), 0)).x() <= edge)
+                        continue;
+                    bool inner = true;
+                    for (QWidget* k : w->findChildren<QWidget*>())
+                        inner = inner && !(k->isVisible() && k->mapTo(area->widget(), QPoint(k->width(), 0)).x() > edge);
+                    if (inner)
+                        past << QStringLiteral("%1#%2 (%3 px wide at least)")
+                                    .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                                    .arg(w->minimumSizeHint().width());
+                }
+                sideways << QStringLiteral("%1 scrolls sideways by %2 px: %3")
+                                .arg(QLatin1String(spec.key))
+                                .arg(by)
+                                .arg(past.join(QStringLiteral(", ")));
+            }
+        }
+        QVERIFY2(sideways.isEmpty(), qPrintable(sideways.join(QLatin1Char('\n'))));
+    }
+
+    // What a screen reader reads on every tab: a name for each control that
+    // takes the focus, and words, not the ids code finds them by.
+    void everyControlNamedForPeople()
+    {
+        SettingsPanel& p = page();
+        p.resize(1100, 800);
+        p.show();
+        QVERIFY(test::waitExposed(&p));
+        QStringList faults;
+        for (int tab = 0; tab < SettingsPanel::tabSpecs().size(); ++tab) {
+            p.showTab(SettingsPanel::Tab(tab));
+            QCoreApplication::processEvents();
+            for (const QString& fault : test::accessibleNameFaults(&p))
+                faults << QStringLiteral("tab %1: ").arg(tab) + fault;
+        }
+        p.hide();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
 
     void tabSwitch_data()
@@ -221,7 +301,7 @@ private Q_SLOTS:
         SettingsPanel& p = page();
         p.resize(900, 400);
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         p.showTab(SettingsPanel::TabPin);
         auto* combo = named<QComboBox>(&p, QStringLiteral("pin-doubleclick"));
         auto* area = qobject_cast<QScrollArea*>(p.findChild<QStackedWidget*>()->currentWidget());
@@ -393,35 +473,55 @@ private Q_SLOTS:
 
     void capture_data()
     {
+        QTest::addColumn<QString>("region");  // what the region capture row holds before
+        QTest::addColumn<QString>("regionShown");  // and what its button shows
         QTest::addColumn<QString>("row");
         QTest::addColumn<KeyPresses>("keys");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("stillCapturing");
         QTest::addColumn<QString>("stored");  // after Apply; "-" when Apply is refused
         using K = QList<QPair<int, int>>;
-        QTest::newRow("ctrl alt j") << "toggleHistory" << K{{Qt::Key_J, int(Qt::ControlModifier | Qt::AltModifier)}}
-                                    << "Ctrl+Alt+J" << false << "Ctrl+Alt+J";
-        QTest::newRow("plain key") << "aiChat" << K{{Qt::Key_F10, 0}} << "F10" << false << "F10";
-        QTest::newRow("control alone") << "aiChat" << K{{Qt::Key_Control, int(Qt::ControlModifier)}}
+        const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("ctrl alt j") << "F6" << "F6" << "toggleHistory"
+                                    << K{{Qt::Key_J, int(Qt::ControlModifier | Qt::AltModifier)}} << "Ctrl+Alt+J"
+                                    << false << "Ctrl+Alt+J";
+        QTest::newRow("plain key") << "F6" << "F6" << "aiChat" << K{{Qt::Key_F10, 0}} << "F10" << false << "F10";
+        QTest::newRow("control alone") << "F6" << "F6" << "aiChat" << K{{Qt::Key_Control, int(Qt::ControlModifier)}}
                                        << "按下组合键…（Esc 取消）" << true << "Ctrl+Alt+A";
-        QTest::newRow("escape") << "aiChat" << K{{Qt::Key_Escape, 0}} << "Ctrl+Alt+A" << false << "Ctrl+Alt+A";
-        QTest::newRow("ctrl escape") << "aiChat" << K{{Qt::Key_Escape, int(Qt::ControlModifier)}} << "Ctrl+Alt+A"
-                                     << false << "Ctrl+Alt+A";
-        QTest::newRow("delete") << "aiChat" << K{{Qt::Key_Delete, 0}} << "未设置" << false << "";
-        QTest::newRow("backspace") << "aiChat" << K{{Qt::Key_Backspace, 0}} << "未设置" << false << "";
-        QTest::newRow("conflict") << "captureFullscreen" << K{{Qt::Key_F6, 0}} << "F6" << false << "-";
+        QTest::newRow("escape") << "F6" << "F6" << "aiChat" << K{{Qt::Key_Escape, 0}} << "Ctrl+Alt+A" << false
+                                << "Ctrl+Alt+A";
+        QTest::newRow("ctrl escape") << "F6" << "F6" << "aiChat" << K{{Qt::Key_Escape, int(Qt::ControlModifier)}}
+                                     << "Ctrl+Alt+A" << false << "Ctrl+Alt+A";
+        QTest::newRow("delete") << "F6" << "F6" << "aiChat" << K{{Qt::Key_Delete, 0}} << "未设置" << false << "";
+        QTest::newRow("backspace") << "F6" << "F6" << "aiChat" << K{{Qt::Key_Backspace, 0}} << "未设置" << false << "";
+        QTest::newRow("conflict") << "F6" << "F6" << "captureFullscreen" << K{{Qt::Key_F6, 0}} << "F6" << false << "-";
+        // Ctrl+Shift+1 arrives as the symbol the shifted level types (US
+        // layout): the row writes the key, as other programs do.
+        QTest::newRow("ctrl shift 1") << "F6" << "F6" << "toggleHistory" << K{{Qt::Key_Exclam, ctrlShift}}
+                                      << "Ctrl+Shift+1" << false << "Ctrl+Shift+1";
+        QTest::newRow("ctrl shift =") << "F6" << "F6" << "aiChat" << K{{Qt::Key_Plus, ctrlShift}} << "Ctrl+Shift+="
+                                      << false << "Ctrl+Shift+=";
+        // Stored as the symbol before: shown as the key pressed (the setting
+        // stays as it was), and the same keys.
+        QTest::newRow("stored symbol, same keys") << "Ctrl+Shift+!" << "Ctrl+Shift+1" << "captureFullscreen"
+                                                  << K{{Qt::Key_Exclam, ctrlShift}} << "Ctrl+Shift+1" << false
+                                                  << "-";
     }
     void capture()
     {
+        QFETCH(QString, region);
+        QFETCH(QString, regionShown);
         QFETCH(QString, row);
         QFETCH(KeyPresses, keys);
         QFETCH(QString, shown);
         QFETCH(bool, stillCapturing);
         QFETCH(QString, stored);
+        ConfigManager::instance().setCaptureRegionHotkey(QKeySequence::fromString(region, QKeySequence::PortableText));
         SettingsPanel& p = page();
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         p.showTab(SettingsPanel::TabHotkeys);
+        QCOMPARE(hotkeyButton(p, QStringLiteral("captureRegion"))->text(), regionShown);
         QPushButton* b = hotkeyButton(p, row);
         b->click();
         QVERIFY(p.hotkeysTab()->isCapturing());
@@ -437,8 +537,8 @@ private Q_SLOTS:
         auto* banner = p.findChild<QLabel*>(QStringLiteral("ConflictBanner"));
         if (stored == QLatin1String("-")) {
             QVERIFY(!banner->isHidden());
-            QVERIFY(banner->text().contains(QStringLiteral("F6")));
-            QVERIFY(banner->text().contains(QStringLiteral("captureRegion, captureFullscreen")));
+            QVERIFY2(banner->text().contains(shown), qPrintable(banner->text()));
+            QVERIFY2(banner->text().contains(QStringLiteral("captureRegion, ") + row), qPrintable(banner->text()));
             QCOMPARE(configHash(), before);
             QCOMPARE(p.currentTab(), int(SettingsPanel::TabHotkeys));
         } else {
@@ -535,7 +635,7 @@ private Q_SLOTS:
     {
         SettingsPanel& p = page();
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         QPushButton* b = hotkeyButton(p, QStringLiteral("recording"));
         b->click();
         p.onApplyClicked();
@@ -559,7 +659,7 @@ private Q_SLOTS:
         QFETCH(int, how);
         SettingsPanel& p = page();
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         p.showTab(SettingsPanel::TabHotkeys);
         QPushButton* b = hotkeyButton(p, QStringLiteral("pasteAsPin"));
         b->click();
@@ -578,17 +678,23 @@ private Q_SLOTS:
 
     void workflowConflicts_data()
     {
+        QTest::addColumn<QString>("annotate");  // what the screen annotation row holds
         QTest::addColumn<QString>("hotkey");
         QTest::addColumn<bool>("conflict");
-        QTest::newRow("lower case collides") << "ctrl+f7" << true;
-        QTest::newRow("padded collides") << "  Ctrl+F7 " << true;
-        QTest::newRow("free key") << "Ctrl+Shift+F12" << false;
-        QTest::newRow("no hotkey") << "" << false;
+        QTest::newRow("lower case collides") << "Ctrl+F7" << "ctrl+f7" << true;
+        QTest::newRow("padded collides") << "Ctrl+F7" << "  Ctrl+F7 " << true;
+        QTest::newRow("free key") << "Ctrl+F7" << "Ctrl+Shift+F12" << false;
+        QTest::newRow("no hotkey") << "Ctrl+F7" << "" << false;
+        // The workflow page writes Ctrl+Shift+1 as such; a row may hold the
+        // same keys as the symbol they type (US layout).
+        QTest::newRow("symbol on the row collides") << "Ctrl+Shift+!" << "Ctrl+Shift+1" << true;
     }
     void workflowConflicts()
     {
+        QFETCH(QString, annotate);
         QFETCH(QString, hotkey);
         QFETCH(bool, conflict);
+        ConfigManager::instance().setScreenAnnotateHotkey(QKeySequence::fromString(annotate, QKeySequence::PortableText));
         SettingsPanel::WorkflowEntry r;
         r.id = 7;
         r.name = QStringLiteral("日报");
@@ -600,7 +706,9 @@ private Q_SLOTS:
         QString message;
         QCOMPARE(!p.hotkeysTab()->detectConflicts(&message), conflict);
         if (conflict)
-            QCOMPARE(message, QStringLiteral("快捷键 Ctrl+F7 被多个动作占用：screenAnnotate, 操作流「日报」"));
+            QCOMPARE(message, QStringLiteral("快捷键 %1 被多个动作占用：screenAnnotate, 操作流「日报」")
+                                  .arg(QKeySequence::fromString(hotkey.trimmed(), QKeySequence::PortableText)
+                                           .toString(QKeySequence::PortableText)));
         // The workflow card lists the bound workflow with its run button.
         auto* run = named<QPushButton>(&p, QStringLiteral("flow-run-%1").arg(r.id));
         QCOMPARE(run != nullptr, !hotkey.trimmed().isEmpty());
@@ -640,7 +748,7 @@ private Q_SLOTS:
     {
         SettingsPanel& p = page();
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         QVERIFY(!named<QPushButton>(&p, QStringLiteral("flow-run-7")));
         g_workflows = {{7, QStringLiteral("日报"), QStringLiteral("Ctrl+Alt+9"), 3, 0}};
         p.showTab(SettingsPanel::TabHotkeys);
@@ -665,7 +773,7 @@ private Q_SLOTS:
         g_workflows = {{7, QStringLiteral("日报"), QStringLiteral("Ctrl+Alt+9"), 3, 0}};
         SettingsPanel& p = page();
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         int index = -1;
         for (int i = 0; i < p.searchEntries().size(); ++i)
             if (p.searchEntries().at(i).label == QStringLiteral("日报"))
@@ -811,7 +919,7 @@ private Q_SLOTS:
         SettingsPanel& p = page();
         p.resize(900, 500);
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         int opacity = -1, zoom = -1;
         for (int i = 0; i < p.searchEntries().size(); ++i) {
             if (p.searchEntries().at(i).label == QStringLiteral("默认透明度"))

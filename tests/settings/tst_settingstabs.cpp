@@ -15,12 +15,16 @@
 #include "history/storageservice.h"
 #include "ocr/localocrengine.h"
 #include "ocr/ocrengineinstaller.h"
+#include "recording/mediaplatform.h"
+#include "recording/recordpanel.h"
 #include "settings/settingsdata.h"
 #include "ui/pill.h"
 #include "ui/switch.h"
 #include "tests/ocr/ocrtestenv.h"
 #include "tests/settings/settingstest.h"
+#include "tests/support/apptest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,6 +47,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tessary;
@@ -120,10 +125,7 @@ class TestSettingsTabs : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        StorageService::instance().initialize();
-        QVERIFY(StorageService::instance().isReady());
+        QVERIFY(test::startApplication(m_app, m_argc, m_argv));
     }
 
     void cleanupTestCase() { settingstest::dropPage(); }
@@ -184,7 +186,7 @@ private Q_SLOTS:
         auto* limit = named<QSpinBox>(&p, QStringLiteral("pin-restore-limit"));
         QCOMPARE(arm->currentData().toInt(), 300);
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         limit->setValue(42);  // edited, not applied
         p.hide();
         c.setMcpAutomationArmDefaultSecs(1800);  // the MCP page
@@ -199,7 +201,7 @@ private Q_SLOTS:
         c.setPinRestoreLimit(8);
         limit->setValue(30);
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(test::waitExposed(&p));
         QCOMPARE(arm->currentData().toInt(), 900);
         QCOMPARE(limit->value(), 30);
         QVERIFY(named<ui::Switch>(&p, QStringLiteral("ai-responses"))->isChecked());
@@ -226,7 +228,6 @@ private Q_SLOTS:
             named<QComboBox>(&p, QStringLiteral("watermark-anchor"))->setCurrentIndex(4);
             named<ui::Switch>(&p, QStringLiteral("capture-copy-after"))->setChecked(false);
             named<ui::Switch>(&p, QStringLiteral("capture-hide-pins"))->setChecked(true);
-            named<QCheckBox>(&p, QStringLiteral("rec-show-keys"))->setChecked(false);
             named<ui::Switch>(&p, QStringLiteral("ocr-autocopy"))->setChecked(false);
             QVERIFY(p.writeToConfig());
         }
@@ -237,7 +238,6 @@ private Q_SLOTS:
         QCOMPARE(fileValue("capture/watermarkAnchor").toString(), QStringLiteral("Center"));
         QCOMPARE(fileValue("capture/copyAfter").toBool(), false);
         QCOMPARE(fileValue("capture/hidePinsBeforeCapture").toBool(), true);
-        QCOMPARE(fileValue("recording/showKeys").toBool(), false);
         QCOMPARE(fileValue("ocr/autoCopy").toBool(), false);
         SettingsPanel& again = page();
         QCOMPARE(named<QSlider>(&again, QStringLiteral("capture-jpg-quality"))->value(), 77);
@@ -463,6 +463,35 @@ private Q_SLOTS:
         QCOMPARE(width->value(), 7680);
     }
 
+    // The recorder sees no clicks or keys here: the card promises no rings
+    // or key labels (both boxes off and disabled, each saying why, no warning
+    // about what they would draw), and an Apply keeps the stored choices.
+    void recordingEffectsOffHere()
+    {
+        if (inputEffectsSupported())
+            QSKIP("this build draws click rings and key labels");
+        ConfigManager& c = ConfigManager::instance();
+        c.setRecordingShowClicks(true);
+        c.setRecordingShowKeys(true);
+        SettingsPanel& p = page();
+        p.loadFromConfig();
+        const QList<QLabel*> labels = p.findChildren<QLabel*>();
+        const auto shows = [&](const QString& text) {
+            return std::any_of(labels.begin(), labels.end(), [&](const QLabel* l) { return l->text() == text; });
+        };
+        for (const auto& [name, why] : {std::pair{"rec-show-clicks", RecordPanel::clicksUnavailableText()},
+                                        std::pair{"rec-show-keys", RecordPanel::keysUnavailableText()}}) {
+            auto* box = named<QCheckBox>(&p, QString::fromLatin1(name));
+            QVERIFY2(box && !box->isEnabled() && !box->isChecked(), name);
+            QVERIFY2(shows(why), name);
+        }
+        QVERIFY(std::none_of(labels.begin(), labels.end(),
+                             [](const QLabel* l) { return l->text().contains(QStringLiteral("画进成片")); }));
+        QVERIFY(p.writeToConfig());
+        QCOMPARE(fileValue("recording/showClicks").toBool(), true);
+        QCOMPARE(fileValue("recording/showKeys").toBool(), true);
+    }
+
     void ocrRowsIdle()
     {
         SettingsPanel& p = page();
@@ -484,7 +513,7 @@ private Q_SLOTS:
     {
         test::OcrAppDir appDir;
         QVERIFY2(QFileInfo::exists(test::realEngine()), qPrintable(test::realEngine()));
-        QVERIFY(!appDir.place(QStringLiteral("tessary-ocr"), test::realEngine()).isEmpty());
+        QVERIFY(!appDir.placeRealEngine().isEmpty());
         LocalOcrEngine::instance().refresh();
         {
             SettingsPanel& p = page();
@@ -644,7 +673,7 @@ private Q_SLOTS:
         SettingsData::setDialogsForTests({});
         QCOMPARE(questions.size(), asked > 0 ? 1 : 0);
         if (asked > 0)
-            QVERIFY2(questions.first().contains(QStringLiteral("最旧的 %1 张").arg(asked)), qPrintable(questions.first()));
+            QVERIFY2(questions.first().contains(QStringLiteral("删掉 %1 张").arg(asked)), qPrintable(questions.first()));
         const int kept = asked > 0 && !agree ? from : to;
         QCOMPARE(c.historyCapacity(), kept);
         QCOMPARE(spin->value(), kept);

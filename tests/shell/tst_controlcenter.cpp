@@ -8,10 +8,12 @@
 #include "core/displayformats.h"
 #include "shell/controlcenter.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/banner.h"
 #include "ui/button.h"
-#include "ui/kbd.h"
+#include "ui/controlid.h"
 #include "ui/iconfactory.h"
+#include "ui/kbd.h"
 #include "ui/messagebox.h"
 #include "ui/palette.h"
 #include "ui/pill.h"
@@ -71,10 +73,10 @@ T* byAccessibleName(const QWidget* root, const QString& name)
     return nullptr;
 }
 
-QPushButton* byDescription(const QWidget* root, const QString& id)
+QPushButton* byControlId(const QWidget* root, const QString& id)
 {
     for (QPushButton* w : root->findChildren<QPushButton*>())
-        if (w->accessibleDescription() == id)
+        if (ui::controlId(w) == id)
             return w;
     return nullptr;
 }
@@ -344,6 +346,26 @@ private Q_SLOTS:
         QCOMPARE(forward.at(0).at(0).value<Page>(), page);
     }
 
+    void pinCountSaidOnceOnThePinsPage()
+    {
+        ControlCenter& hub = *m_hub;
+        const QList<QLabel*> lines = labelsNamed(&hub, QStringLiteral("HubStatusText"));
+        QLabel* pinLine = lines.at(2);
+        hub.setPinSummary(QStringLiteral("桌面上没有钉图"));
+        hub.showPage(Page::History);
+        QVERIFY(!pinLine->isHidden());
+        // The pins page says it in the middle itself.
+        hub.showPage(Page::Pins);
+        hub.setPanelSummary(QStringLiteral("桌面上没有钉图"));
+        QVERIFY(pinLine->isHidden());
+        int saying = 0;
+        for (QLabel* line : lines)
+            saying += !line->isHidden() && line->text() == QStringLiteral("桌面上没有钉图");
+        QCOMPARE(saying, 1);
+        hub.showPage(Page::Start);
+        QVERIFY(!pinLine->isHidden());
+    }
+
     void showPageAsksForMissingPanels()
     {
         ControlCenter& hub = *m_hub;
@@ -526,10 +548,37 @@ private Q_SLOTS:
         disconnect(&hub, nullptr, this, nullptr);
     }
 
+    // Tab reads the window from the top: from the navigation into the head's
+    // buttons, then the page; a page the head changed to keeps that order.
+    void tabVisitsTheHeadBeforeThePage()
+    {
+        ControlCenter& hub = *m_hub;
+        for (Page page : {Page::Mcp, Page::Start, Page::Workflow}) {
+            hub.showPage(page);
+            const QList<ui::Button*> buttons = headButtons(hub);
+            QVERIFY(!buttons.isEmpty());
+            auto next = [](QWidget* w) {
+                do
+                    w = w->nextInFocusChain();
+                while (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(w->window()));
+                return w;
+            };
+            QWidget* at = hub.navEntries().constLast().button;
+            for (ui::Button* b : buttons) {
+                at = next(at);
+                QCOMPARE(at, static_cast<QWidget*>(b));
+            }
+            // After the head comes the page, not the window's frame.
+            QVERIFY(hub.findChild<QStackedWidget*>()->isAncestorOf(next(at)));
+        }
+    }
+
     void recordingHotkeyTexts()
     {
         ControlCenter& hub = *m_hub;
-        auto* start = byAccessibleName<ui::Button>(hub.builtInPage(Page::Start), QStringLiteral("开始录制"));
+        // Made with the key of the settings (here as installed).
+        auto* start =
+            byAccessibleName<ui::Button>(hub.builtInPage(Page::Start), QStringLiteral("开始录制 Ctrl+Alt+R"));
         QVERIFY(start);
         hub.setRecordingHotkey(QStringLiteral("Ctrl+Alt+R"));
         QCOMPARE(start->kbd(), QStringLiteral("Ctrl+Alt+R"));
@@ -634,7 +683,7 @@ private Q_SLOTS:
         QPointer<ControlCenter> guard(&hub);
         hub.setCloseAction(action);
         hub.bringToFront();
-        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        QVERIFY(test::waitExposed(&hub));
         QSignalSpy quit(&hub, &ControlCenter::quitRequested);
         bool boxSeen = false;
         if (answer != QLatin1String("-"))
@@ -688,7 +737,7 @@ private Q_SLOTS:
     {
         ControlCenter& hub = *m_hub;
         hub.bringToFront();
-        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        QVERIFY(test::waitExposed(&hub));
         const QSize first = hub.size();
         QCOMPARE(first, ControlCenter::initialWindowSize(hub.screen()));
 
@@ -707,13 +756,13 @@ private Q_SLOTS:
         content->setMinimumWidth(viewport + 300);
         hub.showPage(Page::Record);
         const int expected = std::min(first.width() + 300, hub.screen()->availableGeometry().width());
-        QTRY_COMPARE(hub.width(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(hub.width(), expected, test::windowWaitMs());
         QCOMPARE(hub.height(), first.height());
 
         // After the user shrinks it by hand, page changes no longer grow it.
         const QSize grown = hub.size();
         hub.resize(grown.width() - 200, grown.height());
-        QTRY_COMPARE(hub.width(), grown.width() - 200);
+        QTRY_COMPARE_WITH_TIMEOUT(hub.width(), grown.width() - 200, test::windowWaitMs());
         content->setMinimumWidth(content->minimumWidth() + 100);
         hub.showPage(Page::Start);
         hub.showPage(Page::Record);
@@ -722,10 +771,10 @@ private Q_SLOTS:
 
         // Made at least as large again, growing resumes.
         hub.resize(grown);
-        QTRY_COMPARE(hub.size(), grown);
+        QTRY_COMPARE_WITH_TIMEOUT(hub.size(), grown, test::windowWaitMs());
         hub.showPage(Page::Record);
         const int again = std::min(grown.width() + 100 + 200, hub.screen()->availableGeometry().width());
-        QTRY_VERIFY(hub.width() > grown.width());
+        QTRY_VERIFY_WITH_TIMEOUT(hub.width() > grown.width(), test::windowWaitMs());
         QVERIFY(hub.width() <= again);
         // It never shrinks by itself.
         content->setMinimumWidth(10);
@@ -839,7 +888,7 @@ private Q_SLOTS:
         // Run once as it is and once under QT_SCALE_FACTOR=2 (a CTest entry of its own).
         ControlCenter& hub = *m_hub;
         hub.bringToFront();
-        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        QVERIFY(test::waitExposed(&hub));
         ConfigManager::instance().setTheme(QStringLiteral("dark"));
         const qreal ratio = hub.devicePixelRatioF();
         const bool doubled = qgetenv("QT_SCALE_FACTOR") == "2";
@@ -881,7 +930,7 @@ private Q_SLOTS:
         QFETCH(QString, hint);
         QFETCH(QString, object);
         QFETCH(QByteArray, signal);
-        QPushButton* card = byDescription(m_hub->builtInPage(Page::Start), id);
+        QPushButton* card = byControlId(m_hub->builtInPage(Page::Start), id);
         QVERIFY(card);
         QCOMPARE(card->objectName(), object);
         QCOMPARE(card->accessibleName(), title);
@@ -889,10 +938,12 @@ private Q_SLOTS:
         QStringList texts;
         for (QLabel* l : card->findChildren<QLabel*>())
             texts << l->text();
-        // A global hotkey is a muted key chip, and the card says it does nothing here.
+        // A global hotkey not held is no chip on the card, and the card says it
+        // does nothing here.
         for (ui::Kbd* key : card->findChildren<ui::Kbd*>()) {
             texts << key->text();
             QVERIFY(key->isMuted());
+            QVERIFY(key->isHidden());
             QVERIFY(key->toolTip().contains(key->text()));
             QVERIFY(card->toolTip().contains(QStringLiteral("不可用")));
         }
@@ -915,9 +966,9 @@ private Q_SLOTS:
         }
         QCOMPARE(order, QStringList({"区域截图", "全屏截图", "窗口截图", "延时截图", "滚动长截图", "屏幕批注"}));
         // Only the window card carries the "new" badge.
-        QPushButton* window = byDescription(start, QStringLiteral("hub-capture-window"));
+        QPushButton* window = byControlId(start, QStringLiteral("hub-capture-window"));
         QCOMPARE(window->findChildren<ui::Badge*>().size(), 1);
-        QCOMPARE(byDescription(start, QStringLiteral("hub-capture-region"))->findChildren<ui::Badge*>().size(), 0);
+        QCOMPARE(byControlId(start, QStringLiteral("hub-capture-region"))->findChildren<ui::Badge*>().size(), 0);
     }
 
     void delayMenu_data()
@@ -935,8 +986,8 @@ private Q_SLOTS:
         ControlCenter& hub = *m_hub;
         hub.bringToFront();
         // A late activation of the hub closes a menu already open.
-        QVERIFY(QTest::qWaitForWindowActive(&hub));
-        QPushButton* card = byDescription(&hub, QStringLiteral("hub-capture-delayed"));
+        QVERIFY(test::waitActive(&hub));
+        QPushButton* card = byControlId(&hub, QStringLiteral("hub-capture-delayed"));
         QSignalSpy delayed(&hub, &ControlCenter::captureDelayedRequested);
         QStringList entries;
         QString sheet;
@@ -999,11 +1050,11 @@ private Q_SLOTS:
         QSignalSpy settings(&hub, &ControlCenter::settingsRequested);
         QSignalSpy recording(&hub, &ControlCenter::recordingRequested);
         byAccessibleName(start, QStringLiteral("录制设置"))->click();
-        byAccessibleName(start, QStringLiteral("开始录制"))->click();
+        byAccessibleName(start, QStringLiteral("开始录制 Ctrl+Alt+R"))->click();
         QCOMPARE(settings.size(), 1);
         QCOMPARE(settings.at(0).at(0).toInt(), 2);
         QCOMPARE(recording.size(), 1);
-        QCOMPARE(byAccessibleName<ui::Button>(start, QStringLiteral("开始录制"))->variant(),
+        QCOMPARE(byAccessibleName<ui::Button>(start, QStringLiteral("开始录制 Ctrl+Alt+R"))->variant(),
                  ui::Button::Variant::DangerSolid);
     }
 
@@ -1021,7 +1072,8 @@ private Q_SLOTS:
         byAccessibleName(start, QStringLiteral("MCP 接入 →"))->click();
         QCOMPARE(hub.currentPage(), Page::Mcp);
         QAbstractButton* open = byAccessibleName(start, QStringLiteral("打开图片"));
-        QCOMPARE(open->accessibleDescription(), QStringLiteral("hub-open-image"));
+        QCOMPARE(ui::controlId(open), QStringLiteral("hub-open-image"));
+        QVERIFY(open->accessibleDescription().isEmpty());
         QCOMPARE(open->text(), QStringLiteral("打开图片…"));
         open->click();
         QCOMPARE(openImage.size(), 1);
@@ -1084,7 +1136,7 @@ private Q_SLOTS:
     {
         ControlCenter& hub = *m_hub;
         hub.bringToFront();
-        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        QVERIFY(test::waitExposed(&hub));
         QList<ControlCenter::RecentItem> items = recentItems(2, QStringLiteral("/tmp/a b.png"));
         items[1].path.clear();
         hub.setRecentItems(items);
@@ -1294,7 +1346,7 @@ private Q_SLOTS:
         // Pages with and without head actions: the page does not jump.
         ControlCenter& hub = *m_hub;
         hub.bringToFront();
-        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        QVERIFY(test::waitExposed(&hub));
         QWidget* head = hub.findChild<QWidget*>(QStringLiteral("HubHead"));
         QSet<int> heights;
         for (const ControlCenter::NavSpec& spec : ControlCenter::navSpecs()) {

@@ -6,6 +6,7 @@
 #include "core/configmanager.h"
 #include "shell/controlcenter.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QScreen>
 
@@ -42,12 +43,12 @@ private Q_SLOTS:
     {
         ControlCenter hub;
         hub.bringToFront();
-        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        QVERIFY(test::waitExposed(&hub));
         const QPoint centred = expectedCentre(hub);
         if (m_avail == QRect(0, 0, 1024, 768))
             QCOMPARE(centred, QPoint(94, 30));
-        QTRY_COMPARE(hub.frameGeometry().topLeft(), centred);
-        QVERIFY(hub.isActiveWindow() || QTest::qWaitForWindowActive(&hub));
+        QTRY_COMPARE_WITH_TIMEOUT(hub.frameGeometry().topLeft(), centred, test::windowWaitMs());
+        QVERIFY(hub.isActiveWindow() || test::waitActive(&hub));
 
         // Opening again while it is on screen keeps its place.
         QVERIFY(moveAndWait(hub, centred + QPoint(-40, 10)));
@@ -71,29 +72,30 @@ private Q_SLOTS:
         QFETCH(bool, recentred);
         ControlCenter hub;
         hub.bringToFront();
-        QVERIFY(QTest::qWaitForWindowExposed(&hub));
-        QTRY_COMPARE(hub.pos(), expectedCentre(hub));
+        QVERIFY(test::waitExposed(&hub));
+        QTRY_COMPARE_WITH_TIMEOUT(hub.pos(), expectedCentre(hub), test::windowWaitMs());
         const QPoint far(m_avail.right() + 1 - visible.x(), m_avail.bottom() + 1 - visible.y());
         QVERIFY(moveAndWait(hub, far));
         hub.hide();
         hub.bringToFront();
-        QVERIFY(QTest::qWaitForWindowExposed(&hub));
-        QTRY_COMPARE(hub.frameGeometry().topLeft(), recentred ? expectedCentre(hub) : far);
+        QVERIFY(test::waitExposed(&hub));
+        QTRY_COMPARE_WITH_TIMEOUT(hub.frameGeometry().topLeft(), recentred ? expectedCentre(hub) : far,
+                                  test::windowWaitMs());
     }
 
     void restoredFromMinimised()
     {
         ControlCenter hub;
         hub.bringToFront();
-        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        QVERIFY(test::waitExposed(&hub));
         const QPoint place = expectedCentre(hub) + QPoint(30, 20);
         QVERIFY(moveAndWait(hub, place));
         hub.showMinimized();
-        QTRY_VERIFY(hub.isMinimized());
+        QTRY_VERIFY_WITH_TIMEOUT(hub.isMinimized(), test::windowWaitMs());
         hub.bringToFront();
-        QTRY_VERIFY(!hub.isMinimized());
-        QTRY_VERIFY(hub.isVisible());
-        QTRY_COMPARE(hub.pos(), place);
+        QTRY_VERIFY_WITH_TIMEOUT(!hub.isMinimized(), test::windowWaitMs());
+        QTRY_VERIFY_WITH_TIMEOUT(hub.isVisible(), test::windowWaitMs());
+        QTRY_COMPARE_WITH_TIMEOUT(hub.pos(), place, test::windowWaitMs());
     }
 
 private:

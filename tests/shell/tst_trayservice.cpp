@@ -4,10 +4,12 @@
 // and theme rows, and the menu's look in both themes.
 #include "core/application.h"
 #include "core/configmanager.h"
+#include "core/hotkeysettings.h"
 #include "shell/trayservice.h"
 #include "platform/hotkeyservice.h"
 #include "tests/platform/platformtest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/trayicon.h"
 #include "ui/iconfactory.h"
 #include "ui/kbd.h"
 #include "ui/keymenu.h"
@@ -127,6 +129,27 @@ private Q_SLOTS:
     void cleanup() { m_tray.reset(); }
     void cleanupTestCase() { m_app.reset(); }
 
+    // The icon counts as shown once its picture is in the host's slot, not
+    // as it docks (the slot is grey until the icon's first paint). First of
+    // the icons of this program: once one has gone, the host shrinks and
+    // grows its panel again for the next, which may be painted once where it
+    // docked and once more where the panel puts it.
+    void iconShownWithItsPicture()
+    {
+        QSignalSpy shown(m_tray.get(), &TrayService::iconShown);
+        QImage atSignal;
+        connect(m_tray.get(), &TrayService::iconShown, this, [&atSignal] { atSignal = test::trayIconOnScreen(); });
+        m_tray->initialize();
+        QVERIFY(!m_tray->isIconShown());
+        QVERIFY(shown.wait(TrayService::kIconShownWaitMs + 5000));
+        // Told when the host drew it, or after the wait in any case: on a busy
+        // machine the wait may end first, and the picture follows.
+        if (test::colouredPixels(atSignal) < 100)
+            QTRY_VERIFY_WITH_TIMEOUT(test::colouredPixels(test::trayIconOnScreen()) >= 100, test::scaledMs(10000));
+        QVERIFY(m_tray->isIconShown());
+        QCOMPARE(shown.count(), 1);
+    }
+
     void iconAndTooltip_data()
     {
         QTest::addColumn<bool>("dev");
@@ -135,7 +158,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tooltip");
         QTest::newRow("release") << false << true << "F6" << "Tessary · F6 截图";
         QTest::newRow("developer build") << true << true << "F6" << "[DEV] Tessary · F6 截图";
-        QTest::newRow("cleared key") << false << true << "" << "Tessary ·  截图";
+        QTest::newRow("cleared key") << false << true << "" << "Tessary · 右键点图标截图";
         // A key that does nothing outside the program is not offered.
         QTest::newRow("no global hotkeys") << false << false << "F6" << "Tessary · 右键点图标截图";
         QTest::newRow("no global hotkeys, developer build") << true << false << "F6" << "[DEV] Tessary · 右键点图标截图";
@@ -148,8 +171,9 @@ private Q_SLOTS:
         QFETCH(QString, tooltip);
         if (dev)
             qputenv("TESSARY_DEV", "1");
-        ui::setGlobalHotkeysAvailable(globalKeys);
-        const auto restore = qScopeGuard([] { ui::setGlobalHotkeysAvailable(HotkeyService::isAvailable()); });
+        // As the hotkey service would answer with every key held, or none.
+        ui::setGlobalKeyQuery([globalKeys](const QKeySequence&) { return globalKeys; });
+        const auto restore = qScopeGuard([] { ui::setGlobalKeyQuery({}); });
         ConfigManager::instance().setCaptureRegionHotkey(QKeySequence(regionKeys));
         m_tray->initialize();
         ConfigManager::instance().setCaptureRegionHotkey(QKeySequence(QStringLiteral("F6")));
@@ -197,7 +221,7 @@ private Q_SLOTS:
         QCOMPARE(shown.mid(0, 3), (QStringList{header, "-", "区域截图"}));
         QCOMPARE(rowByPath(m_tray->menu(), "延时截图")->menu()->actions().size(), 5);
         QCOMPARE(rowTexts(rowByPath(m_tray->menu(), "延时截图")->menu()),
-                 (QStringList{"3 秒后", "5 秒后", "10 秒后", "-", "自定义..."}));
+                 (QStringList{"3 秒后", "5 秒后", "10 秒后", "-", "自定义…"}));
         QCOMPARE(rowTexts(rowByPath(m_tray->menu(), "钉图会话")->menu()),
                  (QStringList{"全部隐藏", "全部显示", "-", "清空所有钉图"}));
         QCOMPARE(rowTexts(rowByPath(m_tray->menu(), "主题")->menu()), (QStringList{"亮色", "暗色", "-", "跟随系统"}));
@@ -312,7 +336,7 @@ private Q_SLOTS:
             dlg->findChild<QSpinBox*>()->setValue(value);
             accept ? dlg->accept() : dlg->reject();
         });
-        rowByPath(m_tray->menu(), "延时截图/自定义...")->trigger();
+        rowByPath(m_tray->menu(), "延时截图/自定义…")->trigger();
         QCOMPARE(start, 5);
         QCOMPARE(minimum, 1);
         QCOMPARE(maximum, 60);
@@ -326,11 +350,12 @@ private Q_SLOTS:
         m_tray->initialize();
         QMenu* menu = m_tray->menu();
         QCOMPARE(rowByPath(menu, "区域截图")->shortcut(), QKeySequence(QStringLiteral("F6")));
-        // No global hotkeys on this desktop: the key is shown, muted, and the
-        // row's tooltip says so and that the row itself is the way in.
-        QVERIFY(!HotkeyService::isAvailable());
+        // The hotkey service holds no key on this desktop: the key is left out
+        // of the row, and the row's tooltip says so and that the row itself is
+        // the way in.
+        QCOMPARE(HotkeyService::instance().registeredCount(), 0);
         QAction* region = rowByPath(menu, "区域截图");
-        QVERIFY(region->isShortcutVisibleInContextMenu());
+        QVERIFY(!region->isShortcutVisibleInContextMenu());
         QVERIFY(ui::KeyMenu::rowKeyMuted(region));
         QVERIFY(region->toolTip().contains(QStringLiteral("F6")));
         QVERIFY(region->toolTip().contains(QStringLiteral("不可用")));
@@ -355,6 +380,40 @@ private Q_SLOTS:
         QVERIFY(TrayService::hotkeyRowSkipReason(QStringLiteral("killSwitch")).startsWith(QStringLiteral("自动化急停")));
         QVERIFY(TrayService::hotkeyRowSkipReason(QStringLiteral("captureRegion")).isNull());
         QVERIFY(TrayService::hotkeyRowSkipReason(QStringLiteral("unknown")).isNull());
+        // Where an action is reached without its key: nowhere else named for
+        // one with a tray row, a place for the one without; a workflow runs
+        // from the page the workflows row opens.
+        for (const hotkeysettings::Setting* row : hotkeysettings::all())
+            QCOMPARE(TrayService::reachWithoutTrayRow(row->hotkeyId).isEmpty(),
+                     TrayService::hotkeyRowSkipReason(QString::fromLatin1(row->id)).isNull());
+        QVERIFY(TrayService::reachWithoutTrayRow(hotkeyid::FirstWorkflow).contains(QStringLiteral("「操作流…」")));
+    }
+
+    // A stored key typed with Shift ("Ctrl+Shift+!", as Qt once reported
+    // Ctrl+Shift+1) goes on the row as the key pressed, Shift kept, as the
+    // Shortcuts tab now records it; the stored setting is left as it was.
+    void hotkeyRowTakesTheKeyAsTyped_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("stored symbol") << "Ctrl+Shift+!" << "Ctrl+Shift+1";
+        QTest::newRow("another symbol") << "Ctrl+Shift+@" << "Ctrl+Shift+2";
+        QTest::newRow("the key itself") << "Ctrl+Shift+1" << "Ctrl+Shift+1";
+        QTest::newRow("a letter with Shift") << "Ctrl+Shift+R" << "Ctrl+Shift+R";
+    }
+    void hotkeyRowTakesTheKeyAsTyped()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, row);
+        ConfigManager& config = ConfigManager::instance();
+        const QKeySequence before = config.recordingHotkey();
+        const auto restore = qScopeGuard([&] { config.setRecordingHotkey(before); });
+        config.setRecordingHotkey(QKeySequence::fromString(stored, QKeySequence::PortableText));
+        m_tray->initialize();
+        QAction* rec = rowByPath(m_tray->menu(), "录屏…");
+        QCOMPARE(rec->shortcut().toString(QKeySequence::PortableText), row);
+        QVERIFY2(rec->toolTip().contains(row), qPrintable(rec->toolTip()));
+        QCOMPARE(config.recordingHotkey().toString(QKeySequence::PortableText), stored);
     }
 
     void selfCheckBeforeMenu()

@@ -4,6 +4,7 @@
 // download with its size, checksum, cap, timeout, cancel and write checks.
 #include "core/configmanager.h"
 #include "shell/updateservice.h"
+#include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
 
 #include <QCryptographicHash>
@@ -368,7 +369,7 @@ private Q_SLOTS:
         QSignalSpy failed(m_svc.get(), &UpdateService::downloadFailed);
         m_svc->downloadUpdate();
         QCOMPARE(m_svc->phase(), Phase::Downloading);
-        QTRY_VERIFY_WITH_TIMEOUT(m_svc->phase() != Phase::Downloading, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_svc->phase() != Phase::Downloading, test::scaledMs(15000));
         QVERIFY2(failed.isEmpty(), failed.isEmpty() ? "" : qPrintable(failed.at(0).at(0).toString()));
         QCOMPARE(m_svc->phase(), Phase::Ready);
         // Saved under the name the address gives it.
@@ -431,7 +432,7 @@ private Q_SLOTS:
         }
         QSignalSpy failed(m_svc.get(), &UpdateService::downloadFailed);
         m_svc->downloadUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(m_svc->phase() != Phase::Downloading, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_svc->phase() != Phase::Downloading, test::scaledMs(15000));
         QCOMPARE(m_svc->phase(), Phase::Available);
         QCOMPARE(failed.size(), 1);
         QVERIFY2(failed.at(0).at(0).toString().startsWith(reason), qPrintable(failed.at(0).at(0).toString()));
@@ -441,17 +442,39 @@ private Q_SLOTS:
         QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
+    void writeFailureIsNeverReady_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("reason");
+        // A folder where the package should go: the final rename fails.
+        QTest::newRow("a folder at its name") << QStringLiteral("folder") << QString();
+        QTest::newRow("a full disk") << QStringLiteral("full") << QStringLiteral("磁盘已满");
+    }
+
     void writeFailureIsNeverReady()
     {
+        QFETCH(QString, where);
+        QFETCH(QString, reason);
         offerNewer("pkg.bin", m_package.size(), true);
-        // A folder where the package should go: the final rename must fail.
-        QVERIFY(QDir(m_tmp->path()).mkdir(QStringLiteral("pkg.bin")));
+        test::SmallTmpfs disk;
+        if (where == QLatin1String("full")) {
+            if (::geteuid() != 0)
+                QSKIP("a small file system of its own needs root to mount");
+            QVERIFY(disk.mount(64));
+            disk.fill();
+            qputenv("TMPDIR", disk.path().toLocal8Bit());
+        } else {
+            QVERIFY(QDir(m_tmp->path()).mkdir(QStringLiteral("pkg.bin")));
+        }
         QSignalSpy failed(m_svc.get(), &UpdateService::downloadFailed);
         m_svc->downloadUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(m_svc->phase() != Phase::Downloading, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_svc->phase() != Phase::Downloading, test::scaledMs(15000));
         QCOMPARE(m_svc->phase(), Phase::Available);
         QCOMPARE(failed.size(), 1);
-        QVERIFY(failed.at(0).at(0).toString().startsWith(QStringLiteral("无法写入临时文件：")));
+        const QString text = failed.at(0).at(0).toString();
+        QVERIFY2(text.startsWith(QStringLiteral("无法写入临时文件：")) && text.contains(reason), qPrintable(text));
+        if (where == QLatin1String("full"))
+            QCOMPARE(disk.files(), QStringList());
     }
 
     void cancel()
@@ -495,7 +518,7 @@ private Q_SLOTS:
         QFETCH(bool, withSha);
         offerNewer("pkg.bin", m_package.size(), withSha);
         m_svc->downloadUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(m_svc->phase() != Phase::Downloading, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_svc->phase() != Phase::Downloading, test::scaledMs(15000));
         QCOMPARE(m_svc->phase(), Phase::Ready);
         QCOMPARE(m_svc->packageVerified(), withSha);
         const QString text = UpdateService::readyNoticeText(m_svc->packageVerified());

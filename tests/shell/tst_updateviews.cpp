@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QTextDocument>
 #include <QProcess>
 #include <QProgressBar>
 #include <QSettings>
@@ -95,28 +96,6 @@ private Q_SLOTS:
         delete UpdateDialog::current();
         m_server.kill();
         m_server.waitForFinished();
-    }
-
-    void splitNotes_data()
-    {
-        QTest::addColumn<QString>("notes");
-        QTest::addColumn<QStringList>("items");
-        QTest::newRow("empty") << "" << QStringList{};
-        QTest::newRow("blank lines") << "a\n\n  \nb" << QStringList{"a", "b"};
-        QTest::newRow("bullets") << "- one\n* two\n\u2022 three\n\u00b7 four"
-                                 << QStringList{"one", "two", "three", "four"};
-        QTest::newRow("indented") << "    deep line  " << QStringList{"deep line"};
-        QTest::newRow("lone hyphen kept") << "-" << QStringList{"-"};
-        QTest::newRow("only one bullet removed") << "- - x" << QStringList{"- x"};
-        QTest::newRow("bullet alone after trim kept") << "-   \nz" << QStringList{"-", "z"};
-        QTest::newRow("heading and number stay") << "# Title\n1. first" << QStringList{"# Title", "1. first"};
-        QTest::newRow("markup untouched") << "<b>x</b>" << QStringList{"<b>x</b>"};
-    }
-    void splitNotes()
-    {
-        QFETCH(QString, notes);
-        QFETCH(QStringList, items);
-        QCOMPARE(UpdateDialog::splitNotes(notes), items);
     }
 
     void etaText_data()
@@ -207,7 +186,8 @@ private Q_SLOTS:
     {
         wireNotices();
         writeOffer("pkg.bin?mode=slow", m_package.size(), "2026-12-01T08:30:00Z",
-                   "- 新的 <b>x</b><img src=\"file:///etc/hosts\">\n\n* 第二条\n\u2022 第三\n\u00b7 第四\n  缩进\n-");
+                   "## 更新内容\n- 新的 <b>x</b><img src=\"file:///etc/hosts\">\n\n* **修好了** 第二条\n\u2022 第三\n\u00b7 第四\n"
+                   "  缩进\n-");
         setManifest(QStringLiteral("offer.json"));
         emit m_tray->checkUpdateRequested();
         QTRY_VERIFY_WITH_TIMEOUT(UpdateDialog::current(), 8000);
@@ -217,13 +197,26 @@ private Q_SLOTS:
         QCOMPARE(label(dialog, "HeadTitle")->text(), QStringLiteral("Tessary 9.0.0<b>x</b> 已发布"));
         QCOMPARE(label(dialog, "HeadMeta")->text(),
                  QStringLiteral("当前版本 v3.1.0  ·  发布于 2026-12-01  ·  ") + bytesize::forDisplay(300 * 1024));
+        // Rendered as Markdown a line at a time: the heading apart, the marks
+        // drawn, the markup and the picture of the manifest shown as text.
         QStringList rows;
-        for (QLabel* l : dialog->findChildren<QLabel*>(QStringLiteral("NoteItem"))) {
-            QCOMPARE(l->textFormat(), Qt::PlainText);
-            rows << l->text();
+        for (QLabel* l : dialog->findChildren<QLabel*>()) {
+            if (l->objectName() != QLatin1String("NoteItem") && l->objectName() != QLatin1String("NoteHeading"))
+                continue;
+            QVERIFY2(l->textFormat() == Qt::RichText, qPrintable(l->objectName() + QLatin1Char(' ') + l->text()));
+            QVERIFY(!(l->textInteractionFlags() & Qt::LinksAccessibleByMouse));
+            QTextDocument shown;
+            shown.setHtml(l->text());
+            rows << (l->objectName() == QLatin1String("NoteHeading") ? QStringLiteral("# ") : QString())
+                        + shown.toPlainText();
         }
-        QCOMPARE(rows, (QStringList{"新的 <b>x</b><img src=\"file:///etc/hosts\">", "第二条", "第三", "第四", "缩进", "-"}));
+        QCOMPARE(rows, (QStringList{"# 更新内容", "新的 <b>x</b><img src=\"file:///etc/hosts\">", "修好了 第二条", "第三",
+                                    "第四", "缩进", "-"}));
         QCOMPARE(dialog->findChildren<QLabel*>(QStringLiteral("NoteDot")).size(), 6);
+        bool bold = false;
+        for (QLabel* l : dialog->findChildren<QLabel*>(QStringLiteral("NoteItem")))
+            bold = bold || l->text().startsWith(QStringLiteral("<b>修好了</b>"));
+        QVERIFY(bold);
         QCOMPARE(button(dialog, "UpdateRightButton")->text(), QStringLiteral("立即下载"));
         QVERIFY(button(dialog, "UpdateRightButton")->isEnabled());
 

@@ -62,7 +62,7 @@ inline SidecarRun runServer(const QString& program, const QStringList& arguments
         return r;
     p.write(input);
     p.closeWriteChannel();
-    if (!p.waitForFinished(timeoutMs)) {
+    if (!p.waitForFinished(test::scaledMs(timeoutMs))) {
         p.kill();
         p.waitForFinished(2000);
         return r;

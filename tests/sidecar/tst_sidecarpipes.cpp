@@ -95,6 +95,8 @@ private Q_SLOTS:
     void slowReplyWithinTheDeclaredTimeout();
     void bothServersGiveUpAlike();
     void developerInstanceMeetsOnlyItsOwn();
+    void instructionsInTheInterfaceLanguage_data();
+    void instructionsInTheInterfaceLanguage();
 };
 
 void TestSidecarPipes::init()
@@ -102,6 +104,7 @@ void TestSidecarPipes::init()
     QFile::remove(bridgePath());
     QFile::remove(bridgePath(true));
     QFile::remove(dataFolder() + QStringLiteral("/mcp-tools.json"));
+    QFile::remove(dataFolder() + QStringLiteral("/config.ini"));
 }
 
 void TestSidecarPipes::linksNoGuiLibrary()
@@ -490,6 +493,52 @@ void TestSidecarPipes::developerInstanceMeetsOnlyItsOwn()
     QCOMPARE(firstText(n.reply(2).value("result").toObject()), QStringLiteral("normal"));
     QCOMPARE(dev.requests().size(), 1);
     QCOMPARE(normal.requests().size(), 1);
+}
+
+void TestSidecarPipes::instructionsInTheInterfaceLanguage_data()
+{
+    // What config.ini holds ("" = no file); the start of the instructions and
+    // a label of the MCP page as the interface shows it.
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<QStringList>("labels");
+    const QString english = QStringLiteral("# Tessary MCP — screenshots, annotation and history");
+    const QString chinese = QStringLiteral("# Tessary MCP — 用户本机的截屏 + 标注 + 历史助手");
+    QTest::newRow("English") << "en_US" << english
+                             << QStringList{"the \"MCP access\" page", "click \"Arm now\"",
+                                            "\"Always allow (no time limit)\""};
+    QTest::newRow("Chinese") << "zh_CN" << chinese << QStringList{"「MCP 接入」页", "「立即授权」"};
+    QTest::newRow("no settings file") << "" << chinese << QStringList{"「MCP 接入」页"};
+}
+
+void TestSidecarPipes::instructionsInTheInterfaceLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, head);
+    QFETCH(QStringList, labels);
+    if (!language.isEmpty()) {
+        QDir().mkpath(dataFolder());
+        QFile ini(dataFolder() + QStringLiteral("/config.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[ui]\nlanguage=" + language.toLatin1() + "\n");
+    }
+    const QByteArray in = rpc(1, QStringLiteral("initialize"));
+    // The sidecar and the headless server say the same.
+    const SidecarRun sidecar = runSidecar(in);
+    const SidecarRun headless = runServer(QStringLiteral(TESSARY_EXE), {QStringLiteral("--mcp")}, in,
+                                          {QStringLiteral("QT_QPA_PLATFORM=offscreen")});
+    for (const SidecarRun* r : {&sidecar, &headless}) {
+        QCOMPARE(r->replies.size(), 1);
+        const QString text = r->reply(1).value("result").toObject().value("instructions").toString();
+        QVERIFY2(text.startsWith(head), qPrintable(text.left(80)));
+        for (const QString& label : labels)
+            QVERIFY2(text.contains(label), qPrintable(label));
+        // In English, no Chinese word is left for the model to repeat.
+        if (language == QLatin1String("en_US")) {
+            for (const QChar c : text)
+                QVERIFY2(c.unicode() < 0x2e80 || c.unicode() > 0x9fff, qPrintable(QString(c)));
+        }
+    }
 }
 
 TESSARY_TEST_MAIN(TestSidecarPipes)

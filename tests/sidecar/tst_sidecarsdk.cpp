@@ -39,7 +39,7 @@ SdkRun runSdk(const QString& mode, QJsonObject options, const QStringList& env =
                       {QStringLiteral(TESSARY_SOURCE_DIR "/tests/support/mcp-sdk-client.mjs"), mode,
                        QStringLiteral(TESSARY_MCP_EXE),
                        QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact))},
-                      &r.out, &err, scaledMs(180000), env + QStringList{QStringLiteral("SDK_DIR=") + kNodeDir});
+                      &r.out, &err, 180000, env + QStringList{QStringLiteral("SDK_DIR=") + kNodeDir});
     if (!err.isEmpty())
         qWarning().noquote() << "node stderr:" << err;
     for (const QByteArray& l : r.out.split('\n')) {
@@ -166,7 +166,7 @@ void TestSidecarSdk::againstRunningTessary()
         }
     });
     const QString catalogue = m_dataFolder + QStringLiteral("/mcp-tools.json");
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(catalogue), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(catalogue), test::scaledMs(60000));
 
     const QJsonObject options{{QStringLiteral("serverName"), serverName()},
                               {QStringLiteral("catalogue"), catalogue}};
@@ -198,7 +198,7 @@ void TestSidecarSdk::againstRunningTessary()
     }
 
     QCOMPARE(runProgram(QStringLiteral(TESSARY_EXE), {QStringLiteral("--quit")}, nullptr, nullptr, 30000), 0);
-    QVERIFY(tessary.waitForFinished(30000));
+    QVERIFY(tessary.waitForFinished(test::scaledMs(30000)));
 
     r = runSdk(QStringLiteral("gone"), options, m_devEnv);
     QVERIFY2(r.rc == 0, r.out.constData());
@@ -227,7 +227,7 @@ struct Tray {
             return;
         runProgram(QStringLiteral(TESSARY_EXE), {QStringLiteral("--quit")}, nullptr, nullptr, 20000,
                    env.isEmpty() ? QStringList{QStringLiteral("TESSARY_DEV")} : env);
-        if (!p.waitForFinished(20000))
+        if (!p.waitForFinished(test::scaledMs(20000)))
             p.kill();
         p.waitForFinished(5000);
     }
@@ -252,8 +252,8 @@ void TestSidecarSdk::developerInstanceBesideNormal()
     QFile::remove(base + QStringLiteral("Tessary-Dev/mcp-tools.json"));
     Tray normal({});
     Tray dev({QStringLiteral("TESSARY_DEV=1")});
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(base + QStringLiteral("Tessary/mcp-tools.json")), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(base + QStringLiteral("Tessary-Dev/mcp-tools.json")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(base + QStringLiteral("Tessary/mcp-tools.json")), test::scaledMs(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(base + QStringLiteral("Tessary-Dev/mcp-tools.json")), test::scaledMs(60000));
     const QStringList devEnv{QStringLiteral("TESSARY_DEV=1")};
     const QStringList normalEnv{QStringLiteral("TESSARY_DEV")};
     const int normalBefore = resourceCount(normalEnv);

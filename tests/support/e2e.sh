@@ -177,3 +177,14 @@ key_reaches() {
   done
   return 1
 }
+
+# For a script's exit trap: the program quits, the script's own processes
+# ($pids) stop, and the scratch folder goes unless TESSARY_KEEP_TEST_HOME is
+# set.
+quit_and_clean_up() {
+  "$exe" --quit >/dev/null 2>&1
+  sleep 1
+  stop_own "${pids[@]}"
+  wait 2>/dev/null
+  [ -n "${TESSARY_KEEP_TEST_HOME:-}" ] || rm -rf "$work"
+}

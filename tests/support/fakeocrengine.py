@@ -18,10 +18,12 @@ What it does is chosen by the environment, read when it starts:
                        fail      answer code 7 with a non-string data
                        failmsg   answer code 3 with data "engine says no"
                        failempty answer code 5 with an empty data string
-  FAKE_OCR_LOG       a file: each request line is appended to it ("req ..."),
-                     then the image file's and its folder's permission bits
-                     ("file PATH MODE FOLDERMODE"), and the engine's arguments
-                     and working folder once at start ("start {...}")
+  FAKE_OCR_LOG       a file: each request line is appended to it ("req ...")
+                     as it arrives (also one that arrives while an earlier
+                     one is being answered), then the image file's and its
+                     folder's permission bits ("file PATH MODE FOLDERMODE"),
+                     "ans PATH" once its answer is written, and the engine's
+                     arguments and working folder once at start ("start {...}")
   FAKE_OCR_DELAY_MS  wait this long before each answer
   FAKE_OCR_READY_DELAY_MS  wait this long before the readiness line
   FAKE_OCR_NOISE     print some unrelated lines (before readiness and before
@@ -33,6 +35,7 @@ the box (10.9, 20.2) .. (50.7, 40.9), then an item with empty text, then one
 """
 import json
 import os
+import select
 import sys
 import time
 
@@ -84,6 +87,39 @@ def answer_for(path):
     ]}
 
 
+class Requests:
+    """Request lines from standard input, each logged as it arrives."""
+
+    def __init__(self):
+        self.pending = b""
+        self.lines = []
+        self.closed = False
+
+    def _read(self):
+        data = os.read(0, 65536)
+        if not data:
+            self.closed = True
+            return
+        self.pending += data
+        *done, self.pending = self.pending.split(b"\n")
+        for raw in done:
+            line = raw.decode("utf-8", "replace")
+            if line:
+                log("req " + line)
+                self.lines.append(line)
+
+    def take_arrived(self):
+        """Reads, without waiting, what has arrived already."""
+        while not self.closed and select.select([0], [], [], 0)[0]:
+            self._read()
+
+    def next(self):
+        """The next request line; None once input has ended."""
+        while not self.lines and not self.closed:
+            self._read()
+        return self.lines.pop(0) if self.lines else None
+
+
 def main():
     log("start " + json.dumps({"args": sys.argv[1:], "cwd": os.getcwd()}))
     if MODE == "crash":
@@ -97,11 +133,11 @@ def main():
     if READY_DELAY:
         time.sleep(READY_DELAY)
     emit("OCR init completed.")
-    for raw in sys.stdin:
-        raw = raw.rstrip("\n")
-        if not raw:
-            continue
-        log("req " + raw)
+    requests = Requests()
+    while True:
+        raw = requests.next()
+        if raw is None:
+            break
         if MODE == "crashreq":
             sys.exit(9)
         if MODE == "hang":
@@ -129,7 +165,10 @@ def main():
             emit(json.dumps({"note": "no code here"}))
         if MODE == "busy":
             emit(json.dumps({"code": -1, "data": "working"}))
+        # A request written before this answer shows in the log ahead of it.
+        requests.take_arrived()
         emit(json.dumps(answer_for(path), ensure_ascii=False))
+        log("ans " + path)
 
 
 if __name__ == "__main__":

@@ -31,7 +31,7 @@ inline QString sqlite(const QString& sql)
     const QString wait = QStringLiteral(".timeout %1").arg(scaledMs(20000));
     const int rc = runProgram(QStringLiteral("sqlite3"),
                               {QStringLiteral("-cmd"), wait, StorageService::instance().dbPath(), sql}, &out, &err,
-                              scaledMs(60000));
+                              60000);
     if (rc != 0)
         qWarning() << "sqlite3 failed" << rc << err;
     return QString::fromUtf8(out).trimmed();
@@ -57,7 +57,7 @@ public:
     ~ForeignLock()
     {
         release();
-        m_process.waitForFinished(30000);
+        m_process.waitForFinished(scaledMs(30000));
         ::close(m_fd);
         ::unlink(QFile::encodeName(m_fifo).constData());
     }

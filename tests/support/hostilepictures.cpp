@@ -82,6 +82,16 @@ QByteArray pngDeclaring(const QSize& size)
     return out;
 }
 
+QByteArray pngCutInsideAHugeChunk(bool beforePixels)
+{
+    QByteArray out = pngDeclaring(QSize(4, 1));
+    // Without IEND, or without everything after IHDR.
+    out.truncate(beforePixels ? 8 + 25 : out.size() - 12);
+    put32be(&out, 0x70000025u);
+    out += "tEXtdate:create";
+    return out;
+}
+
 QByteArray gifDeclaring(const QSize& canvas, int frames)
 {
     QByteArray out("GIF89a");

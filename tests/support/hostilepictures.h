@@ -16,6 +16,12 @@ QByteArray bmpDeclaring(const QSize& size);
 // A PNG whose header declares `size` (8-bit RGB); its data is a few bytes.
 QByteArray pngDeclaring(const QSize& size);
 
+// A PNG of a few pixels that ends inside a text chunk declaring 1.75 GiB
+// (some hundred bytes): a decoder sets aside what a chunk declares before
+// it reads it. The chunk comes after the pixels, or, `beforePixels`, right
+// after the header, where reading the picture's size already meets it.
+QByteArray pngCutInsideAHugeChunk(bool beforePixels = false);
+
 // A GIF on a canvas of `canvas` with `frames` frames of one pixel each
 // (23 bytes a frame): 16000 × 16000 with 20,000 frames is 460 KB.
 QByteArray gifDeclaring(const QSize& canvas, int frames);

@@ -7,8 +7,9 @@
 // painted with Qt, or generated from a seed: a terminal (a real xterm where
 // an X display and xterm are at hand), a window of Qt widgets, a web-like
 // article or a code editor, in Chinese or English, in one of several fonts,
-// sizes and themes, with text drawn from the machine's own man pages,
-// message catalogs and headers (ocrcorpus_text.h).
+// sizes and themes, with text drawn from the man pages, message catalogs and
+// headers of the Debian packages that ocrcorpus.sources names
+// (ocrcorpus_text.h).
 //
 // Page files, one directive a line ("#" starts a comment line):
 //   page W H #rrggbb              canvas size and background
@@ -62,15 +63,27 @@ QString kindName(Kind kind, bool chinese);
 QString renderingName(const Rendering& r);
 
 // The seeds the engine's rules were tuned on, and the ones held out from
-// that tuning, on which alone its figures are judged.
-inline constexpr quint32 kTuningSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+// that tuning, on which alone its figures are judged. The first twelve were
+// the tuning set for long; the rest widen it to the faces and sizes those
+// twelve happen to lack (serif and 12 px windows of widgets).
+inline constexpr quint32 kTuningSeeds[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                           16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
 inline constexpr quint32 kHeldOutSeeds[] = {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008};
 
 // Draws a generated page. A terminal is a real xterm when an X display and
 // xterm are there (so the calling program needs a QGuiApplication on that
 // display), otherwise it is painted cell by cell; the widgets need a
-// QApplication. Fails when the machine lacks the text to draw from.
+// QApplication. Fails when a package or file the text is read from is
+// missing, naming it.
 std::optional<Page> generate(const Rendering& r, QString* error = nullptr);
+
+// The packages the generated pages' text is read from, with their versions.
+QString textPackages();
+
+// A short hash of a page's text (its reading text) and of its picture, to
+// tell whether two machines drew the same page.
+QString textHash(const Page& page);
+QString imageHash(const Page& page);
 
 // The page's text in reading order, the same for painted and read lines
 // whatever order they come in: lines grouped into rows by their vertical

@@ -5,10 +5,12 @@
 #include "tests/support/ocrcorpus_text.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMap>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -226,8 +228,32 @@ QByteArray escaped(const Row& row)
     return out;
 }
 
-// The terminal shown by a real xterm, grabbed off the X display.
-QImage xtermShot(const QList<Row>& rows, int columns, const TermStyle& s, QString* why)
+// Where a window shows on the screen, inside the window manager's frame.
+QRect windowPlace(WId window)
+{
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    if (!info.waitForFinished(10000) || info.exitCode() != 0)
+        return {};
+    QRect place;
+    for (const QByteArray& raw : info.readAllStandardOutput().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        const int value = line.section(QLatin1Char(':'), 1).trimmed().toInt();
+        if (line.startsWith(QLatin1String("Absolute upper-left X:")))
+            place.moveLeft(value);
+        else if (line.startsWith(QLatin1String("Absolute upper-left Y:")))
+            place.moveTop(value);
+        else if (line.startsWith(QLatin1String("Width:")))
+            place.setWidth(value);
+        else if (line.startsWith(QLatin1String("Height:")))
+            place.setHeight(value);
+    }
+    return place;
+}
+
+// The terminal shown by a real xterm of `columns` by `lines` cells, grabbed
+// off the X display; `placed` receives where its window showed.
+QImage xtermShot(const QList<Row>& rows, int columns, int lines, const TermStyle& s, QString* why, QRect* placed = nullptr)
 {
     QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
     if (!screen || QGuiApplication::platformName() != QLatin1String("xcb") ||
@@ -251,7 +277,7 @@ QImage xtermShot(const QList<Row>& rows, int columns, const TermStyle& s, QStrin
     const QString title = QStringLiteral("ocrcorpus-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
     const auto colour = [](const QColor& c) { return c.name(); };
     QStringList args = {
-        QStringLiteral("-geometry"), QStringLiteral("%1x%2+0+0").arg(columns).arg(rows.size()),
+        QStringLiteral("-geometry"), QStringLiteral("%1x%2+0+0").arg(columns).arg(lines),
         QStringLiteral("-fa"), QStringLiteral("%1:pixelsize=%2").arg(s.face).arg(s.px),
         QStringLiteral("-fd"), QStringLiteral("%1:pixelsize=%2").arg(s.wideFace).arg(s.px),
         QStringLiteral("-bg"), colour(s.ground), QStringLiteral("-fg"), colour(s.ink),
@@ -262,9 +288,15 @@ QImage xtermShot(const QList<Row>& rows, int columns, const TermStyle& s, QStrin
         QStringLiteral("-xrm"), QStringLiteral("XTerm*color12: %1").arg(colour(s.blue)),
         QStringLiteral("-title"), QStringLiteral("ocrcorpus-drawing"), QStringLiteral("-e"), QStringLiteral("sh"),
         QStringLiteral("-c"),
-        QStringLiteral("cat \"$0\"; printf '\\033]2;%1\\007'; exec sleep 120").arg(title), content.fileName()};
+        QStringLiteral("cat \"$0\"; printf '\\033[?5h\\033[?5l\\033]2;%1\\007'; exec sleep 120").arg(title), content.fileName()};
     QProcess xterm;
     xterm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // xterm takes its encoding from the locale: without a UTF-8 one (a
+    // program started with only HOME and PATH) it shows the bytes of each
+    // Chinese character as Latin-1 letters.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    xterm.setProcessEnvironment(env);
     xterm.start(QStringLiteral("xterm"), args);
     if (!xterm.waitForStarted(10000)) {
         *why = QStringLiteral("xterm did not start");
@@ -274,7 +306,10 @@ QImage xtermShot(const QList<Row>& rows, int columns, const TermStyle& s, QStrin
         xterm.kill();
         xterm.waitForFinished(5000);
     };
-    // The title is set once everything before it has been drawn.
+    // The title is set once everything before it has been drawn; the
+    // screen is drawn whole once more before (reverse video on and off), as
+    // the pieces xterm draws while the text comes in overlap at the edges of
+    // wide characters, in an order that varies from run to run.
     QProcess search;
     search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"), title});
     if (!search.waitForFinished(60000) || search.exitCode() != 0) {
@@ -284,6 +319,9 @@ QImage xtermShot(const QList<Row>& rows, int columns, const TermStyle& s, QStrin
         return {};
     }
     const WId window = WId(search.readAllStandardOutput().trimmed().split('\n').value(0).toULongLong());
+    const QRect place = windowPlace(window);
+    if (placed)
+        *placed = place;
     // The same picture twice in a row: xterm has finished drawing.
     QImage shot, previous;
     QElapsedTimer waited;
@@ -296,12 +334,35 @@ QImage xtermShot(const QList<Row>& rows, int columns, const TermStyle& s, QStrin
     finish();
     if (shot.isNull())
         *why = QStringLiteral("the xterm window could not be grabbed");
-    // A window larger than the screen shows only in part.
-    if (shot.width() > screen->size().width() || shot.height() > screen->size().height()) {
-        *why = QStringLiteral("the screen is smaller than the terminal");
+    // A window that passes the screen's edge (below the window manager's
+    // title bar) shows only in part.
+    if (!QRect(QPoint(0, 0), screen->size()).contains(place)) {
+        *why = QStringLiteral("the terminal passes the screen's edge");
         return {};
     }
     return shot;
+}
+
+// An xterm's cell in the style, as xterm measures its faces (not as Qt
+// does: xterm's cells are a pixel or two taller at some sizes), and where
+// the window manager puts the window's top left corner (under its title
+// bar), so that the terminal fills the page without passing the screen's
+// edge.
+struct XtermCell {
+    QSize size;
+    QPoint at;
+};
+XtermCell xtermCell(const TermStyle& s)
+{
+    static QMap<QString, XtermCell> known;
+    const QString key = QStringLiteral("%1|%2|%3").arg(s.face, s.wideFace).arg(s.px);
+    if (!known.contains(key)) {
+        QString why;
+        QRect placed;
+        const QImage shot = xtermShot({}, 10, 2, s, &why, &placed);
+        known.insert(key, shot.isNull() ? XtermCell{} : XtermCell{QSize((shot.width() - 8) / 10, (shot.height() - 8) / 2), placed.topLeft()});
+    }
+    return known.value(key);
 }
 
 // The same terminal painted cell by cell, as a terminal draws it.
@@ -350,11 +411,20 @@ std::optional<Page> terminalPage(const Rendering& r, QRandomGenerator& rng, QStr
     const Theme& theme = pick(rng, themes);
     TermStyle s{pick(rng, faces), pick(rng, wide), int(rng.bounded(11, 21)), QColor(theme.ground), QColor(theme.ink),
                 QColor(theme.green), QColor(theme.blue), theme.dark};
-    QFont probe(s.face);
-    probe.setPixelSize(s.px);
-    const QFontMetrics fm(probe);
-    const int columns = std::max(20, (r.size.width() - 8) / std::max(1, fm.horizontalAdvance(QLatin1Char('M'))));
-    const int rowCount = std::max(2, (r.size.height() - 8) / std::max(1, fm.height()));
+    const XtermCell xterm = xtermCell(s);
+    QSize cell = xterm.size, room = r.size;
+    if (cell.isEmpty()) {
+        // Painted: in Qt's measures.
+        QFont probe(s.face);
+        probe.setPixelSize(s.px);
+        const QFontMetrics fm(probe);
+        cell = QSize(fm.horizontalAdvance(QLatin1Char('M')), fm.height());
+    } else {
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        room = room.boundedTo(QSize(screen.width() - xterm.at.x(), screen.height() - xterm.at.y()));
+    }
+    const int columns = std::max(20, (room.width() - 8) / std::max(1, cell.width()));
+    const int rowCount = std::max(2, (room.height() - 8) / std::max(1, cell.height()));
 
     Shell shell{text, rng, r.chinese, columns, {}, {}, {}, {}, {}};
     shell.user = rng.bounded(6) == 0 ? QStringLiteral("root") : r.chinese ? text.chineseWord(rng) : text.englishWord(rng);
@@ -385,7 +455,7 @@ std::optional<Page> terminalPage(const Rendering& r, QRandomGenerator& rng, QStr
     Page page;
     page.name = renderingName(r);
     QString why;
-    page.image = xtermShot(rows, columns, s, &why);
+    page.image = xtermShot(rows, columns, int(rows.size()), s, &why);
     int pitch = 0;
     if (!page.image.isNull()) {
         page.style = QStringLiteral("xterm, %1 + %2, %3 px, %4").arg(s.face, s.wideFace).arg(s.px).arg(theme.ground);
@@ -712,7 +782,7 @@ std::optional<Page> generate(const Rendering& r, QString* error)
     QString why;
     if (!MachineText::get().usable(&why)) {
         if (error)
-            *error = QStringLiteral("the machine has no text to draw pages from: %1 missing").arg(why);
+            *error = QStringLiteral("the text of the generated pages cannot be read: %1").arg(why);
         return std::nullopt;
     }
     // Each kind and language its own sequence, so one seed gives unrelated
@@ -725,6 +795,26 @@ std::optional<Page> generate(const Rendering& r, QString* error)
     case Kind::Code: return codePage(r, rng, error);
     }
     return std::nullopt;
+}
+
+QString textPackages()
+{
+    return MachineText::get().packages();
+}
+
+QString textHash(const Page& page)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(readingText(page.lines).toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+QString imageHash(const Page& page)
+{
+    const QImage image = page.image.convertToFormat(QImage::Format_RGB32);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    for (int y = 0; y < image.height(); ++y)
+        h.addData(QByteArrayView(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 4));
+    return QString::fromLatin1(h.result().toHex().left(16));
 }
 
 }  // namespace tessary::test::ocrcorpus

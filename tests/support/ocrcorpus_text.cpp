@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QtEndian>
 
 #include <algorithm>
@@ -188,25 +189,126 @@ const MachineText& MachineText::get()
     return text;
 }
 
-MachineText::MachineText()
+namespace {
+
+// The sources and their packages (ocrcorpus.sources).
+QMap<QString, QStringList> sourcePackages(QString* error)
 {
-    m_manEnglish = filesIn({QStringLiteral("/usr/share/man/man1"), QStringLiteral("/usr/share/man/man8")},
-                           {QStringLiteral("*.gz")});
-    m_manChinese = filesIn({QStringLiteral("/usr/share/man/zh_CN")}, {QStringLiteral("*.gz")});
-    m_headers = filesIn({QStringLiteral("/usr/include")}, {QStringLiteral("*.h")});
-    // Only the headers right in the folder: the deep trees are dominated
-    // by one library each.
-    m_headers.erase(std::remove_if(m_headers.begin(), m_headers.end(),
-                                   [](const QString& p) { return p.count(QLatin1Char('/')) > 4; }),
-                    m_headers.end());
-    for (const QString& folder : {QStringLiteral("/usr/bin"), QStringLiteral("/usr/share/doc")}) {
-        for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name)) {
-            if (name.size() >= 3 && name.size() <= 28 && screenText(name) == name)
-                m_names << name;
+    QFile f(QStringLiteral(TESSARY_OCRCORPUS_SOURCES));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = QStringLiteral("cannot read %1").arg(f.fileName());
+        return {};
+    }
+    QMap<QString, QStringList> out;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        QStringList words = QString::fromUtf8(raw).section(QLatin1Char('#'), 0, 0).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.size() >= 2) {
+            const QString source = words.takeFirst();
+            out[source] += words;
         }
     }
+    return out;
+}
+
+QByteArray output(const QString& program, const QStringList& args, int* exitCode)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000)) {
+        *exitCode = -1;
+        return {};
+    }
+    *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return p.readAllStandardOutput();
+}
+
+}  // namespace
+
+MachineText::MachineText()
+{
+    const QMap<QString, QStringList> sources = sourcePackages(&m_problem);
+    if (!m_problem.isEmpty())
+        return;
+    QStringList all;
+    for (const QStringList& packages : sources)
+        all += packages;
+    all.removeDuplicates();
+    std::sort(all.begin(), all.end());
+    if (QStandardPaths::findExecutable(QStringLiteral("dpkg-query")).isEmpty()) {
+        m_problem = QStringLiteral("no dpkg-query: the pages' text is read from Debian packages");
+        return;
+    }
+    // Installed ones only: a package removed but not purged is listed too.
+    int code = 0;
+    QMap<QString, QString> versions;
+    const QByteArray status = output(QStringLiteral("dpkg-query"),
+                                  QStringList{QStringLiteral("-W"), QStringLiteral("-f=${Package}\\t${Version}\\t${db:Status-Abbrev}\\n")} + all,
+                                  &code);
+    for (const QByteArray& row : status.split('\n')) {
+        const QList<QByteArray> f = row.split('\t');
+        if (f.size() == 3 && f[2].startsWith("ii"))
+            versions.insert(QString::fromUtf8(f[0]), QString::fromUtf8(f[1]));
+    }
+    QStringList missingPackages, missingFiles;
+    QMap<QString, QStringList> files;
+    for (const QString& package : all) {
+        if (!versions.contains(package)) {
+            missingPackages << package;
+            continue;
+        }
+        m_packages << package + QLatin1Char(' ') + versions.value(package);
+        const QByteArray list = output(QStringLiteral("dpkg-query"), {QStringLiteral("-L"), package}, &code);
+        files.insert(package, QString::fromUtf8(list).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    }
+    // A source's files of its packages, sorted: which of them a seed picks
+    // depends on the list alone.
+    const auto gather = [&](const QString& source, const QString& pattern) {
+        const QRegularExpression wanted(pattern);
+        QStringList out;
+        for (const QString& package : sources.value(source)) {
+            for (const QString& path : files.value(package)) {
+                if (!wanted.match(path).hasMatch())
+                    continue;
+                // Listed but not there: dpkg told to leave such files out
+                // (path-exclude), or removed by hand.
+                if (!QFileInfo::exists(path))
+                    missingFiles << QStringLiteral("%1 (%2)").arg(path, package);
+                else
+                    out << path;
+            }
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    };
+    m_manEnglish = gather(QStringLiteral("man"), QStringLiteral("^/usr/share/man/man[18]/[^/]+\\.gz$"));
+    m_manChinese = gather(QStringLiteral("man-zh"), QStringLiteral("^/usr/share/man/zh_CN/man[1-9]/[^/]+\\.gz$"));
+    m_headers = gather(QStringLiteral("headers"), QStringLiteral("^/usr/include/([^/]+/)?[^/]+\\.h$"));
+    const QStringList catalogs = gather(QStringLiteral("catalogs"), QStringLiteral("^/usr/share/locale/zh_CN/LC_MESSAGES/[^/]+\\.mo$"));
+    QStringList names = all;
+    for (const QString& path : gather(QStringLiteral("programs"), QStringLiteral("^(/usr)?/s?bin/[^/]+$")))
+        names << QFileInfo(path).fileName();
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    for (const QString& name : std::as_const(names)) {
+        if (name.size() >= 3 && name.size() <= 28 && screenText(name) == name)
+            m_names << name;
+    }
+    if (!missingPackages.isEmpty() || !missingFiles.isEmpty()) {
+        QStringList parts;
+        if (!missingPackages.isEmpty())
+            parts << QStringLiteral("packages not installed: %1 (scripts/deps.sh installs them for the tests)")
+                         .arg(missingPackages.join(QStringLiteral(", ")));
+        if (!missingFiles.isEmpty())
+            parts << QStringLiteral("files of installed packages missing (excluded by dpkg's path-exclude?): %1")
+                         .arg(missingFiles.mid(0, 8).join(QStringLiteral(", ")) +
+                              (missingFiles.size() > 8 ? QStringLiteral(" and %1 more").arg(missingFiles.size() - 8) : QString()));
+        m_problem = parts.join(QStringLiteral("; "));
+        return;
+    }
+
     QSet<QString> seenWords;
-    for (const QString& path : filesIn({QStringLiteral("/usr/share/locale/zh_CN/LC_MESSAGES")}, {QStringLiteral("*.mo")})) {
+    for (const QString& path : catalogs) {
         for (const auto& [id, str] : catalog(path)) {
             const QString en = withoutMnemonic(id), zh = withoutMnemonic(str);
             if (hanCount(zh) >= 12 && zh.size() >= 16) {
@@ -245,17 +347,30 @@ MachineText::MachineText()
 bool MachineText::usable(QString* why) const
 {
     QStringList missing;
-    if (m_manEnglish.isEmpty())
-        missing << QStringLiteral("English man pages (/usr/share/man/man1)");
-    if (m_manChinese.isEmpty() && m_chineseHelp.isEmpty())
-        missing << QStringLiteral("Chinese documentation (/usr/share/man/zh_CN, zh_CN catalogs)");
-    if (m_messages.size() < 50)
-        missing << QStringLiteral("Chinese message catalogs (/usr/share/locale/zh_CN)");
-    if (m_headers.isEmpty())
-        missing << QStringLiteral("C headers (/usr/include)");
+    if (!m_problem.isEmpty())
+        missing << m_problem;
+    else {
+        // The sources are there but hold too little: the list of packages
+        // is wrong.
+        if (m_manEnglish.isEmpty())
+            missing << QStringLiteral("no English man pages in the packages of \"man\"");
+        if (m_manChinese.isEmpty())
+            missing << QStringLiteral("no Chinese man pages in the packages of \"man-zh\"");
+        if (m_messages.size() < 50 || m_chineseHelp.isEmpty())
+            missing << QStringLiteral("too few Chinese messages in the packages of \"catalogs\"");
+        if (m_headers.isEmpty())
+            missing << QStringLiteral("no C headers in the packages of \"headers\"");
+        if (m_names.isEmpty())
+            missing << QStringLiteral("no programs in the packages of \"programs\"");
+    }
     if (why)
-        *why = missing.join(QStringLiteral(", "));
+        *why = missing.join(QStringLiteral("; "));
     return missing.isEmpty();
+}
+
+QString MachineText::packages() const
+{
+    return m_packages.join(QStringLiteral(", "));
 }
 
 QStringList MachineText::prose(bool chinese, QRandomGenerator& rng, int atLeastChars) const
@@ -336,17 +451,17 @@ QStringList MachineText::code(QRandomGenerator& rng, int lines) const
 
 QString MachineText::fileName(QRandomGenerator& rng) const
 {
-    return m_names.isEmpty() ? QStringLiteral("read_me.txt") : m_names[int(rng.bounded(quint32(m_names.size())))];
+    return pick(rng, m_names);
 }
 
 QString MachineText::chineseWord(QRandomGenerator& rng) const
 {
-    return m_chineseWords.isEmpty() ? QStringLiteral("文件") : m_chineseWords[int(rng.bounded(quint32(m_chineseWords.size())))];
+    return pick(rng, m_chineseWords);
 }
 
 QString MachineText::englishWord(QRandomGenerator& rng) const
 {
-    return m_englishWords.isEmpty() ? QStringLiteral("file") : m_englishWords[int(rng.bounded(quint32(m_englishWords.size())))];
+    return pick(rng, m_englishWords);
 }
 
 }  // namespace tessary::test::ocrcorpus

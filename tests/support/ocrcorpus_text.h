@@ -1,12 +1,13 @@
 #pragma once
 
-// Real text found on the machine, for the pages the corpus renders: man
-// pages (English ones, and the Chinese ones that man-db, passwd and login
-// ship), the Chinese message catalogs of the installed programs (an English
-// message and its Chinese translation), C headers, and the names of
-// installed programs and documentation folders. Files are listed once in
-// sorted order and picked by the caller's random generator, so a seed gives
-// the same text on the same machine.
+// Real text of the machine, for the pages the corpus renders, read only from
+// the files of the Debian packages that ocrcorpus.sources names for each
+// source: English and Chinese man pages, the Chinese message catalogs of
+// programs (an English message and its Chinese translation), C headers, and
+// names of programs and packages. Files are listed once in sorted order and
+// picked by the caller's random generator, so a seed gives the same text on
+// every machine with those packages installed; a missing package or file
+// leaves it unusable, saying which.
 
 #include "tests/support/ocrcorpus.h"
 
@@ -25,8 +26,10 @@ class MachineText {
 public:
     static const MachineText& get();
 
-    // Whether anything was found to draw from.
+    // Whether all the sources are there; what is missing otherwise.
     bool usable(QString* why) const;
+    // The packages read, with their versions: "coreutils 9.1-1, …".
+    QString packages() const;
 
     // Paragraphs of running text, each one line, from one man page or
     // catalog picked at random: English, or Chinese (which holds the Latin
@@ -46,6 +49,8 @@ public:
 
 private:
     MachineText();
+    QString m_problem;
+    QStringList m_packages;
     QStringList m_manEnglish, m_manChinese, m_headers, m_names;
     QList<QPair<QString, QString>> m_messages;  // short
     QStringList m_chineseHelp;                  // long translated texts, one paragraph each

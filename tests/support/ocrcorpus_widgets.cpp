@@ -229,6 +229,13 @@ std::optional<Page> widgetPage(const Rendering& r, QRandomGenerator& rng, QStrin
         groups.pop_back();
         window->layout()->activate();
     }
+    // A field shows the start of its text, as one the user has not typed
+    // in does (after setText its cursor is at the end, and a text longer
+    // than the field would show its end).
+    for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
+        if (!qobject_cast<QSpinBox*>(e->parentWidget()))
+            e->setCursorPosition(0);
+    }
     Page page;
     page.name = renderingName(r);
     page.style = QStringLiteral("Qt widgets (Fusion), %1, %2 px, %3").arg(face).arg(px).arg(dark ? "dark" : "light");
@@ -253,8 +260,18 @@ std::optional<Page> widgetPage(const Rendering& r, QRandomGenerator& rng, QStrin
         if (auto* l = qobject_cast<QLabel*>(w)) {
             add(l, l->text(), 0);
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            if (!qobject_cast<QSpinBox*>(e->parentWidget()))
-                add(e, e->text().isEmpty() ? e->placeholderText() : e->text(), pad);
+            if (!qobject_cast<QSpinBox*>(e->parentWidget())) {
+                // What the field has room for: a text cut at its end, a
+                // hint elided as the field draws it.
+                const QFontMetrics fm(e->font());
+                const int room = e->width() - 2 * pad;
+                QString shown = e->text();
+                if (shown.isEmpty())
+                    shown = fm.elidedText(e->placeholderText(), Qt::ElideRight, room);
+                while (!shown.isEmpty() && fm.horizontalAdvance(shown) > room)
+                    shown.chop(1);
+                add(e, shown, pad);
+            }
         } else if (auto* b = qobject_cast<QComboBox*>(w)) {
             add(b, b->currentText(), pad);
         } else if (auto* s = qobject_cast<QSpinBox*>(w)) {

@@ -13,4 +13,14 @@ int slowFactor();
 // A bound in milliseconds, stretched by slowFactor().
 inline int scaledMs(int ms) { return ms * slowFactor(); }
 
+// How long a window may take to be shown (exposed, active) on a loaded
+// machine, against Qt Test's 5 s; the wait ends as soon as it is.
+constexpr int kWindowWaitMs = 30000;
+
+// What a build keeps resident of memory the program has already freed, for
+// a bound on resident memory: 0 for a plain build; AddressSanitizer holds
+// freed blocks back from reuse to catch a use after free (its quarantine,
+// 256 MiB unless ASAN_OPTIONS sets quarantine_size_mb).
+long long freedHeldBytes();
+
 }  // namespace tessary::test

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <xcb/xcb.h>
 #include <sys/stat.h>
+#include <poll.h>
 
 namespace tessary::test {
 
@@ -58,10 +59,10 @@ int runProgram(const QString& program, const QStringList& args, QByteArray* out,
     if (!workDir.isEmpty())
         p.setWorkingDirectory(workDir);
     p.start(program, args);
-    if (!p.waitForStarted(10000))
+    if (!p.waitForStarted(scaledMs(10000)))
         return -1;
     p.closeWriteChannel();
-    if (!p.waitForFinished(timeoutMs)) {
+    if (!p.waitForFinished(scaledMs(timeoutMs))) {
         p.kill();
         p.waitForFinished(2000);
         return -1;
@@ -248,6 +249,76 @@ quint64 waitForWindowNamed(const QString& pattern, int timeoutMs, const QStringL
     }
 }
 
+struct ClipboardHolder::Connection {
+    xcb_connection_t* c = nullptr;
+    xcb_window_t window = 0;
+    xcb_atom_t clipboard = 0;
+};
+
+ClipboardHolder::ClipboardHolder()
+    : m_x(std::make_unique<Connection>())
+{
+    int screenNumber = 0;
+    m_x->c = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(m_x->c))
+        return;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_x->c));
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.data)
+        return;
+    m_x->window = xcb_generate_id(m_x->c);
+    xcb_create_window(m_x->c, XCB_COPY_FROM_PARENT, m_x->window, it.data->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    static const char kName[] = "CLIPBOARD";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(m_x->c, xcb_intern_atom(m_x->c, 0, uint16_t(strlen(kName)), kName), nullptr);
+    if (!atom)
+        return;
+    m_x->clipboard = atom->atom;
+    free(atom);
+    xcb_set_selection_owner(m_x->c, m_x->window, m_x->clipboard, XCB_CURRENT_TIME);
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(m_x->c, xcb_get_selection_owner(m_x->c, m_x->clipboard), nullptr);
+    m_holds = owner && owner->owner == m_x->window;
+    free(owner);
+}
+
+ClipboardHolder::~ClipboardHolder()
+{
+    xcb_disconnect(m_x->c);
+}
+
+bool ClipboardHolder::holds() const
+{
+    return m_holds;
+}
+
+bool ClipboardHolder::waitTakenAway(int timeoutMs)
+{
+    if (!m_holds)
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    const int limit = scaledMs(timeoutMs);
+    xcb_flush(m_x->c);
+    for (;;) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_x->c)) {
+            const bool cleared = (e->response_type & 0x7f) == XCB_SELECTION_CLEAR;
+            free(e);
+            if (cleared) {
+                m_holds = false;
+                return true;
+            }
+        }
+        const qint64 left = limit - clock.elapsed();
+        if (left <= 0 || xcb_connection_has_error(m_x->c))
+            return false;
+        pollfd fd{xcb_get_file_descriptor(m_x->c), POLLIN, 0};
+        ::poll(&fd, 1, int(left));
+    }
+}
+
 QList<quint64> clientStacking()
 {
     QByteArray out;
@@ -290,6 +361,16 @@ bool isShownToast(const QWidget* w)
     return w->inherits("tessary::ToastNotification") && w->isVisible();
 }
 
+// The first toast on screen, in the order of the top-level windows.
+QWidget* firstShownToast()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (isShownToast(w))
+            return w;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 QStringList toastTexts()
@@ -310,6 +391,46 @@ void hideToasts()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (isShownToast(w))
             w->hide();
+}
+
+void closeToasts()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("tessary::ToastNotification"))
+            w->close();
+    QCoreApplication::processEvents();
+}
+
+QStringList firstToastTexts()
+{
+    QStringList texts;
+    if (QWidget* toast = firstShownToast()) {
+        for (QLabel* label : toast->findChildren<QLabel*>()) {
+            if (label->text().size() > 1)
+                texts << label->text();
+        }
+    }
+    return texts;
+}
+
+bool toastSays(const QString& title, const QString& text)
+{
+    const QStringList texts = firstToastTexts();
+    return texts.contains(title) && (text.isEmpty() || texts.contains(text));
+}
+
+ToastText currentToast()
+{
+    ToastText out;
+    if (QWidget* toast = firstShownToast()) {
+        for (QLabel* l : toast->findChildren<QLabel*>()) {
+            if (l->text().startsWith(QStringLiteral("Tessary · ")))
+                out.title = l->text();
+            else if (!l->text().isEmpty() && l->pixmap().isNull())
+                out.text = l->text();
+        }
+    }
+    return out;
 }
 
 }  // namespace tessary::test

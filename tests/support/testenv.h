@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 class QMenu;
 class QTimer;
@@ -33,7 +34,8 @@ int fileMode(const QString& path);
 QProcessEnvironment environmentWith(const QStringList& extra);
 
 // Runs a program to its end and returns its exit code (-1 when it did not
-// start or finish within timeoutMs). Output is collected when asked.
+// start or finish within timeoutMs, stretched by the build's slow factor).
+// Output is collected when asked.
 int runProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr,
                QByteArray* err = nullptr, int timeoutMs = 30000,
                const QStringList& extraEnv = {}, const QString& workDir = {});
@@ -74,6 +76,26 @@ QList<XWindow> windowsNamed(const QString& pattern, const QString& className = {
 // ("NAME=value") points it at another display.
 quint64 waitForWindowNamed(const QString& pattern, int timeoutMs = 30000, const QStringList& extraEnv = {});
 
+// Owns the CLIPBOARD selection through an X connection of its own, apart
+// from the application's, and tells when another client has taken it: the
+// server's SelectionClear is read on that connection alone, so the
+// application's event loop does not run meanwhile and it has not yet
+// handled the news of the new owner.
+class ClipboardHolder {
+public:
+    ClipboardHolder();
+    ~ClipboardHolder();
+    bool holds() const;
+    // Blocks until another client owns CLIPBOARD; false when none has
+    // within timeoutMs (stretched by the build's slow factor).
+    bool waitTakenAway(int timeoutMs = 10000);
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> m_x;
+    bool m_holds = false;
+};
+
 // The window manager's stacking of the windows it manages, bottom first
 // (the root's "_NET_CLIENT_LIST_STACKING"); the ids are the windows' winId().
 QList<quint64> clientStacking();
@@ -89,6 +111,24 @@ QStringList toastTexts();
 
 // Hides every toast, so that a step does not read one an earlier step left up.
 void hideToasts();
+
+// Closes every toast, shown or not, and lets the closing through.
+void closeToasts();
+
+// The texts of the first toast on screen, its title first, without its
+// one-letter close button; empty when none is shown.
+QStringList firstToastTexts();
+// Whether the first toast on screen has this title and text (any text when
+// `text` is empty).
+bool toastSays(const QString& title, const QString& text = {});
+
+// The first toast on screen: its title (the label "Tessary · …") and its text
+// (the other label with words, not the thumbnail); empty when none is shown.
+struct ToastText {
+    QString title;
+    QString text;
+};
+ToastText currentToast();
 
 // The tests of one folder build into one program (tests_<folder>), so that a
 // build compiles, scans and links one program per area rather than one per

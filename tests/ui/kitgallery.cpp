@@ -4,6 +4,7 @@
 //   kitgallery <folder>     (run inside an X session, e.g. tests/support/session.sh)
 #include "core/application.h"
 #include "core/configmanager.h"
+#include "tests/support/windowwait.h"
 #include "ui/icondrawing.h"
 #include "ui/iconfactory.h"
 #include "ui/messagebox.h"
@@ -137,7 +138,7 @@ int main(int argc, char** argv)
                                   b.cancel.isEmpty() ? QString() : QStringLiteral("是"), b.cancel);
             box.move(100, 100);
             box.show();
-            if (!QTest::qWaitForWindowExposed(&box))
+            if (!test::waitExposed(&box))
                 qWarning("box not exposed");
             QTest::qWait(50);
             save(box.grab().toImage(),

@@ -1,13 +1,25 @@
 // Button: the colours of each variant in both themes, the measures of each
 // size with and without a key chip, restyling only on change, the leading icon
 // following variant and theme, and the chip drawn where the padding leaves room.
+// Keyboard access for every button of a window: Enter presses the focused
+// one, before a shortcut of its window; a line edit's clear button has a name,
+// and so has a text field the code left unnamed.
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "tests/ui/kitfixture.h"
 #include "ui/button.h"
 #include "ui/kbd.h"
 #include "ui/palette.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTextEdit>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QShortcut>
+#include <QSignalSpy>
+#include <QToolButton>
 
 using namespace tessary;
 using test::iconInk;
@@ -53,6 +65,10 @@ private Q_SLOTS:
     void chipIsPainted_data();
     void chipIsPainted();
     void disabledLook();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void clearButtonHasAName();
+    void unnamedFieldsTakeTheirPlaceholder();
     void cleanupTestCase();
 
 private:
@@ -206,7 +222,7 @@ void TestButton::unchangedValuesDoNotRestyle()
 {
     Button b;
     b.show();  // style changes are announced to polished widgets
-    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    QVERIFY(test::waitExposed(&b));
     SheetWatcher watcher;
     b.installEventFilter(&watcher);
     b.setVariant(Button::Variant::Default);
@@ -229,7 +245,7 @@ void TestButton::ghostKeepsItsBorder()
 {
     Button b(QStringLiteral("幽灵"), Button::Variant::Ghost);
     b.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    QVERIFY(test::waitExposed(&b));
     const QSize before = b.sizeHint();
     b.setAttribute(Qt::WA_UnderMouse, true);
     b.update();
@@ -277,7 +293,7 @@ void TestButton::chipIsPainted()
     b.setSizeVariant(Button::SizeVariant(size));
     b.setKbd(QStringLiteral("F6"));
     b.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    QVERIFY(test::waitExposed(&b));
     const QImage img = test::render(&b);
     const QSize chip = ui::Kbd::chipSize(QStringLiteral("F6"));
     const QRect r(b.width() - inset - chip.width(), (b.height() - chip.height()) / 2, chip.width(), chip.height());
@@ -303,6 +319,136 @@ void TestButton::disabledLook()
     b.resize(80, 30);
     const QImage img = test::render(&b);
     QCOMPARE(QColor(img.pixel(0, 15)), ui::Color::Border);
+}
+
+void TestButton::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("pressed");
+    const int none = int(Qt::NoModifier);
+    QTest::newRow("kit button, Return") << "kit" << int(Qt::Key_Return) << none << true;
+    QTest::newRow("kit button, keypad Enter") << "kit" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+    // Qt's own buttons in the same window are served too.
+    QTest::newRow("plain push button") << "push" << int(Qt::Key_Return) << none << true;
+    QTest::newRow("tool button") << "tool" << int(Qt::Key_Return) << none << true;
+    QTest::newRow("check box keeps Space only") << "check" << int(Qt::Key_Return) << none << false;
+    QTest::newRow("Ctrl+Return is not Enter") << "kit" << int(Qt::Key_Return) << int(Qt::ControlModifier) << false;
+}
+
+void TestButton::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, pressed);
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* kit = new Button(QStringLiteral("确定"), Button::Variant::Primary, &window);
+    auto* push = new QPushButton(QStringLiteral("推"), &window);
+    auto* tool = new QToolButton(&window);
+    tool->setText(QStringLiteral("工具"));
+    tool->setFocusPolicy(Qt::StrongFocus);
+    auto* check = new QCheckBox(QStringLiteral("勾"), &window);
+    for (QWidget* w : {static_cast<QWidget*>(kit), static_cast<QWidget*>(push), static_cast<QWidget*>(tool),
+                       static_cast<QWidget*>(check)})
+        row->addWidget(w);
+    // A shortcut of the window on the same key: the focused button comes first.
+    int shortcutFired = 0;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Return), &window);
+    connect(shortcut, &QShortcut::activated, &window, [&] { ++shortcutFired; });
+    window.show();
+    QVERIFY(test::waitExposed(&window));
+    window.activateWindow();
+    QVERIFY(test::waitActive(&window));
+
+    QAbstractButton* target = kind == QLatin1String("kit")    ? static_cast<QAbstractButton*>(kit)
+                              : kind == QLatin1String("push") ? static_cast<QAbstractButton*>(push)
+                              : kind == QLatin1String("tool") ? static_cast<QAbstractButton*>(tool)
+                                                              : static_cast<QAbstractButton*>(check);
+    target->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(target->hasFocus(), test::windowWaitMs());
+    QSignalSpy clicked(target, &QAbstractButton::clicked);
+    QTest::keyClick(window.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (pressed) {
+        QTRY_COMPARE(clicked.size(), 1);
+        QCOMPARE(shortcutFired, 0);
+    } else {
+        // Nothing is pressed later either: the click of animateClick() comes
+        // on a timer, and the wait covers it.
+        QTest::qWait(300);
+        QCOMPARE(clicked.size(), 0);
+        QVERIFY(!check->isChecked());
+    }
+    // The key of a button without the focus presses nothing.
+    QSignalSpy other(kit == target ? static_cast<QAbstractButton*>(push) : static_cast<QAbstractButton*>(kit),
+                     &QAbstractButton::clicked);
+    QCOMPARE(other.size(), 0);
+}
+
+void TestButton::clearButtonHasAName()
+{
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    row->addWidget(new Button(QStringLiteral("搜"), Button::Variant::Default, &window));
+    auto* search = new QLineEdit(&window);
+    // A leading icon is another of Qt's icon buttons: it is no clear button.
+    search->addAction(QIcon(QPixmap(8, 8)), QLineEdit::LeadingPosition);
+    search->setClearButtonEnabled(true);
+    row->addWidget(search);
+    window.show();
+    QVERIFY(test::waitExposed(&window));
+    QStringList names;
+    for (QToolButton* b : search->findChildren<QToolButton*>())
+        names << b->accessibleName();
+    names.sort();
+    QCOMPARE(names, (QStringList{QString(), QStringLiteral("清除输入")}));
+}
+
+// A text field the code left unnamed is named by its placeholder; one that
+// has a name keeps it, and a combo's own line edit is the combo's.
+void TestButton::unnamedFieldsTakeTheirPlaceholder()
+{
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    row->addWidget(new Button(QStringLiteral("搜"), Button::Variant::Default, &window));
+    auto* plain = new QLineEdit(&window);
+    plain->setPlaceholderText(QStringLiteral("按名称搜索"));
+    auto* named = new QLineEdit(&window);
+    named->setPlaceholderText(QStringLiteral("占位"));
+    named->setAccessibleName(QStringLiteral("文件名"));
+    auto* text = new QTextEdit(&window);
+    text->setPlaceholderText(QStringLiteral("问点什么"));
+    auto* combo = new QComboBox(&window);
+    combo->setEditable(true);
+    combo->lineEdit()->setPlaceholderText(QStringLiteral("选一个"));
+    for (QWidget* w : {static_cast<QWidget*>(plain), static_cast<QWidget*>(named), static_cast<QWidget*>(text),
+                       static_cast<QWidget*>(combo)})
+        row->addWidget(w);
+    window.show();
+    QVERIFY(test::waitExposed(&window));
+    QCOMPARE(plain->accessibleName(), QStringLiteral("按名称搜索"));
+    QCOMPARE(named->accessibleName(), QStringLiteral("文件名"));
+    QCOMPARE(text->accessibleName(), QStringLiteral("问点什么"));
+    QVERIFY(combo->lineEdit()->accessibleName().isEmpty());
+    // A switch of language: the owner sets the new placeholder when it takes
+    // the change, and the name follows; a name the code gave stays.
+    plain->setPlaceholderText(QStringLiteral("Search by name"));
+    named->setPlaceholderText(QStringLiteral("Placeholder"));
+    for (QWidget* w : {static_cast<QWidget*>(plain), static_cast<QWidget*>(named)}) {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(w, &change);
+    }
+    QTRY_COMPARE(plain->accessibleName(), QStringLiteral("Search by name"));
+    QCOMPARE(named->accessibleName(), QStringLiteral("文件名"));
+    // A name the code gives later wins over the placeholder's.
+    plain->setAccessibleName(QStringLiteral("历史搜索"));
+    plain->setPlaceholderText(QStringLiteral("Find"));
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(plain, &change);
+    QTest::qWait(50);
+    QCOMPARE(plain->accessibleName(), QStringLiteral("历史搜索"));
 }
 
 void TestButton::cleanupTestCase()

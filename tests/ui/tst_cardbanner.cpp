@@ -3,6 +3,7 @@
 // kinds and icon override, and its wrapping at 72 digit widths or the parent's.
 #include "core/logging.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "tests/ui/kitfixture.h"
 #include "ui/banner.h"
 #include "ui/card.h"
@@ -78,7 +79,7 @@ void TestCardBanner::headerSubtitleVisibility()
     Card card;
     card.setHeader(QStringLiteral("快捷键"), QString());
     card.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QVERIFY(test::waitExposed(&card));
     auto* sub = card.findChild<QLabel*>(QStringLiteral("TvCardSub"));
     QVERIFY(sub);
     QVERIFY(!sub->isVisible());
@@ -98,7 +99,7 @@ void TestCardBanner::belowToTrailing()
     card.resize(500, 120);
     card.setHeader(QStringLiteral("标题"), QStringLiteral("说明"), Card::HeadNote::Below);
     card.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QVERIFY(test::waitExposed(&card));
     QLabel* sub = card.findChild<QLabel*>(QStringLiteral("TvCardSub"));
     QVERIFY(sub && sub->wordWrap());
     card.setHeader(QStringLiteral("标题"), QStringLiteral("说明"), Card::HeadNote::Trailing);
@@ -126,7 +127,7 @@ void TestCardBanner::headWidgetsAndTrailingNote()
     card.addHeadWidget(nullptr);
     card.setHeader(QStringLiteral("标题"), QStringLiteral("注"), Card::HeadNote::Trailing);
     card.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QVERIFY(test::waitExposed(&card));
     QLabel* note = card.findChild<QLabel*>(QStringLiteral("TvCardNote"));
     // A note placed later follows the head widgets.
     QTRY_VERIFY(note->mapTo(&card, QPoint()).x() > head->mapTo(&card, QPoint()).x());
@@ -166,7 +167,7 @@ void TestCardBanner::padding()
     flush.body()->addWidget(content);
     flush.resize(200, 60);
     flush.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&flush));
+    QVERIFY(test::waitExposed(&flush));
     QTRY_COMPARE(content->geometry().topLeft(), QPoint(1, 1));
     QCOMPARE(content->geometry().right(), flush.width() - 2);
 }
@@ -253,7 +254,7 @@ void TestCardBanner::bannerTitleAndActions()
     Banner banner(Banner::Kind::Info);
     banner.setText(QStringLiteral("文本"));
     banner.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&banner));
+    QVERIFY(test::waitExposed(&banner));
     auto* title = banner.findChild<QLabel*>(QStringLiteral("TvBannerTitle"));
     QVERIFY(!title->isVisible());
     banner.setTitle(QStringLiteral("标题"));
@@ -282,7 +283,7 @@ void TestCardBanner::bannerWrapping()
     l->addStretch();
     wide.resize(1600, 400);
     wide.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&wide));
+    QVERIFY(test::waitExposed(&wide));
     auto* text = banner->findChild<QLabel*>(QStringLiteral("TvBannerText"));
     auto* column = text->parentWidget();
     const int cap = 72 * QFontMetrics(text->font()).horizontalAdvance(QLatin1Char('0'));

@@ -4,6 +4,7 @@
 // eyedropper taking the screen pixel under a real click (not the dialog's own).
 #include "tests/support/screensettle.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "tests/ui/kitfixture.h"
 #include "ui/colorpickerdialog.h"
 #include "ui/palette.h"
@@ -339,13 +340,13 @@ void TestColorPicker::centresOnTheOwner()
     QWidget owner;
     owner.setGeometry(300, 200, 800, 600);
     owner.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QVERIFY(test::waitExposed(&owner));
     ColorPickerDialog d(QColor(Qt::red), &owner, QString(), false);
     const QPoint want = owner.frameGeometry().center() - d.rect().center();
     QCOMPARE(d.pos(), want);
     // Near the screen edge the dialog is clamped onto the screen.
     owner.move(-700, -500);
-    QTRY_VERIFY(owner.frameGeometry().left() < 0);
+    QTRY_VERIFY_WITH_TIMEOUT(owner.frameGeometry().left() < 0, test::windowWaitMs());
     d.centerOnOwnerWindow(&owner);
     const QRect avail = owner.screen()->availableGeometry();
     QVERIFY(d.x() >= avail.left() && d.y() >= avail.top());
@@ -397,10 +398,10 @@ void TestColorPicker::eyedropperTakesTheScreenPixel()
     Plate plate(plateColour);
     plate.setGeometry(QGuiApplication::primaryScreen()->geometry());
     plate.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plate));
+    QVERIFY(test::waitExposed(&plate));
     ColorPickerDialog d(QColor(10, 20, 30, 90), &plate, QString(), false);
     d.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(test::waitExposed(&d));
     test::paintedOnServer(&d);  // the screen holds the dialog as drawn
     const QPoint spot = d.mapToGlobal(QPoint(d.width() / 2, d.height() - 30));
     QVERIFY(d.frameGeometry().contains(spot));
@@ -432,7 +433,7 @@ void TestColorPicker::eyedropperGoesThroughTheHook()
     });
     ColorPickerDialog d(QColor(1, 1, 1, 200), nullptr, QString(), false);
     d.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(test::waitExposed(&d));
     QTimer::singleShot(300, [] {
         test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("77"),
                                                      QStringLiteral("66"), QStringLiteral("click"), QStringLiteral("3")});
@@ -484,7 +485,7 @@ void TestColorPicker::eyedropperEscapeKeepsTheColour()
     });
     ColorPickerDialog d(QColor(5, 6, 7), nullptr, QString(), false);
     d.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(test::waitExposed(&d));
     QTimer::singleShot(300, [] {
         test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     });

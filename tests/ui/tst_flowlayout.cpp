@@ -1,6 +1,7 @@
 // Flow layout: wrapping at the last usable pixel column, margins, spacings,
 // oversized items, height for width, and item ownership on take.
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/flowlayout.h"
 
 #include <QWidget>
@@ -205,7 +206,7 @@ void TestFlowLayout::onAWidget()
     }
     host.resize(340, 200);
     host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QVERIFY(test::waitExposed(&host));
     QTRY_COMPARE(tiles.at(2)->pos(), QPoint(224, 0));
     QCOMPARE(tiles.at(3)->pos(), QPoint(0, 52));
     QCOMPARE(l->heightForWidth(340), 92);

@@ -2,6 +2,7 @@
 // controls shown only when present, inline and stacked arrangement, extras
 // between label and hint, the fixed text column, and the empty state's parts.
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "tests/ui/kitfixture.h"
 #include "ui/empty.h"
 #include "ui/formrow.h"
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void rowStyle();
     void controlsShownWhenPresent();
     void inlineAndStacked();
+    void narrowInlineRowPutsControlsUnder();
     void extrasBetweenLabelAndHint();
     void fixedTextColumn();
     void hintHidesWhenEmpty();
@@ -101,7 +103,7 @@ void TestFormRow::controlsShownWhenPresent()
         test::KitApp::setDark(dark);
         FormRow row(QStringLiteral("声音"), QString());
         row.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        QVERIFY(test::waitExposed(&row));
         QWidget* controls = controlsOf(row);
         QVERIFY(controls);
         QVERIFY(!controls->isVisible());
@@ -121,7 +123,7 @@ void TestFormRow::inlineAndStacked()
     row.addControl(button);
     row.resize(900, 120);
     row.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QVERIFY(test::waitExposed(&row));
     auto* label = row.findChild<QLabel*>(QStringLiteral("TvFormRowLabel"));
     QWidget* controls = button->parentWidget();
     const auto inlineCheck = [&] {
@@ -144,6 +146,45 @@ void TestFormRow::inlineAndStacked()
     QCOMPARE(row.layout()->count(), 1);
     QVERIFY(controls->isVisible());
     QCOMPARE(row.layout()->contentsMargins(), QMargins(0, 12, 0, 12));
+}
+
+// An inline row too narrow for its controls beside the text puts them under
+// it, and asks its parent only for the wider of the two; with room again
+// they go back beside the text.
+void TestFormRow::narrowInlineRowPutsControlsUnder()
+{
+    // Inside a host without a layout, so nothing but the test sizes the row.
+    QWidget host;
+    host.resize(1000, 200);
+    FormRow row(QStringLiteral("主题"), QStringLiteral("切换时所有已打开窗口一起重绘"), &host);
+    auto* wide = new QPushButton(QStringLiteral("一个相当宽的控件，放不进窄行"));
+    wide->setFixedWidth(240);
+    row.addControl(wide);
+    const int text = FormRow::textColumnWidth();
+    QCOMPARE(row.minimumSizeHint().width(), text);
+    auto* label = row.findChild<QLabel*>(QStringLiteral("TvFormRowLabel"));
+    QWidget* controls = wide->parentWidget();
+    const auto beside = [&] { return controls->mapTo(&row, QPoint()).x() >= label->mapTo(&row, QPoint()).x() + text; };
+    const auto under = [&] {
+        return controls->mapTo(&row, QPoint()).y() > label->mapTo(&row, QPoint()).y() + label->height() &&
+               controls->mapTo(&row, QPoint()).x() + controls->width() <= row.width();
+    };
+    row.resize(text + 16 + 240, 160);
+    host.show();
+    QVERIFY(test::waitExposed(&host));
+    QTRY_VERIFY_WITH_TIMEOUT(row.width() == text + 16 + 240 && beside(), test::windowWaitMs());
+    QCOMPARE(row.layout()->count(), 1);
+    row.resize(text + 16 + 239, 160);
+    QTRY_VERIFY_WITH_TIMEOUT(row.width() == text + 16 + 239 && under(), test::windowWaitMs());
+    QCOMPARE(label->width(), text);
+    row.resize(900, 160);
+    QTRY_VERIFY_WITH_TIMEOUT(row.width() == 900 && beside(), test::windowWaitMs());
+    QCOMPARE(row.layout()->count(), 1);
+    // A stacked row is stacked at any width; one without controls asks for its text only.
+    row.setLayoutMode(FormRow::Layout::Stacked);
+    QTRY_VERIFY(under());
+    FormRow bare(QStringLiteral("标签"), QString());
+    QVERIFY(bare.minimumSizeHint().width() >= text);
 }
 
 void TestFormRow::extrasBetweenLabelAndHint()
@@ -182,7 +223,7 @@ void TestFormRow::fixedTextColumn()
         row.addControl(new QCheckBox);
         row.resize(width, 200);
         row.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        QVERIFY(test::waitExposed(&row));
         auto* label = row.findChild<QLabel*>(QStringLiteral("TvFormRowLabel"));
         QTRY_COMPARE(label->width(), w);
         QCOMPARE(label->font().pixelSize(), 13);
@@ -196,7 +237,7 @@ void TestFormRow::hintHidesWhenEmpty()
 {
     FormRow row(QStringLiteral("标签"), QStringLiteral("提示"));
     row.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QVERIFY(test::waitExposed(&row));
     auto* hint = row.findChild<QLabel*>(QStringLiteral("TvFormRowHint"));
     QVERIFY(hint->isVisible());
     QCOMPARE(hint->font().pixelSize(), 11);
@@ -213,7 +254,7 @@ void TestFormRow::emptyParts()
     empty.setText(QStringLiteral("按下快捷键开始第一张截图。"));
     empty.resize(600, 400);
     empty.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&empty));
+    QVERIFY(test::waitExposed(&empty));
     QCOMPARE(empty.objectName(), QStringLiteral("TvEmpty"));
     auto* icon = empty.findChild<QLabel*>(QStringLiteral("TvEmptyIcon"));
     auto* footnote = empty.findChild<QLabel*>(QStringLiteral("TvEmptyFootnote"));

@@ -7,6 +7,7 @@
 // at, value controls added later that wait for focus before the wheel, and a
 // body that follows its foot while it grows there.
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "tests/ui/kitfixture.h"
 #include "ui/banner.h"
 #include "ui/floatingnotice.h"
@@ -89,7 +90,7 @@ private Q_SLOTS:
         dlg.resize(300, 200);
         dlg.move(100, 100);
         dlg.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(test::waitExposed(&dlg));
         QVERIFY(dlg.windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(dlg.dragBandHeight(), 36);
         const QPoint moved = dragFrom(dlg, y);
@@ -128,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(made.text->text(), QStringLiteral("标题"));
         QCOMPARE(made.close->objectName(), QStringLiteral("TitleClose"));
         dlg.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(test::waitExposed(&dlg));
         made.close->click();
         QTRY_VERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), result);
@@ -136,7 +137,7 @@ private Q_SLOTS:
         // Escape rejects, with or without a modifier.
         dlg.setResult(-1);
         dlg.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(test::waitExposed(&dlg));
         QTest::keyClick(&dlg, Qt::Key_Escape, Qt::ShiftModifier);
         QTRY_VERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
@@ -216,18 +217,18 @@ private Q_SLOTS:
         auto* label = new QLabel(QStringLiteral("内容"), &page);
         page.column()->addWidget(label);
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(test::waitExposed(&page));
         QVERIFY(!page.close());
         QVERIFY(page.isHidden());
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(test::waitExposed(&page));
         QVERIFY(label->isVisible());
 
         // A scrolling page closes as any widget does.
         ui::HubPage plain({QStringLiteral("Plain"), QStringLiteral("PlainScroll")});
         QVERIFY(!plain.windowFlags().testFlag(Qt::FramelessWindowHint));
         plain.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&plain));
+        QVERIFY(test::waitExposed(&plain));
         QVERIFY(plain.close());
 
         // A page of tabs has the same bare column, but is never a window of
@@ -260,7 +261,7 @@ private Q_SLOTS:
         page.column()->addStretch(1);
         page.resize(width, 400);
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(test::waitExposed(&page));
         ui::Banner* notice = page.noticeBanner();
         QVERIFY(notice);
         QVERIFY(notice->isHidden());
@@ -310,7 +311,7 @@ private Q_SLOTS:
         notice.setAnchor(body);
         host.resize(500, 300);
         host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(test::waitExposed(&host));
         notice.showFor(3000);
         QCOMPARE(label->parentWidget(), &host);
         QCOMPARE(label->geometry().top(), body->geometry().top() + 8);
@@ -339,7 +340,7 @@ private Q_SLOTS:
             column->addStretch(1);
             host.resize(300, 200);
             host.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&host));
+            QVERIFY(test::waitExposed(&host));
             const int before = button->y();
             progress->show();
             column->activate();
@@ -381,7 +382,7 @@ private Q_SLOTS:
         body.column->addWidget(combo);
         dlg.resize(360, 400);
         dlg.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(test::waitExposed(&dlg));
         QTRY_VERIFY(body.area->height() <= 120);
         QVERIFY(body.area->verticalScrollBar()->maximum() > 0);
         QCOMPARE(combo->focusPolicy(), Qt::StrongFocus);
@@ -417,7 +418,7 @@ private Q_SLOTS:
 
         host.resize(300, 400);
         host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(test::waitExposed(&host));
         addRows(40);
         QTRY_VERIFY(bar->maximum() > 0);
         QTRY_COMPARE(bar->value(), bar->maximum());

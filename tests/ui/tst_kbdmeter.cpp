@@ -2,6 +2,7 @@
 // the lit bars for levels at and around the steps, clamping, signals and
 // repaints, the inactive state and mouse transparency.
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "tests/ui/kitfixture.h"
 #include "ui/kbd.h"
 #include "ui/levelmeter.h"
@@ -148,7 +149,7 @@ void TestKbdMeter::textChangeAsksForLayout()
     auto* k = new Kbd(QStringLiteral("A"));
     layout->addWidget(k);
     host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QVERIFY(test::waitExposed(&host));
     const int narrow = k->width();
     k->setText(QStringLiteral("Ctrl+Alt+A"));
     QVERIFY(k->sizeHint().width() > narrow);
@@ -222,7 +223,7 @@ void TestKbdMeter::repaintsOnlyOnBarChange()
     LevelMeter m;
     m.setActive(true);
     m.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&m));
+    QVERIFY(test::waitExposed(&m));
     PaintCounter counter;
     m.installEventFilter(&counter);
     QTest::qWait(30);
@@ -285,7 +286,7 @@ void TestKbdMeter::clicksPassThrough()
     auto* meter = new LevelMeter(&host);
     meter->setGeometry(10, 10, 53, 16);
     host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QVERIFY(test::waitExposed(&host));
     QVERIFY(meter->testAttribute(Qt::WA_TransparentForMouseEvents));
     QSignalSpy clicked(below, &QPushButton::clicked);
     QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, QPoint(30, 18));

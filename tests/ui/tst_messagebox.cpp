@@ -1,8 +1,9 @@
-// The themed message box: its buttons and answers, plain and rich text, size,
-// dragging by the title bar and restyling while open.
+// The themed message box: its buttons and answers, plain and rich text and
+// Markdown, size, dragging by the title bar and restyling while open.
 #include "core/application.h"
 #include "core/configmanager.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/messagebox.h"
 
 #include <QLabel>
@@ -190,6 +191,19 @@ void TestMessageBox::plainAndRichText()
         QVERIFY(!body->openExternalLinks());
         QVERIFY(!(body->textInteractionFlags() & Qt::LinksAccessibleByMouse));
     }
+    {
+        // Markdown is shown rendered: no stars left, the words in bold.
+        TessaryMessageBox box(nullptr, TessaryMessageBox::Info, QStringLiteral("t"),
+                              QStringLiteral("Tessary is **the side being called**.\n\n") + markup, QString(),
+                              QString(), TessaryMessageBox::Format::Markdown);
+        auto* body = box.findChild<QLabel*>(QStringLiteral("MsgBody"));
+        QCOMPARE(body->textFormat(), Qt::RichText);
+        QVERIFY2(body->text().contains(QStringLiteral("<b>the side being called</b>")), qPrintable(body->text()));
+        QVERIFY(!body->text().contains(QStringLiteral("**")));
+        // The markup written in it stays text.
+        QVERIFY(body->text().contains(QStringLiteral("&lt;b&gt;report.png&lt;/b&gt;")));
+        QVERIFY(!body->openExternalLinks());
+    }
 }
 
 void TestMessageBox::sizeAndWrap()
@@ -213,7 +227,7 @@ void TestMessageBox::dragByTitleBarOnly()
                           QStringLiteral("body text"));
     box.move(200, 200);
     box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(test::waitExposed(&box));
     const QPoint start = box.pos();
 
     // From the message area: no move.
@@ -225,7 +239,7 @@ void TestMessageBox::dragByTitleBarOnly()
     // From the title bar: follows the pointer.
     sendMouse(&box, QEvent::MouseButtonPress, QPoint(100, 10), Qt::LeftButton, Qt::LeftButton);
     sendMouse(&box, QEvent::MouseMove, QPoint(150, 40), Qt::NoButton, Qt::LeftButton);
-    QTRY_COMPARE(box.pos(), start + QPoint(50, 30));
+    QTRY_COMPARE_WITH_TIMEOUT(box.pos(), start + QPoint(50, 30), test::windowWaitMs());
     sendMouse(&box, QEvent::MouseButtonRelease, QPoint(150, 40), Qt::LeftButton, Qt::NoButton);
     const QPoint after = box.pos();
     // After the release, moves do nothing.
@@ -242,7 +256,7 @@ void TestMessageBox::restylesWhileOpen()
     TessaryMessageBox box(nullptr, TessaryMessageBox::Warning, QStringLiteral("t"),
                           QStringLiteral("body"));
     box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(test::waitExposed(&box));
     QCOMPARE(box.styleSheet(), TessaryMessageBox::msgDarkQss());
     const QRgb darkCorner = box.grab().toImage().pixel(box.width() / 2, box.height() - 4);
     ConfigManager::instance().setTheme(QStringLiteral("light"));

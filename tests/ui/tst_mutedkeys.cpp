@@ -1,7 +1,9 @@
-// The one look of a global hotkey: where the desktop has none, chips, buttons,
-// tooltips and menu rows show the key muted with a note saying so and where the
-// action is reached instead; keys of the program's own windows stay keys.
+// The one rule for a global hotkey: chips, buttons, tooltips and menu rows show
+// its key only while the hotkey service holds it; otherwise the key is left out
+// and a note says so and where the action is reached instead. Keys of the
+// program's own windows stay keys.
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "tests/ui/kitfixture.h"
 #include "ui/button.h"
 #include "ui/kbd.h"
@@ -30,53 +32,86 @@ bool hasColour(const QImage& img, const QRect& area, const QColor& colour)
     return false;
 }
 
+// Points the query at a set of held combinations, as the hotkey service would answer.
+void holdKeys(const QStringList& held)
+{
+    ui::setGlobalKeyQuery([held](const QKeySequence& keys) {
+        return held.contains(keys.toString(QKeySequence::PortableText));
+    });
+}
+
 }  // namespace
 
 class TestMutedKeys : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { m_kit = std::make_unique<test::KitApp>("tst_mutedkeys"); }
-    void cleanup() { ui::setGlobalHotkeysAvailable(false); }
+    void cleanup() { ui::setGlobalKeyQuery({}); }
     void cleanupTestCase() { m_kit.reset(); }
 
     void whatIsMuted_data()
     {
-        QTest::addColumn<bool>("available");
+        QTest::addColumn<QStringList>("held");
         QTest::addColumn<int>("reach");
+        QTest::addColumn<QString>("keys");
         QTest::addColumn<bool>("muted");
-        QTest::newRow("global, none here") << false << int(KeyReach::Global) << true;
-        QTest::newRow("global, available") << true << int(KeyReach::Global) << false;
-        QTest::newRow("window key, none here") << false << int(KeyReach::Window) << false;
-        QTest::newRow("window key, available") << true << int(KeyReach::Window) << false;
+        const int global = int(KeyReach::Global), window = int(KeyReach::Window);
+        QTest::newRow("global, none held") << QStringList{} << global << "F7" << true;
+        QTest::newRow("global, held") << QStringList{"F7"} << global << "F7" << false;
+        QTest::newRow("global, another key held") << QStringList{"F6"} << global << "F7" << true;
+        QTest::newRow("global chord, held") << QStringList{"Ctrl+Alt+R"} << global << "Ctrl+Alt+R" << false;
+        QTest::newRow("several, all held") << QStringList{"F7", "F8", "F9"} << global << "F7 / F8 / F9" << false;
+        QTest::newRow("several, one not held") << QStringList{"F7", "F9"} << global << "F7 / F8 / F9" << true;
+        QTest::newRow("window key, none held") << QStringList{} << window << "F7" << false;
+        QTest::newRow("window key, held") << QStringList{"F7"} << window << "F7" << false;
     }
     void whatIsMuted()
     {
-        QFETCH(bool, available);
+        QFETCH(QStringList, held);
         QFETCH(int, reach);
+        QFETCH(QString, keys);
         QFETCH(bool, muted);
-        ui::setGlobalHotkeysAvailable(available);
+        holdKeys(held);
         const auto r = KeyReach(reach);
-        QCOMPARE(ui::keyMuted(r), muted);
+        QCOMPARE(ui::keyMuted(r, keys), muted);
 
-        ui::Kbd chip(QStringLiteral("F7"));
-        chip.setReach(r, QStringLiteral("点这个按钮"));
-        QCOMPARE(chip.isMuted(), muted);
-        QCOMPARE(chip.toolTip(), muted ? ui::mutedKeyNote(QStringLiteral("F7"), QStringLiteral("点这个按钮")) : QString());
+        QWidget host;
+        auto* chip = new ui::Kbd(keys, &host);
+        chip->setReach(r, QStringLiteral("点这个按钮"));
+        host.show();
+        QCOMPARE(chip->isMuted(), muted);
+        QCOMPARE(chip->isVisible(), !muted);  // a key that is not held is not shown
+        QCOMPARE(chip->toolTip(), muted ? ui::mutedKeyNote(keys, QStringLiteral("点这个按钮")) : QString());
 
         ui::Button button(QStringLiteral("从剪贴板钉图"), ui::Button::Variant::Primary);
         button.setToolTip(QStringLiteral("自己的提示"));
-        button.setKbd(QStringLiteral("F7"), r, QStringLiteral("点这个按钮"));
+        button.setKbd(keys, r, QStringLiteral("点这个按钮"));
         QCOMPARE(button.kbdMuted(), muted);
-        QCOMPARE(button.kbd(), QStringLiteral("F7"));  // the key is still shown
+        QCOMPARE(button.kbd(), keys);
+        QCOMPARE(button.shownKbd(), muted ? QString() : keys);
         QCOMPARE(button.toolTip(), QStringLiteral("自己的提示"));
         QCOMPARE(button.shownToolTip().contains(QStringLiteral("不可用")), muted);
         QVERIFY(button.shownToolTip().startsWith(QStringLiteral("自己的提示")));
 
-        const QString tip = ui::keyToolTip(QStringLiteral("钉桌面"), QStringLiteral("F7"), r, QStringLiteral("点这个按钮"));
+        const QString tip = ui::keyToolTip(QStringLiteral("钉桌面"), keys, r, QStringLiteral("点这个按钮"));
         QVERIFY(tip.contains(QStringLiteral("钉桌面")));
-        QVERIFY(tip.contains(QStringLiteral("F7")));
+        QVERIFY(tip.contains(keys));
         QCOMPARE(tip.contains(QStringLiteral("不可用")), muted);
-        QCOMPARE(tip.contains(ui::mutedKeyInk().name()), muted);
+        // Not named beside the action as if it worked.
+        QCOMPARE(tip.contains(QStringLiteral("(%1)").arg(keys)), !muted);
+    }
+
+    // A muted key takes no room: the button is as wide as one without a key.
+    void mutedButtonKeepsNoRoomForTheKey()
+    {
+        ui::Button plain(QStringLiteral("全部显示"), ui::Button::Variant::Default);
+        ui::Button muted(QStringLiteral("全部显示"), ui::Button::Variant::Default);
+        muted.setKbd(QStringLiteral("F9"), KeyReach::Global, QStringLiteral("点这个按钮"));
+        QCOMPARE(muted.sizeHint().width(), plain.sizeHint().width());
+        holdKeys({QStringLiteral("F9")});
+        ui::Button live(QStringLiteral("全部显示"), ui::Button::Variant::Default);
+        live.setKbd(QStringLiteral("F9"), KeyReach::Global, QStringLiteral("点这个按钮"));
+        QVERIFY(live.sizeHint().width() > plain.sizeHint().width());
     }
 
     void noteNamesKeyAndWayIn()
@@ -138,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(hasColour(muted, textArea, ui::mutedKeyInk()));
     }
 
-    void menuRowsShowMutedKeys()
+    void menuRowsLeaveOutKeysNotHeld()
     {
         ui::KeyMenu menu;
         menu.setStyleSheet(QStringLiteral("QMenu{background:#202020;color:#ffffff;font-size:13px;}"
@@ -149,30 +184,35 @@ private Q_SLOTS:
         QAction* plain = menu.addAction(QStringLiteral("设置…"));
         QVERIFY(ui::KeyMenu::rowKeyMuted(muted));
         QVERIFY(!ui::KeyMenu::rowKeyMuted(plain));
-        QVERIFY(muted->isShortcutVisibleInContextMenu());
+        QVERIFY(!muted->isShortcutVisibleInContextMenu());
         QCOMPARE(muted->shortcut(), QKeySequence(QStringLiteral("F6")));
         QVERIFY(muted->toolTip().contains(QStringLiteral("F6")));
         QVERIFY(muted->toolTip().endsWith(QStringLiteral("点这一行")));
 
         menu.popup(QPoint(100, 100));
-        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QVERIFY(test::waitExposed(&menu));
         const QImage shot = menu.grab().toImage();
         const QRect row = menu.actionGeometry(muted);
-        const int keyWidth = QFontMetrics(menu.font()).horizontalAdvance(QStringLiteral("F6")) + 4;
-        const QRect keyArea(row.right() - 24 - keyWidth, row.top(), keyWidth + 4, row.height());
-        // The key is drawn at the right, in the muted ink, never in the row's white.
-        QVERIFY(hasColour(shot, keyArea, ui::mutedKeyInk()));
-        QVERIFY(!hasColour(shot, keyArea, Qt::white));
-        // The label itself stays in the row's colour.
-        QVERIFY(hasColour(shot, QRect(row.left(), row.top(), keyArea.left() - row.left(), row.height()), Qt::white));
+        // The key is neither drawn nor given room: the menu is as wide as
+        // the same rows without any key.
+        QVERIFY(!hasColour(shot, row, ui::mutedKeyInk()));
+        QVERIFY(hasColour(shot, row, Qt::white));
+        ui::KeyMenu bare;
+        bare.setStyleSheet(menu.styleSheet());
+        bare.addAction(QStringLiteral("区域截图"));
+        bare.addAction(QStringLiteral("设置…"));
+        QCOMPARE(menu.sizeHint().width(), bare.sizeHint().width());
 
-        // A live key is the style's own shortcut text again, and a cleared one
+        // A held key is the style's own shortcut text, and a cleared one
         // takes its note with it.
-        ui::setGlobalHotkeysAvailable(true);
+        holdKeys({QStringLiteral("F6")});
         ui::KeyMenu::setRowKey(muted, QKeySequence(QStringLiteral("F6")), KeyReach::Global, QStringLiteral("点这一行"));
         QVERIFY(!ui::KeyMenu::rowKeyMuted(muted));
+        QVERIFY(muted->isShortcutVisibleInContextMenu());
         QVERIFY(!muted->toolTip().contains(QStringLiteral("不可用")));
-        ui::setGlobalHotkeysAvailable(false);
+        menu.hide();
+        QVERIFY(menu.sizeHint().width() > bare.sizeHint().width());
+        ui::setGlobalKeyQuery({});
         ui::KeyMenu::setRowKey(muted, QKeySequence(), KeyReach::Global, QStringLiteral("点这一行"));
         QVERIFY(!ui::KeyMenu::rowKeyMuted(muted));
         QVERIFY(!muted->isShortcutVisibleInContextMenu());

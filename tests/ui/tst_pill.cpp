@@ -3,6 +3,7 @@
 // for each emphasis and hover state, its hover hook, and the breathing pulse,
 // sampled over time: a smooth 0 -> 1 -> 0 without jumps at the loop change.
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "tests/ui/kitfixture.h"
 #include "ui/palette.h"
 #include "ui/pill.h"
@@ -136,7 +137,7 @@ void TestPill::pillIcon()
 {
     ui::Pill p(QStringLiteral("AI"), Tone::Ai);
     p.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    QVERIFY(test::waitExposed(&p));
     p.setLeadingIcon(IconFactory::Kind::Sparkles);
     QVERIFY(p.hasLeadingIcon());
     QCOMPARE(p.iconSize(), QSize(10, 10));
@@ -357,7 +358,7 @@ void TestPill::breathSampledOverTime()
     pill.resize(80, 24);
     pill.setAccent(QColor(0xff, 0x9f, 0x45), false);
     pill.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&pill));
+    QVERIFY(test::waitExposed(&pill));
     pill.setEmphasis(ui::TitlebarPill::Emphasis::Breathing);
     QVariantAnimation* a = breath(&pill);
     // Sample the running pulse for more than one breath, across a loop change.

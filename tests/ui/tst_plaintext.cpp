@@ -1,5 +1,9 @@
-// Text from outside the program is shown literally by the kit's text setters.
+// Text from outside the program is shown literally by the kit's text setters;
+// a one-line label that gets narrow shortens its text with "…" and keeps the
+// whole in its tip.
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
+#include "ui/elidedlabel.h"
 #include "ui/plaintext.h"
 
 #include <QLabel>
@@ -13,7 +17,32 @@ private Q_SLOTS:
     void tooltipShowsTextLiterally_data();
     void tooltipShowsTextLiterally();
     void labelIsPlain();
+    void elidedLabelShortensAndTells();
 };
+
+void TestPlainText::elidedLabelShortensAndTells()
+{
+    ui::ElidedLabel label;
+    label.show();
+    QVERIFY(test::waitExposed(&label));
+    const QString text = QStringLiteral("0/11 global hotkeys registered <b>(this desktop has none)</b>");
+    label.setText(text);
+    QCOMPARE(label.textFormat(), Qt::PlainText);
+    QCOMPARE(label.minimumSizeHint().width(), 0);
+    label.resize(label.sizeHint());
+    QTRY_COMPARE(label.shownText(), text);
+    QVERIFY(label.toolTip().isEmpty());
+    label.resize(label.sizeHint().width() / 2, label.height());
+    QTRY_VERIFY(label.width() < label.sizeHint().width());
+    QVERIFY2(label.shownText().endsWith(QChar(0x2026)), qPrintable(label.shownText()));
+    QVERIFY(label.fontMetrics().horizontalAdvance(label.shownText()) <= label.contentsRect().width());
+    QCOMPARE(label.toolTip(), text);
+    // A new text while narrow is told in the tip at once.
+    label.setText(QStringLiteral("1 pin on the desktop, hidden, waiting to be shown again"));
+    QCOMPARE(label.toolTip(), QStringLiteral("1 pin on the desktop, hidden, waiting to be shown again"));
+    label.resize(2000, label.height());
+    QTRY_VERIFY(label.toolTip().isEmpty());
+}
 
 void TestPlainText::tooltipShowsTextLiterally_data()
 {

@@ -4,6 +4,7 @@
 // above every other stay-on-top window, opens above it.
 
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/stacking.h"
 #include "ui/toastnotification.h"
 
@@ -35,11 +36,11 @@ struct FullScreenOverlay {
     {
         window.setGeometry(QGuiApplication::primaryScreen()->geometry());
         window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
+        if (!test::waitExposed(&window))
             return false;
         window.raise();
         window.activateWindow();
-        return QTest::qWaitFor([this] { return window.isActiveWindow() && stackIndex(&window) >= 0; }, 20000);
+        return QTest::qWaitFor([this] { return window.isActiveWindow() && stackIndex(&window) >= 0; }, test::scaledMs(20000));
     }
 };
 
@@ -67,12 +68,12 @@ void TestStacking::fileDialogComesAbovePins()
     QWidget pin(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     pin.setGeometry(100, 100, 600, 400);
     pin.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&pin));
+    QVERIFY(test::waitExposed(&pin));
     // Focused, as a pin just clicked is. Each look at the stacking starts
     // xprop, which a slow machine (or a sanitized build) makes take long.
     pin.activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(pin.isActiveWindow(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(&pin) >= 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(pin.isActiveWindow(), test::scaledMs(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(&pin) >= 0, test::scaledMs(20000));
 
     int dialogIndex = -2;
     int pinIndex = -2;
@@ -91,7 +92,7 @@ void TestStacking::fileDialogComesAbovePins()
         const QList<quint64> stacking = test::clientStacking();
         dialogIndex = int(stacking.indexOf(quint64(dialog->winId())));
         pinIndex = int(stacking.indexOf(quint64(pin.winId())));
-        if ((dialogIndex >= 0 && pinIndex >= 0 && dialogIndex > pinIndex) || clock.elapsed() > 20000) {
+        if ((dialogIndex >= 0 && pinIndex >= 0 && dialogIndex > pinIndex) || clock.elapsed() > test::scaledMs(20000)) {
             poll->deleteLater();
             dialog->reject();
         }
@@ -118,10 +119,10 @@ void TestStacking::toastComesAboveFullScreenWindow()
     ToastNotification::notify(QStringLiteral("Tessary"), QStringLiteral("over the overlay"), 60000);
     QWidget* toast = shownToast();
     QVERIFY(toast);
-    QVERIFY(QTest::qWaitForWindowExposed(toast));
-    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(toast) >= 0, 20000);
+    QVERIFY(test::waitExposed(toast));
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(toast) >= 0, test::scaledMs(20000));
     QTRY_VERIFY2_WITH_TIMEOUT(stackIndex(toast) > stackIndex(&overlay.window), "the toast opened under the overlay",
-                              20000);
+                              test::scaledMs(20000));
 
     // The overlay raises and focuses itself again (as the annotation overlay
     // does when its first tool is applied): the toast stays above. A plain
@@ -130,12 +131,12 @@ void TestStacking::toastComesAboveFullScreenWindow()
     QWidget other;
     other.setGeometry(50, 50, 200, 100);
     other.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QVERIFY(test::waitExposed(&other));
     other.activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), test::scaledMs(20000));
     overlay.window.raise();
     overlay.window.activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(overlay.window.isActiveWindow(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.window.isActiveWindow(), test::scaledMs(20000));
     QVERIFY2(stackIndex(toast) > stackIndex(&overlay.window), "the overlay's raise covered the toast");
     toast->close();
 

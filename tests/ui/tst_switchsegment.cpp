@@ -3,6 +3,7 @@
 // the focus ring; the segment's selection and signals, keys, icons following
 // the selection and the theme, and its style sheet.
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "tests/ui/kitfixture.h"
 #include "ui/palette.h"
 #include "ui/switch.h"
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void knobAtRest();
     void springAnimation();
     void turnsRoundMidway();
+    void knobFollowsEveryWayOfSetting_data();
+    void knobFollowsEveryWayOfSetting();
     void disabledAndFocus();
     void firstItemSelects();
     void selection();
@@ -163,6 +166,51 @@ void TestSwitchSegment::turnsRoundMidway()
     QTRY_COMPARE(s.knobPosition(), 0.0);
 }
 
+// A page that mirrors a stored value sets its switch with the switch's
+// signals blocked, so that the mirror writes nothing back: the knob must
+// follow all the same, as it does for a click and a plain setChecked().
+void TestSwitchSegment::knobFollowsEveryWayOfSetting_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("setChecked") << "set";
+    QTest::newRow("signals blocked") << "blocked";
+    QTest::newRow("click") << "click";
+    QTest::newRow("keyboard") << "key";
+}
+
+void TestSwitchSegment::knobFollowsEveryWayOfSetting()
+{
+    QFETCH(QString, way);
+    Switch s;
+    s.show();
+    QVERIFY(test::waitExposed(&s));
+    QSignalSpy toggled(&s, &Switch::toggled);
+    const auto flip = [&](bool on) {
+        if (way == QLatin1String("set")) {
+            s.setChecked(on);
+        } else if (way == QLatin1String("blocked")) {
+            const QSignalBlocker block(&s);
+            s.setChecked(on);
+        } else if (way == QLatin1String("click")) {
+            QTest::mouseClick(&s, Qt::LeftButton);
+        } else {
+            s.setFocus();
+            QTest::keyClick(&s, Qt::Key_Space);
+        }
+    };
+    for (bool on : {true, false, true}) {
+        flip(on);
+        QCOMPARE(s.isChecked(), on);
+        QTRY_COMPARE(s.knobPosition(), on ? 1.0 : 0.0);
+    }
+    QCOMPARE(toggled.size(), way == QLatin1String("blocked") ? 0 : 3);
+    // Set again to the state it has: the knob stays where it is.
+    const QSignalBlocker block(&s);
+    s.setChecked(true);
+    QCOMPARE(s.findChild<QVariantAnimation*>()->state(), QAbstractAnimation::Stopped);
+    QCOMPARE(s.knobPosition(), 1.0);
+}
+
 void TestSwitchSegment::disabledAndFocus()
 {
     Switch s;
@@ -177,10 +225,10 @@ void TestSwitchSegment::disabledAndFocus()
 
     Switch f;
     f.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QVERIFY(test::waitExposed(&f));
     f.activateWindow();
     f.setFocus();
-    QTRY_VERIFY(f.hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(f.hasFocus(), test::windowWaitMs());
     const QImage ring = paint(f);
     const QImage plain = [] {
         Switch n;
@@ -227,7 +275,7 @@ void TestSwitchSegment::selection()
     QVERIFY(!seg.itemAt(0)->isChecked());
     // A user click goes the same way.
     seg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&seg));
+    QVERIFY(test::waitExposed(&seg));
     QTest::mouseClick(seg.itemAt(1), Qt::LeftButton);
     QCOMPARE(seg.currentIndex(), 1);
     QCOMPARE(spy.size(), 2);
@@ -243,8 +291,11 @@ void TestSwitchSegment::keysAndItems()
     seg.addItem(QStringLiteral("区域"), std::nullopt, "rec.scope.region");
     seg.addItem(QStringLiteral("窗口"), std::nullopt, "rec.scope.window");
     seg.addItem(QStringLiteral("全屏"));
-    QCOMPARE(seg.itemAt(1)->accessibleDescription(), QStringLiteral("rec.scope.window"));
-    QVERIFY(seg.itemAt(2)->accessibleDescription().isEmpty());
+    // The key names the item for code; a screen reader gets the text only.
+    QCOMPARE(seg.itemAt(1)->objectName(), QStringLiteral("rec.scope.window"));
+    QVERIFY(seg.itemAt(2)->objectName().isEmpty());
+    for (int i = 0; i < seg.count(); ++i)
+        QVERIFY(seg.itemAt(i)->accessibleDescription().isEmpty());
     QCOMPARE(seg.itemAt(2)->accessibleName(), QStringLiteral("全屏"));
     QVERIFY(!seg.itemAt(3));
     QVERIFY(!seg.itemAt(-1));

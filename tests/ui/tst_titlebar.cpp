@@ -3,6 +3,7 @@
 // and by hand), double-click maximise, and restyling on theme changes.
 #include "tests/support/screensettle.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "tests/ui/kitfixture.h"
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
@@ -104,7 +105,7 @@ void TestTitleBar::defaults()
     QCOMPARE(bar.buttons(), TitleBar::Buttons(TitleBar::Minimize | TitleBar::Maximize | TitleBar::Close));
     bar.resize(400, 40);
     bar.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QVERIFY(test::waitExposed(&bar));
     const auto buttons = captionButtons(&bar);
     QCOMPARE(buttons.size(), 3);
     const QStringList names{QStringLiteral("TvCaptionBtn"), QStringLiteral("TvCaptionBtn"),
@@ -193,7 +194,7 @@ void TestTitleBar::subtitleAndLeading()
     TitleBar bar;
     bar.resize(500, 40);
     bar.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QVERIFY(test::waitExposed(&bar));
     auto* sub = bar.findChild<QLabel*>(QStringLiteral("TvTitleBarSub"));
     QVERIFY(sub && !sub->isVisible());
     bar.setSubtitle(QStringLiteral("草稿"));
@@ -253,7 +254,7 @@ void TestTitleBar::restoreStateFollowsTheDesktop()
 {
     Window w;
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::waitExposed(&w));
     QPushButton* max = captionButtons(w.bar).at(1);
     QCOMPARE(max->toolTip(), QStringLiteral("最大化"));
     // Maximised by the window manager, not through the bar.
@@ -263,7 +264,7 @@ void TestTitleBar::restoreStateFollowsTheDesktop()
                                QStringLiteral("add,maximized_vert,maximized_horz")}),
              0);
     // The window manager answers in its own time on a loaded machine.
-    QTRY_VERIFY_WITH_TIMEOUT(w.isMaximized(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isMaximized(), test::scaledMs(15000));
     QTRY_COMPARE(max->toolTip(), QStringLiteral("还原"));
     QCOMPARE(max->accessibleName(), QStringLiteral("还原"));
     w.showNormal();
@@ -290,7 +291,7 @@ void TestTitleBar::dragAndMaximiseUnderTheWindowManager()
     Window w;
     w.move(200, 200);
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::waitExposed(&w));
     QTest::qWait(100);
     const QPoint before = w.frameGeometry().topLeft();
     const QPoint grip = w.bar->mapToGlobal(QPoint(120, 20));
@@ -306,7 +307,7 @@ void TestTitleBar::dragAndMaximiseUnderTheWindowManager()
         QTest::qWait(40);
     }
     QCOMPARE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}), 0);
-    QTRY_COMPARE(w.frameGeometry().topLeft(), before + QPoint(150, 100));
+    QTRY_COMPARE_WITH_TIMEOUT(w.frameGeometry().topLeft(), before + QPoint(150, 100), test::windowWaitMs());
 
     // A real double click on the bar maximises through the owning window and back.
     // Each press begins a move by the window manager, which holds the pointer
@@ -323,7 +324,7 @@ void TestTitleBar::dragAndMaximiseUnderTheWindowManager()
     QCOMPARE(xdotool({QStringLiteral("click"), QStringLiteral("1")}), 0);
     QTRY_VERIFY_WITH_TIMEOUT(test::pointerUngrabbed(), test::scaledMs(15000));
     QCOMPARE(xdotool({QStringLiteral("click"), QStringLiteral("1")}), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(w.isMaximized(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isMaximized(), test::scaledMs(15000));
     // Qt may know before the window manager has written its state: poll it.
     QByteArray state;
     auto wmState = [&] {
@@ -333,10 +334,10 @@ void TestTitleBar::dragAndMaximiseUnderTheWindowManager()
                          &state);
         return state.contains("_NET_WM_STATE_MAXIMIZED_HORZ");
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(wmState(), state.constData(), 15000);
-    QTRY_COMPARE(captionButtons(w.bar).at(1)->toolTip(), QStringLiteral("还原"));
+    QTRY_VERIFY2_WITH_TIMEOUT(wmState(), state.constData(), test::scaledMs(15000));
+    QTRY_COMPARE_WITH_TIMEOUT(captionButtons(w.bar).at(1)->toolTip(), QStringLiteral("还原"), test::windowWaitMs());
     captionButtons(w.bar).at(1)->click();
-    QTRY_VERIFY(!w.isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isMaximized(), test::windowWaitMs());
 }
 
 void TestTitleBar::restylesOnThemeChange()

@@ -3,6 +3,7 @@
 // and the page lets a focused control take the wheel. Controls added to the
 // page later are guarded too; unguarded windows keep Qt's behaviour.
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/hubpage.h"
 #include "ui/wheelguard.h"
 
@@ -112,14 +113,14 @@ private Q_SLOTS:
         Page page;
         ui::guardWheel(page.content, WheelPolicy(policy));
         page.area->show();
-        QVERIFY(QTest::qWaitForWindowExposed(page.area.get()));
+        QVERIFY(test::waitExposed(page.area.get()));
         QWidget* control = page.control(kind);
         page.area->ensureWidgetVisible(control);
         QApplication::processEvents();
         page.area->activateWindow();
         QWidget* focus = focused ? control : page.focusSink;
         focus->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(focus->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(focus->hasFocus(), test::windowWaitMs());
         const int value = page.valueOf(kind);
         const int scrolled = page.bar()->value();
         wheelDown(control);
@@ -154,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(early->focusPolicy(), Qt::WheelFocus);
         page.content->layout()->addWidget(early);
         page.area->show();
-        QVERIFY(QTest::qWaitForWindowExposed(page.area.get()));
+        QVERIFY(test::waitExposed(page.area.get()));
         QCOMPARE(later->focusPolicy(), Qt::StrongFocus);
         QCOMPARE(early->focusPolicy(), Qt::StrongFocus);
         page.area->ensureWidgetVisible(later);
@@ -167,7 +168,7 @@ private Q_SLOTS:
     {
         Page page;
         page.area->show();
-        QVERIFY(QTest::qWaitForWindowExposed(page.area.get()));
+        QVERIFY(test::waitExposed(page.area.get()));
         page.area->ensureWidgetVisible(page.combo);
         QApplication::processEvents();
         QCOMPARE(page.combo->focusPolicy(), Qt::WheelFocus);
@@ -186,7 +187,7 @@ private Q_SLOTS:
         col->addWidget(combo);
         ui::guardWheel(&window);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(test::waitExposed(&window));
         wheelDown(combo);
         QCOMPARE(combo->currentIndex(), 1);
     }
@@ -208,7 +209,7 @@ private Q_SLOTS:
         static_cast<QVBoxLayout*>(page.content->layout())->insertWidget(2, inner);
         ui::guardWheel(page.content);
         page.area->show();
-        QVERIFY(QTest::qWaitForWindowExposed(page.area.get()));
+        QVERIFY(test::waitExposed(page.area.get()));
         page.area->ensureWidgetVisible(combo);
         QApplication::processEvents();
         page.focusSink->setFocus();
@@ -231,7 +232,7 @@ private Q_SLOTS:
         page.column()->addWidget(spin);
         page.column()->addSpacing(600);
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(test::waitExposed(&page));
         page.scrollArea()->ensureWidgetVisible(spin);
         QApplication::processEvents();
         QScrollBar* bar = page.scrollArea()->verticalScrollBar();
@@ -241,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(bar->value() > scrolled);
         page.activateWindow();
         spin->setFocus(Qt::MouseFocusReason);
-        QTRY_VERIFY(spin->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(spin->hasFocus(), test::windowWaitMs());
         wheelDown(spin);
         QCOMPARE(spin->value(), 4);
     }

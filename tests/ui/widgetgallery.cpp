@@ -5,6 +5,7 @@
 //   widgetgallery <folder>     (run inside an X session, e.g. tests/support/session.sh)
 #include "core/application.h"
 #include "core/configmanager.h"
+#include "tests/support/windowwait.h"
 #include "ui/banner.h"
 #include "ui/button.h"
 #include "ui/card.h"
@@ -343,7 +344,7 @@ bool renderTheme(const QString& folder, bool dark)
     gallery->resize(1880, 1040);
     gallery->move(0, 0);
     gallery->show();
-    if (!QTest::qWaitForWindowExposed(gallery))
+    if (!test::waitExposed(gallery))
         return false;
     if (auto* f = gallery->findChild<Switch*>(QStringLiteral("FocusSwitch"))) {
         gallery->activateWindow();
@@ -377,7 +378,7 @@ bool renderTheme(const QString& folder, bool dark)
         page.resize(640, 520);
         page.show();
         // A page the server never shows would be grabbed blank: that is a failed rendering.
-        if (QTest::qWaitForWindowExposed(&page)) {
+        if (test::waitExposed(&page)) {
             page.showNotice(Banner::Kind::Success, QStringLiteral("✓ 已添加「示例服务」"), 60000);
             QTest::qWait(300);
             ok = page.grab().save(folder + QStringLiteral("/hubpage-%1.png").arg(mode)) && ok;

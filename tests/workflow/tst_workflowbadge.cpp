@@ -3,6 +3,7 @@
 // that showing it never takes the focus.
 #include "core/darkflag.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "workflow/workflowrecordbadge.h"
 
 #include <QGuiApplication>
@@ -61,7 +62,7 @@ void TestWorkflowBadge::stopButtonOnlyForUser()
     // Registered with the recorder, so a tool click on it is never a step.
     QVERIFY(WorkflowRecorder::instance().controlElementNames().contains(stop->accessibleName()));
     badge.showAtCorner();
-    QVERIFY(QTest::qWaitForWindowExposed(&badge));
+    QVERIFY(test::waitExposed(&badge));
     QVERIFY(!stop->isVisible());
     badge.setInitiator(Initiator::User);
     QVERIFY(stop->isVisible());
@@ -98,14 +99,14 @@ void TestWorkflowBadge::cornerBlinkAndFocus()
     editor.setWindowTitle(QStringLiteral("focused editor"));
     editor.show();
     editor.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QVERIFY(test::waitActive(&editor));
 
     WorkflowRecordBadge badge;
     QVERIFY(badge.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     QVERIFY(badge.testAttribute(Qt::WA_ShowWithoutActivating));
     badge.setStepCount(2);
     badge.showAtCorner();
-    QVERIFY(QTest::qWaitForWindowExposed(&badge));
+    QVERIFY(test::waitExposed(&badge));
     QTest::qWait(300);
     QVERIFY(editor.isActiveWindow());
     QVERIFY(!badge.isActiveWindow());
@@ -141,7 +142,7 @@ void TestWorkflowBadge::darkLookInLightTheme()
         QVERIFY2(sheet.contains(QLatin1String(needle)), needle);
     WorkflowRecordBadge badge;
     badge.showAtCorner();
-    QVERIFY(QTest::qWaitForWindowExposed(&badge));
+    QVERIFY(test::waitExposed(&badge));
     const QImage shot = badge.grab().toImage();
     QCOMPARE(QColor(shot.pixel(shot.width() / 2, 3)), QColor(0x2c, 0x28, 0x20));
 }

@@ -168,6 +168,8 @@ void TestWorkflowPanel::targetText_data()
     const QString longName(90, QLatin1Char('n'));
     QTest::newRow("long text cut at 40") << QJsonObject{{"text", sixty}} << QString(40, QLatin1Char('a'));
     QTest::newRow("coordinates") << QJsonObject{{"x", 120}, {"y", 45}} << QStringLiteral("(120, 45)");
+    QTest::newRow("coordinate beyond 64 bits reads 0")
+        << QJsonObject{{"x", 1e300}, {"y", -1e300}} << QStringLiteral("(0, 0)");
     QTest::newRow("fractional coordinate reads 0") << QJsonObject{{"x", 1.5}, {"y", "7"}} << QStringLiteral("(0, 0)");
     QTest::newRow("element name in full") << QJsonObject{{"_elementName", longName}, {"text", "t"}} << longName;
     QTest::newRow("order of keys") << QJsonObject{{"path", "/p"}, {"key", "k"}} << QStringLiteral("k");
@@ -701,7 +703,7 @@ void TestWorkflowPanel::exportFailures()
     QCOMPARE(old.readAll(), QByteArray("old"));
     old.close();
     // No temporary file is left behind either.
-    QStringList left = QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     left.removeAll(QStringLiteral("fill"));
     QCOMPARE(left, QStringList{QStringLiteral("old.workflow.json")});
 }

@@ -10,6 +10,7 @@
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "tests/support/historydb.h"
+#include "tests/support/logcatcher.h"
 #include "tests/support/testenv.h"
 #include "workflow/workflowstore.h"
 
@@ -23,32 +24,11 @@
 
 namespace tessary::wftest {
 
-inline QStringList g_messages;
-inline QtMessageHandler g_previousHandler = nullptr;
-
-inline void catchMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    g_messages << text;
-    if (g_previousHandler && type != QtDebugMsg)
-        g_previousHandler(type, context, text);
-}
-
-inline void keepCatching()
-{
-    const QtMessageHandler previous = qInstallMessageHandler(catchMessage);
-    if (previous != catchMessage)
-        g_previousHandler = previous;
-}
-
-inline int countMessages(const QString& start)
-{
-    int n = 0;
-    for (const QString& m : g_messages) {
-        if (m.startsWith(start))
-            ++n;
-    }
-    return n;
-}
+using test::catchMessage;
+using test::countMessages;
+using test::g_messages;
+using test::g_previousHandler;
+using test::keepCatching;
 
 // A tool call as an MCP client makes it.
 inline QJsonObject call(const QString& tool, const QJsonObject& args = {})

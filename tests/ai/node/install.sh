@@ -1,17 +1,6 @@
 #!/bin/sh
 # Installs the npm peers of the AI wire tests and benchmark into DEST (the
-# build folder), from the pinned package-lock.json. Runs again only when the
-# lock file changed.
+# build folder), from the pinned package-lock.json.
 set -eu
 SRC=$(cd "$(dirname "$0")" && pwd)
-DEST=$1
-mkdir -p "$DEST"
-cp "$SRC/package.json" "$SRC/package-lock.json" "$SRC/aiclients.mjs" "$DEST/"
-if [ -f "$DEST/node_modules/.tessary-lock" ] &&
-   cmp -s "$DEST/package-lock.json" "$DEST/node_modules/.tessary-lock"; then
-  exit 0
-fi
-cd "$DEST"
-npm ci --no-audit --no-fund --prefer-offline --loglevel=error \
-  --cache "${TESSARY_NPM_CACHE:-/var/tmp/tessary-npm-cache}"
-cp package-lock.json node_modules/.tessary-lock
+exec sh "$SRC/../../support/npminstall.sh" "$SRC" "$1" aiclients.mjs

@@ -9,7 +9,9 @@
 #include "ai/ui/providerpicker.h"
 #include "core/application.h"
 #include "core/configmanager.h"
+#include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/button.h"
 #include "ui/formrow.h"
 #include "ui/switch.h"
@@ -53,9 +55,7 @@ class TestAiAccess : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        ConfigManager::instance().setLanguage(QStringLiteral("zh_CN"));
+        m_appHost.start(QStringLiteral("zh_CN"));
         QVERIFY2(aiprofile::Spec::instance().error.isEmpty(), qPrintable(aiprofile::Spec::instance().error));
     }
 
@@ -296,7 +296,7 @@ private Q_SLOTS:
         auto* picker = new ProviderPicker(&host);
         picker->setGeometry(10, 10, 200, 34);
         host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(test::waitExposed(&host));
         picker->openPopup();
         const QStringList all = picker->visibleKeysForTesting();
         QVERIFY(all.size() > 10);
@@ -333,7 +333,7 @@ private Q_SLOTS:
         auto* picker = new ProviderPicker(&host);
         picker->setGeometry(0, 10, 600, 34);
         host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(test::waitExposed(&host));
         picker->openPopup();
         const QRect popup = picker->popupForTesting()->geometry();
         QCOMPARE(popup.width(), 600);
@@ -445,10 +445,7 @@ private Q_SLOTS:
     }
 
 private:
-    int m_argc = 1;
-    char m_arg0[16] = "tst_aiaccess";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<Application> m_app;
+    test::AppHost m_appHost{"tst_aiaccess"};
 };
 
 TESSARY_TEST_MAIN_NOAPP(TestAiAccess)

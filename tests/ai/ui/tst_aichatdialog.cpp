@@ -20,8 +20,11 @@
 #include "mcp/tools/mcptools_families.h"
 #include "platform/automationarmer.h"
 #include "tests/ai/aiserverfixture.h"
+#include "tests/ai/transportwait.h"
+#include "tests/support/accessiblenames.h"
 #include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -78,14 +81,7 @@ class TestAiChatDialog : public QObject {
     QJsonArray waitForRequests(int count, int timeoutMs = 15000)
     {
         QJsonArray log;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < timeoutMs) {
-            log = m_server.log();
-            if (log.size() >= count)
-                break;
-            QTest::qWait(30);
-        }
+        (void)QTest::qWaitFor([&] { return (log = m_server.log()).size() >= count; }, test::scaledMs(timeoutMs));
         return log;
     }
 
@@ -144,11 +140,12 @@ private slots:
         m_dlg = new AiChatDialog;
         QCOMPARE(AiChatDialog::liveInstanceCount(), 1);
         m_dlg->openEmpty();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+        QVERIFY(test::waitExposed(m_dlg));
     }
 
     void init()
     {
+        test::keepCatching();
         m_server.reset();
         m_dlg->resetConversation();
         m_dlg->inputField()->clear();
@@ -162,14 +159,33 @@ private slots:
         // during typing: the input card followed the focus until then, and
         // nothing of the window is called once it is half destroyed.
         m_dlg->present();
-        QVERIFY(QTest::qWaitForWindowActive(m_dlg));
+        QVERIFY(test::waitActive(m_dlg));
         m_dlg->inputField()->setFocus();
         auto* card = m_dlg->findChild<QFrame*>(QStringLiteral("InputCardFrame"));
         QVERIFY(card);
-        QTRY_VERIFY(card->property("focused").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(card->property("focused").toBool(), test::windowWaitMs());
         QTest::keyClicks(m_dlg->inputField(), QStringLiteral("half"));
         delete m_dlg;
         QCOMPARE(AiChatDialog::liveInstanceCount(), 0);
+    }
+
+    // What a screen reader reads in the chat window, empty and with an
+    // answer and a picture waiting: every control that takes the focus is
+    // named in words, none by the id code finds it by.
+    void everyControlNamedForPeople()
+    {
+        m_dlg->present();
+        QVERIFY(test::waitExposed(m_dlg));
+        QStringList faults = test::accessibleNameFaults(m_dlg);
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("empty: ") + faults.join('\n')));
+        scenario({{"name", "text"}, {"text", QStringLiteral("好的。")}});
+        m_dlg->setPendingAttachment(QPixmap(32, 16));
+        typeAndEnter(QStringLiteral("你好"));
+        QTRY_VERIFY(!m_dlg->stopButton()->isVisible());
+        m_dlg->setPendingAttachment(QPixmap(32, 16));
+        QCoreApplication::processEvents();
+        faults = test::accessibleNameFaults(m_dlg);
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("answered: ") + faults.join('\n')));
     }
 
     void blankInputSendsNothing()
@@ -203,7 +219,7 @@ private slots:
         QCOMPARE(convs.value(0).id, m_dlg->currentConversationId());
         QCOMPARE(convs.value(0).title, question.left(40));
 
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QVERIFY(!m_dlg->stopButton()->isVisible());
         QVERIFY(m_dlg->sendButton()->isVisible());
         QVERIFY(!m_dlg->streamingLabel()->isVisible());
@@ -241,7 +257,7 @@ private slots:
         // 39 letters, then a character outside the basic plane.
         const QString text = QString(39, QLatin1Char('a')) + QString::fromUcs4(U"\U0001F600") + "tail";
         typeAndEnter(text);
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         const QString title = StorageService::instance().listConversations().value(0).title;
         QCOMPARE(title, QString(39, QLatin1Char('a')));
     }
@@ -260,8 +276,8 @@ private slots:
         QCOMPARE(m_dlg->queuedText(), QStringLiteral("two\n\nthree"));
         QVERIFY(!m_dlg->sendButton()->isVisible());
         m_server.release();
-        QTRY_COMPARE_WITH_TIMEOUT(m_server.log().size(), 2, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.log().size(), 2, test::scaledMs(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QCOMPARE(m_dlg->queuedText(), QString());
         const QJsonArray sent = bodyOf(m_server.log().at(1)).value("messages").toArray();
         QCOMPARE(sent.size(), 3);
@@ -285,6 +301,7 @@ private slots:
         typeAndEnter(QStringLiteral("queued one"));
         type(QStringLiteral("my draft"));
         TurnCard* card = m_dlg->currentCard();
+        QSignalSpy laterRequests(&AiApiService::instance(), &AiApiService::requestStarted);
         QTest::mouseClick(m_dlg->stopButton(), Qt::LeftButton);
         QCOMPARE(m_dlg->sessionCount(), 0);
         QCOMPARE(card->record().end, AiTurnEnd::Stopped);
@@ -297,8 +314,11 @@ private slots:
         const QJsonDocument turn = QJsonDocument::fromJson(rows.at(1).turnJson.toUtf8());
         QCOMPARE(turn.object().value("end").toString(), QStringLiteral("stopped"));
         QTRY_VERIFY_WITH_TIMEOUT(m_server.log().at(0).toObject().value("closed").toBool(), 5000);
-        QTest::qWait(300);
-        QCOMPARE(m_server.log().size(), 1);  // and nothing was sent after the stop
+        // Nothing was sent after the stop: a send, queued by then, would
+        // have started a request.
+        QVERIFY(test::transportSettled());
+        QCOMPARE(laterRequests.count(), 0);
+        QCOMPARE(m_server.log().size(), 1);
     }
 
     // A reply longer than the window keeps its growing foot in view while it
@@ -327,7 +347,7 @@ private slots:
         const int held = bar->maximum();
         TurnCard* card = m_dlg->currentCard();
         m_server.release();
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QCOMPARE(card->answerTextForTesting(), text);
         QTRY_VERIFY(bar->maximum() > held);
         QCOMPARE(bar->value(), 0);
@@ -337,15 +357,15 @@ private slots:
     void stopDuringRetryWait()
     {
         scenario({{"name", "retry503"}, {"text", "late"}});
+        const int backOffs = test::backOffsLogged();
         typeAndEnter(QStringLiteral("retry me"));
         QVERIFY(waitForRequests(1).size() == 1);
-        QTest::qWait(200);  // the 503 is in; the 1 s back-off runs
+        QVERIFY(test::waitForBackOff(backOffs));  // the 503 is in; the 1 s back-off runs
         QVERIFY(m_dlg->sessionCount() == 1);
         m_dlg->onStopClicked();
         QCOMPARE(m_dlg->turnCards().last()->record().end, AiTurnEnd::Stopped);
-        QTest::qWait(1800);
-        QCOMPARE(m_server.log().size(), 1);
         QCOMPARE(AiApiService::instance().activeCount(), 0);
+        test::expectNoRetryAfterOneBackOff(m_server);
     }
 
     // A 503 and then an answer: the retry goes through on its own.
@@ -353,7 +373,7 @@ private slots:
     {
         scenario({{"name", "retry503"}, {"text", "after retry"}});
         typeAndEnter(QStringLiteral("retry me"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QCOMPARE(m_server.log().size(), 2);
         QCOMPARE(m_dlg->turnCards().last()->answerTextForTesting(), QStringLiteral("after retry"));
     }
@@ -362,7 +382,7 @@ private slots:
     {
         scenario({{"name", "error_mid"}, {"text", "half"}, {"message", "Overloaded <now>"}});
         typeAndEnter(QStringLiteral("break please"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         TurnCard* card = m_dlg->turnCards().last();
         QCOMPARE(card->record().end, AiTurnEnd::Error);
         QVERIFY2(card->noticeTextForTesting().contains(QStringLiteral("Overloaded <now>")),
@@ -374,7 +394,7 @@ private slots:
         // The next message goes out at once.
         scenario({{"name", "text"}, {"text", "fine again"}});
         typeAndEnter(QStringLiteral("again"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QCOMPARE(m_dlg->turnCards().last()->record().end, AiTurnEnd::Completed);
     }
 
@@ -390,7 +410,7 @@ private slots:
         QVERIFY(at > 0);
         m_server.script(QJsonObject{{"fixture", "anthropic_long.sse"}, {"end_at", int(at)}});
         typeAndEnter(QStringLiteral("cut me off"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         TurnCard* card = m_dlg->turnCards().last();
         QCOMPARE(card->record().end, AiTurnEnd::Error);
         QCOMPARE(card->answerTextForTesting().trimmed(), QStringLiteral("The stream breaks"));
@@ -423,7 +443,7 @@ private slots:
         scenario({{"name", "tool"}, {"tool", tool}, {"input", input}, {"say", QStringLiteral("我看看。")},
                   {"text", QStringLiteral("看完了。")}});
         typeAndEnter(QStringLiteral("看看窗口"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(20000));
         TurnCard* card = m_dlg->turnCards().last();
         const AiTurnRecord& r = card->record();
         QCOMPARE(r.end, AiTurnEnd::Completed);
@@ -455,7 +475,7 @@ private slots:
         QCOMPARE(m_dlg->findChild<QLabel*>(QStringLiteral("ThumbMeta"))->text(), QStringLiteral("120 × 80 · 点击大图"));
         scenario({{"name", "text"}, {"text", "an image"}});
         typeAndEnter(QStringLiteral("what is this"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QList<MessageRow> rows = messages();
         QVERIFY(!rows.at(0).imageBytes.isEmpty());
         QImage stored;
@@ -475,7 +495,7 @@ private slots:
         typeAndEnter(QStringLiteral("and this"));
         QVERIFY(!m_dlg->attachChip()->isVisible());
         QVERIFY(m_dlg->pendingAttachment().isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QLabel* image = nullptr;
         for (QLabel* l : m_dlg->messageColumn()->findChildren<QLabel*>())
             if (l->property("toolPreviewPix").isValid())
@@ -503,7 +523,7 @@ private slots:
         scenario({{"name", "text"}, {"text", "ok"}});
         QTest::keyClick(m_dlg->inputField(), Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(m_dlg->sessionCount(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
     }
 
     // A conversation the store cannot keep runs under an id of its own below
@@ -530,7 +550,7 @@ private slots:
         QVERIFY(!m_dlg->activeBusy());
         QVERIFY(m_dlg->sendButton()->isVisible());
         m_server.release();
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QCOMPARE(m_dlg->history().size(), 0);
         QVERIFY(m_dlg->emptyState());
         QCOMPARE(int(StorageService::instance().listConversations().size()), before);
@@ -540,7 +560,7 @@ private slots:
     {
         m_dlg->hide();
         m_dlg->present();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+        QVERIFY(test::waitExposed(m_dlg));
         const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
         const int w = std::max(1040, std::min(int(0.9 * avail.width()), 1330));
         const int h = std::max(680, std::min(int(0.9 * avail.height()), 830));
@@ -551,11 +571,11 @@ private slots:
         QVERIFY(!m_dlg->isVisible());
         QCOMPARE(AiChatDialog::liveInstanceCount(), 1);
         m_dlg->present();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+        QVERIFY(test::waitExposed(m_dlg));
         QTest::keyClick(m_dlg, Qt::Key_Escape);
         QVERIFY(!m_dlg->isVisible());
         m_dlg->present();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+        QVERIFY(test::waitExposed(m_dlg));
     }
 
     void embeddedFrame()
@@ -571,7 +591,7 @@ private slots:
         m_dlg->setParent(&host);
         host.show();
         m_dlg->show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(test::waitExposed(&host));
         QVERIFY(!m_dlg->titleBar()->isVisible());
         QCOMPARE(m_dlg->minimumSize(), QSize(0, 0));
         QTest::keyClick(m_dlg, Qt::Key_Escape);
@@ -585,7 +605,7 @@ private slots:
         QCOMPARE(head->parentWidget(), m_dlg->titleBar());
         QCOMPARE(m_dlg->minimumSize(), QSize(1040, 680));
         m_dlg->present();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+        QVERIFY(test::waitExposed(m_dlg));
         QVERIFY(m_dlg->titleBar()->isVisible());
     }
 
@@ -615,7 +635,7 @@ private slots:
     {
         scenario({{"name", "text"}, {"text", "ABC **answer**"}});
         typeAndEnter(QStringLiteral("xAB <b>y</b> ab"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QLabel* bubble = m_dlg->messageColumn()->findChild<QLabel*>(QStringLiteral("UserBubble"));
         QVERIFY(bubble);
         QCOMPARE(bubble->textFormat(), Qt::PlainText);
@@ -653,7 +673,7 @@ private slots:
         QVERIFY(waitForRequests(1).size() == 1);
         TurnCard* card = m_dlg->currentCard();
         QVERIFY(card);
-        QTRY_VERIFY_WITH_TIMEOUT(card->answerTextForTesting().size() > 2000, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(card->answerTextForTesting().size() > 2000, test::scaledMs(20000));
 
         // Paints of the answer and the gaps between the ticks of a timer,
         // while the flood goes on.
@@ -673,14 +693,23 @@ private slots:
         qint64 worstGap = 0;
         QElapsedTimer sinceTick;
         sinceTick.start();
+        int ticks = 0;
         QTimer tick;
         connect(&tick, &QTimer::timeout, this, [&] {
+            ++ticks;
             worstGap = std::max(worstGap, sinceTick.restart());
             peak = std::max(peak, test::residentBytes());
         });
         tick.start(20);
         const int shownBefore = int(card->answerTextForTesting().size());
-        QTest::qWait(1500);
+        // A stretch of the flood the window has lived through: its timer
+        // ticked 25 times, the answer grew and was painted again.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return ticks >= 25 && counter.paints > 3 &&
+                       card->answerTextForTesting().size() > shownBefore;
+            },
+            test::scaledMs(60000)));
         tick.stop();
         qApp->removeEventFilter(&counter);
         QVERIFY2(card->isRunning(), qPrintable(card->noticeTextForTesting()));
@@ -724,7 +753,7 @@ private slots:
         auto restore = qScopeGuard([&translator] { qApp->removeTranslator(&translator); });
         scenario({{"name", "text"}, {"text", "ok"}});
         typeAndEnter(QStringLiteral("Which window is in front?"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         const QJsonArray log = m_server.log();
         QCOMPARE(log.size(), 1);
         const QString system =
@@ -760,15 +789,15 @@ private slots:
         m_server.script(QJsonArray{QJsonObject{{"fixture", "chat_text.sse"}}, QJsonObject{{"fixture", "chat_text.sse"}},
                                    QJsonObject{{"fixture", "chat_text.sse"}}});
         typeAndEnter(QStringLiteral("first"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QVERIFY(m_dlg->turnCards().last()->answerTextForTesting().contains(QStringLiteral("Chat Completions")));
         typeAndEnter(QStringLiteral("second"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         const qint64 conv = m_dlg->currentConversationId();
         m_dlg->resetConversation();
         m_dlg->loadConversation(conv);
         typeAndEnter(QStringLiteral("third"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         const QJsonArray log = m_server.log();
         QCOMPARE(log.size(), 3);
         for (int i : {1, 2}) {
@@ -819,7 +848,7 @@ private slots:
         m_server.script(QJsonArray{QJsonObject{{"body", calls}, {"headers", QJsonObject{{"Content-Type", "text/event-stream"}}}},
                                    QJsonObject{{"fixture", "responses_text.sse"}}});
         typeAndEnter(QStringLiteral("看看历史"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(20000));
         const QJsonArray log = m_server.log();
         QCOMPARE(log.size(), 2);
         QCOMPARE(log.at(0).toObject().value("path").toString(), QStringLiteral("/v1/responses"));
@@ -849,7 +878,7 @@ private slots:
         QVERIFY(card);
         QTRY_COMPARE_WITH_TIMEOUT(card->noticeTextForTesting(),
                                   QStringLiteral("服务暂时不能应答（HTTP 429），按它的要求 2 秒后重试…"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         QCOMPARE(card->record().end, AiTurnEnd::Completed);
         QCOMPARE(card->noticeTextForTesting(), QString());
         QCOMPARE(m_server.log().size(), 2);
@@ -861,7 +890,7 @@ private slots:
     {
         scenario({{"name", "error_mid"}, {"text", "说到一半"}, {"message", "Overloaded right now"}});
         typeAndEnter(QStringLiteral("fail please"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));
         TurnCard* card = m_dlg->turnCards().last();
         QCOMPARE(card->record().end, AiTurnEnd::Error);
         const QString notice = card->noticeTextForTesting();

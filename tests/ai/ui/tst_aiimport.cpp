@@ -10,8 +10,12 @@
 #include "core/application.h"
 #include "core/configmanager.h"
 #include "platform/clipboardservice.h"
+#include "tests/support/apphost.h"
+#include "tests/support/eventorder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/button.h"
+#include "ui/controlid.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -78,7 +82,7 @@ QPushButton* fetchButton(const QWidget* w)
 {
     for (QPushButton* b : w->findChildren<QPushButton*>()) {
         // A replaced preview waits for its deletion hidden.
-        if (b->accessibleName() == "ai-import-fetch" && b->isVisibleTo(w))
+        if (ui::controlId(b) == QLatin1String("ai-import-fetch") && b->isVisibleTo(w))
             return b;
     }
     return nullptr;
@@ -90,7 +94,7 @@ void reparseNow(AiImportDialog& d)
     QSignalSpy parsed(&d, &AiImportDialog::parsed);
     d.reparse();
     if (parsed.isEmpty())
-        QVERIFY(parsed.wait(20000));
+        QVERIFY(parsed.wait(test::scaledMs(20000)));
 }
 
 void paste(AiImportDialog& d, const QString& text)
@@ -107,16 +111,14 @@ class TestAiImport : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        ConfigManager::instance().setLanguage(QStringLiteral("zh_CN"));
+        m_appHost.start(QStringLiteral("zh_CN"));
         ConfigManager::instance().setTheme(qEnvironmentVariable("TESSARY_SHOT_THEME", QStringLiteral("light")));
-        m_app->applyTheme();
+        m_appHost.app()->applyTheme();
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server.start("python3", {QStringLiteral(TESSARY_SOURCE_DIR "/tests/support/aisettingsserver.py"),
                                    QDir(test::testHome()).filePath("aisettingsserver.log")});
         QVERIFY(m_server.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), 30000);  // a loaded machine starts python slowly
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), test::scaledMs(30000));  // a loaded machine starts python slowly
         const QStringList ports = QString::fromUtf8(m_server.readLine()).simplified().split(' ');
         QCOMPARE(ports.size(), 2);
         m_host = "http://127.0.0.1:" + ports.at(0);
@@ -371,7 +373,7 @@ private Q_SLOTS:
         fetch->click();
         QVERIFY(!fetch->isEnabled());
         QCOMPARE(fetch->text(), QString("获取中…"));
-        QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled(), test::scaledMs(20000));
         QCOMPARE(fetch->text(), QString("获取"));
         QVERIFY2(d.previewTextForTesting().contains("✓ 发现 3 个可对话模型"), qPrintable(d.previewTextForTesting()));
         QComboBox* box = d.modelBoxForTesting();
@@ -382,7 +384,7 @@ private Q_SLOTS:
         paste(d, AiProfileShare::exportToText(profile("e401", "gpt-4o"), kImportKey));
         fetch = fetchButton(&d);
         fetch->click();
-        QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(fetch->isEnabled(), test::scaledMs(20000));
         QVERIFY2(d.previewTextForTesting().contains("✗ 获取失败（auth_failed）—— 导入后可以在编辑里细查"),
                  qPrintable(d.previewTextForTesting()));
         QVERIFY(d.importButtonForTesting()->isEnabled());
@@ -392,7 +394,8 @@ private Q_SLOTS:
         d.pasteEdit()->setPlainText(d.pasteEdit()->toPlainText() + " ");
         QTRY_VERIFY_WITH_TIMEOUT(fetchButton(&d) && fetchButton(&d)->isEnabled(), 3000);
         release();
-        QTest::qWait(400);
+        // The abandoned fetch has ended and handed on what it had.
+        QVERIFY(test::repliesSettled(&d));
         QVERIFY(!d.previewTextForTesting().contains("发现"));
         QVERIFY(!d.previewTextForTesting().contains("获取失败"));
     }
@@ -440,7 +443,7 @@ private Q_SLOTS:
             QVERIFY(jq.waitForStarted(10000));
             jq.write(onDesktop.toUtf8());
             jq.closeWriteChannel();
-            QVERIFY(jq.waitForFinished(20000));
+            QVERIFY(jq.waitForFinished(test::scaledMs(20000)));
             QVERIFY2(jq.exitCode() == 0, qPrintable(onDesktop));
             whenImportDialog([share](AiImportDialog* d) {
                 buttonNamed(d, "从剪贴板读取")->click();
@@ -533,8 +536,8 @@ private Q_SLOTS:
             AiImportDialog d;
             d.show();
             paste(d, text);
-            QVERIFY(QTest::qWaitForWindowExposed(&d));
-            QTest::qWait(200);
+            QVERIFY(test::waitExposed(&d));
+            QVERIFY(test::deliverPosted());  // the layout the paste asked for
             QVERIFY(d.grab().save(dir + "/import-" + theme + "-" + tag + ".png"));
         }
     }
@@ -556,10 +559,8 @@ private:
         QProcess xclip;
         xclip.start("xclip", {"-o", "-selection", "clipboard"});
         // We own the selection: answer xclip's request while it waits.
-        QElapsedTimer t;
-        t.start();
-        while (xclip.state() != QProcess::NotRunning && t.elapsed() < 10000)
-            QTest::qWait(20);
+        (void)QTest::qWaitFor([&xclip] { return xclip.state() == QProcess::NotRunning; },
+                        test::scaledMs(10000));
         if (xclip.state() != QProcess::NotRunning) {
             xclip.kill();
             xclip.waitForFinished(1000);
@@ -573,10 +574,7 @@ private:
         m_server.waitForBytesWritten(2000);
     }
 
-    int m_argc = 1;
-    char m_arg0[16] = "tst_aiimport";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<Application> m_app;
+    test::AppHost m_appHost{"tst_aiimport"};
     QProcess m_server;
     QString m_host;
 };

@@ -15,7 +15,10 @@
 #include "core/configmanager.h"
 #include "core/keyring.h"
 #include "platform/clipboardservice.h"
+#include "tests/ai/transportwait.h"
+#include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/banner.h"
 #include "ui/button.h"
 #include "ui/pill.h"
@@ -98,11 +101,9 @@ class TestAiSettings : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        ConfigManager::instance().setLanguage(QStringLiteral("zh_CN"));
+        m_appHost.start(QStringLiteral("zh_CN"));
         ConfigManager::instance().setTheme(qEnvironmentVariable("TESSARY_SHOT_THEME", QStringLiteral("light")));
-        m_app->applyTheme();
+        m_appHost.app()->applyTheme();
         m_logPath = QDir(test::testHome()).filePath("aisettingsserver.log");
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server.start("python3", {QStringLiteral(TESSARY_SOURCE_DIR "/tests/support/aisettingsserver.py"), m_logPath});
@@ -147,13 +148,15 @@ private Q_SLOTS:
             got = o;
             ++calls;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), test::scaledMs(15000));
         QVERIFY2(got->ok, qPrintable(got->error));
         QCOMPARE(got->reply, reply);
         QCOMPARE(got->model, QString("gpt-4o"));
         QVERIFY(!got->verify);
         QVERIFY(got->error.isEmpty());
-        QTest::qWait(100);
+        // A second report would come from the chat or the check before they end.
+        QVERIFY(test::transportSettled());
+        QVERIFY(test::repliesSettled(&tester));
         QCOMPARE(calls, 1);
         const QJsonObject chat = lastRequest("/chat/completions");
         QCOMPARE(chat.value("auth").toString(), "Bearer " + kKey);
@@ -178,7 +181,7 @@ private Q_SLOTS:
         ConnectionTester tester;
         std::optional<TestOutcome> got;
         tester.test(profile(scenario, "gpt-4o"), kKey, [&](const TestOutcome& o) { got = o; });
-        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), test::scaledMs(20000));
         QVERIFY(!got->ok);
         QVERIFY(!got->error.isEmpty());
         QVERIFY(got->verify.has_value());
@@ -196,7 +199,7 @@ private Q_SLOTS:
         ConnectionTester tester;
         std::optional<TestOutcome> got;
         tester.test(profile("e401", "gpt-4o"), QString(), [&](const TestOutcome& o) { got = o; });
-        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), test::scaledMs(15000));
         const QJsonArray all = requests(QString());
         QCOMPARE(all.size(), 2);  // the chat, then the model list
         for (const QJsonValue& v : all) {
@@ -216,7 +219,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(requests("/chat/completions").size(), 2, 5000);
         release();
         QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 10000);
-        QTest::qWait(300);
+        QVERIFY(test::transportSettled());
+        QVERIFY(test::repliesSettled(&tester));
         QCOMPARE(reports, QStringList{"second:second"});
     }
 
@@ -236,7 +240,7 @@ private Q_SLOTS:
         delete tester;
         QTRY_COMPARE_WITH_TIMEOUT(AiApiService::instance().activeCount(), 0, 5000);
         release();
-        QTest::qWait(500);
+        QVERIFY(test::transportSettled());
         QCOMPARE(reports, 0);
     }
 
@@ -250,7 +254,7 @@ private Q_SLOTS:
         AiProfile p = profile("ok", "gpt-4o");
         p.endpoint = m_silent + "/v1";
         tester.test(p, kKey, [&](const TestOutcome& o) { got = o; });
-        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), test::scaledMs(40000));
         QVERIFY(!got->ok);
         QVERIFY(!got->error.isEmpty());
         QVERIFY(got->verify && !got->verify->ok);
@@ -333,12 +337,12 @@ private Q_SLOTS:
         dialog.show();
         // The focus goes to the address field once the dialog is active, which a
         // busy window manager makes it late.
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(test::waitActive(&dialog));
         const auto w = dialog.partsForTesting();
         w.picker->choose(aiprofile::kCustomPresetKey);
         QVERIFY(dialog.baseNeedVisible());
         QVERIFY(w.baseCaption->text().contains("*</span>"));
-        QTRY_VERIFY(w.base->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(w.base->hasFocus(), test::windowWaitMs());
         QVERIFY(!w.save->isEnabled() && !w.fetch->isEnabled() && !w.test->isEnabled());
         QCOMPARE(w.save->toolTip(), QString("先填接口地址"));
         QTest::keyClicks(w.base, m_host + "/ok/v1");
@@ -362,7 +366,7 @@ private Q_SLOTS:
         QCOMPARE(w.fetch->text(), QString("获取中…"));
         QVERIFY(!w.test->isEnabled());
         QVERIFY(w.save->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.fetchRunning(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.fetchRunning(), test::scaledMs(15000));
         QCOMPARE(w.status->objectName(), QString("AiFieldOk"));
         QVERIFY2(w.status->text().startsWith("✓ 发现 3 个可对话模型（已滤掉 1 个"), qPrintable(w.status->text()));
         QCOMPARE(w.model->count(), 3);
@@ -409,10 +413,10 @@ private Q_SLOTS:
         p.endpoint = base.startsWith('!') ? base.mid(1) : m_host + base;
         AiServiceDialog dialog(p, kKey, false);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(test::waitExposed(&dialog));
         const auto w = dialog.partsForTesting();
         w.fetch->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.fetchRunning(), 25000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.fetchRunning(), test::scaledMs(25000));
         QWidget* shown = nullptr;
         if (where == "key") {
             shown = w.keyError;
@@ -452,13 +456,13 @@ private Q_SLOTS:
         const auto w = dialog.partsForTesting();
         w.base->setText(m_host + "/nov");
         w.fetch->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.fetchRunning(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.fetchRunning(), test::scaledMs(15000));
         QList<QPushButton*> buttons = visibleButtons(w.fix);
         QCOMPARE(buttons.size(), 1);
         buttons.first()->click();
         QCOMPARE(w.base->text(), m_host + "/nov/v1");
         QVERIFY(dialog.fetchRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.fetchRunning(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.fetchRunning(), test::scaledMs(15000));
         QVERIFY(w.fix->isHidden());
         QVERIFY(w.status->text().startsWith("✓ 发现"));
     }
@@ -471,7 +475,7 @@ private Q_SLOTS:
         AiServiceDialog dialog(p, kKey, false);
         const auto w = dialog.partsForTesting();
         w.fetch->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.fetchRunning(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.fetchRunning(), test::scaledMs(15000));
         QList<QPushButton*> buttons = visibleButtons(w.fix);
         QCOMPARE(buttons.size(), 1);
         QCOMPARE(buttons.first()->text(), QString("恢复预置地址"));
@@ -480,7 +484,10 @@ private Q_SLOTS:
         QCOMPARE(w.base->text(), QString("https://api.deepseek.com/v1"));
         QVERIFY(w.fix->isHidden());
         QVERIFY(!dialog.fetchRunning());
-        QTest::qWait(200);
+        // A fetch, had the button started one, would have a reply until it ends.
+        QVERIFY(dialog.findChildren<QNetworkReply*>().isEmpty());
+        QVERIFY(test::deliverPosted());
+        QVERIFY(dialog.findChildren<QNetworkReply*>().isEmpty());
         QCOMPARE(int(requests(QString()).size()), before);
         // With the preset's own address in the field: no button at all.
         aiprofile::VerifyError e;
@@ -554,12 +561,12 @@ private Q_SLOTS:
         QFETCH(QString, expect);
         AiServiceDialog dialog(customProfile(scenario, "gpt-4o"), kKey, false);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(test::waitExposed(&dialog));
         const auto w = dialog.partsForTesting();
         w.test->click();
         QVERIFY(dialog.testRunning());
         QCOMPARE(w.test->text(), QString("测试中…"));
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.testRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.testRunning(), test::scaledMs(20000));
         ui::Banner* banner = dialog.resultBannerForTesting();
         QVERIFY(banner);
         const QString texts = labelsOf(banner);
@@ -593,7 +600,7 @@ private Q_SLOTS:
         QFETCH(bool, editKey);
         AiServiceDialog dialog(customProfile("hold", "gpt-4o"), kKey, false);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(test::waitExposed(&dialog));
         const auto w = dialog.partsForTesting();
         (fetch ? w.fetch : w.test)->click();
         QTRY_VERIFY_WITH_TIMEOUT(requests(QString()).size() >= 1, 5000);
@@ -603,7 +610,9 @@ private Q_SLOTS:
         QVERIFY(w.fetch->isEnabled() && w.test->isEnabled());
         QCOMPARE(w.fetch->text(), QString("获取"));
         release();
-        QTest::qWait(800);
+        // The abandoned fetch or test has ended and handed on what it had.
+        QVERIFY(test::transportSettled());
+        QVERIFY(test::repliesSettled(&dialog));
         QCOMPARE(w.model->count(), 0);
         QVERIFY(dialog.modelLimitsForTesting().isEmpty());
         QVERIFY(w.status->isHidden());
@@ -618,7 +627,7 @@ private Q_SLOTS:
         p.model = "deepseek-chat";
         AiServiceDialog dialog(p, QString(), false);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(test::waitExposed(&dialog));
         const auto w = dialog.partsForTesting();
         const QString before = w.limitBadge[0]->text();
         QTest::keyClicks(w.limitField[0], "64,000");
@@ -643,7 +652,7 @@ private Q_SLOTS:
         AiServicesCard card;
         card.resize(860, 400);
         card.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QVERIFY(test::waitExposed(&card));
         QVERIFY(card.emptyStateVisible());
         QCOMPARE(card.rowCount(), 0);
         QVERIFY(card.subtitleForTesting().startsWith("密钥用系统凭据加密单独存放"));
@@ -655,11 +664,11 @@ private Q_SLOTS:
             QTest::keyClicks(w.base, m_host + "/ok/v1");
             QTest::keyClicks(w.key, kKey);
             w.fetch->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!d->fetchRunning(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!d->fetchRunning(), test::scaledMs(15000));
             QVERIFY(w.status->text().startsWith("✓ 发现"));
             w.model->setEditText("gpt-4o");
             w.test->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!d->testRunning(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!d->testRunning(), test::scaledMs(15000));
             QVERIFY(labelsOf(d->resultBannerForTesting()).contains("✓ 可以使用"));
             w.save->click();
             drove = true;
@@ -707,7 +716,7 @@ private Q_SLOTS:
         AiServicesCard card;
         card.resize(860, 260);
         card.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QVERIFY(test::waitExposed(&card));
         QCOMPARE(card.rowCount(), 2);
         grabIfAsked(card, "card-two-profiles");
         const QString rowA = card.rowTextForTesting(0);
@@ -789,7 +798,7 @@ private Q_SLOTS:
         QVERIFY(card.rowTextForTesting(1).contains("测试中…"));
         QVERIFY(!card.triggerRowActionForTesting(0, "test"));  // disabled while running
         QTRY_VERIFY_WITH_TIMEOUT(!card.rowTextForTesting(0).contains("测试中…") &&
-                                     !card.rowTextForTesting(1).contains("测试中…"), 20000);
+                                     !card.rowTextForTesting(1).contains("测试中…"), test::scaledMs(20000));
         QVERIFY2(card.rowTextForTesting(0).contains("✓ 可以使用 · "), qPrintable(card.rowTextForTesting(0)));
         QVERIFY(!card.rowTextForTesting(0).contains("去修改"));
         QVERIFY2(card.rowTextForTesting(1).contains("✗ 密钥无效 · <a href=\"edit\">去修改</a>"),
@@ -919,7 +928,8 @@ private Q_SLOTS:
         config.setAiProfileKey("c", kKey);
         AiServicesCard card;
         card.setConfirmShareKeyForTesting([](const QString&) { return true; });
-        card.setSecretLifetimeForTesting(3000);
+        const int lifetimeMs = 3000;
+        card.setSecretLifetimeForTesting(lifetimeMs);
         QClipboard* clipboard = QGuiApplication::clipboard();
 
         QVERIFY(card.triggerRowActionForTesting(0, "share"));
@@ -930,8 +940,8 @@ private Q_SLOTS:
             QProcess proc;
             proc.start("xclip", QStringList{"-o", "-selection", "clipboard"} + args);
             // We own the selection: keep our loop turning while xclip asks.
-            for (int i = 0; i < 100 && proc.state() != QProcess::NotRunning; ++i)
-                QTest::qWait(50);
+            (void)QTest::qWaitFor([&proc] { return proc.state() == QProcess::NotRunning; },
+                            test::scaledMs(5000));
             return QString::fromUtf8(proc.readAllStandardOutput());
         };
         QVERIFY(xclip({"-t", "TARGETS"}).split('\n').contains(ClipboardService::kSecretHintFormat));
@@ -941,7 +951,12 @@ private Q_SLOTS:
         QVERIFY(card.triggerRowActionForTesting(0, "share"));
         QVERIFY(clipboard->text().contains(kKey));
         clipboard->setText("copied later");
-        QTest::qWait(3500);
+        // The clearing timer went off before a timer of ours started after
+        // it, precise and longer by more than a coarse timer's slack (5 %).
+        bool pastTheClearing = false;
+        QTimer::singleShot(lifetimeMs + lifetimeMs / 10, Qt::PreciseTimer, this,
+                           [&pastTheClearing] { pastTheClearing = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(pastTheClearing, test::scaledMs(30000));
         QCOMPARE(clipboard->text(), QString("copied later"));
     }
 
@@ -955,7 +970,7 @@ private Q_SLOTS:
         config.setAiProfileKey("e", kKey);
         AiServicesCard card;
         QVERIFY(card.triggerRowActionForTesting(0, "test"));
-        QTRY_VERIFY_WITH_TIMEOUT(card.rowTextForTesting(0).contains("✗ 密钥无效"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(card.rowTextForTesting(0).contains("✗ 密钥无效"), test::scaledMs(20000));
         whenDialog([&](AiServiceDialog* d) {
             QVERIFY(d->partsForTesting().key->placeholderText().startsWith("已保存"));
             d->partsForTesting().name->setText("Edited");
@@ -1071,16 +1086,14 @@ private:
         const QString dir = qEnvironmentVariable("TESSARY_SHOT_DIR");
         if (dir.isEmpty())
             return;
-        QTest::qWait(150);
+        if (!test::deliverPosted())  // the layout and paints asked for so far
+            return;
         QString name = tag;
         name.replace(' ', '-').replace(',', "");
         w.grab().save(dir + "/" + qEnvironmentVariable("TESSARY_SHOT_THEME", "light") + "-" + name + ".png");
     }
 
-    int m_argc = 1;
-    char m_arg0[16] = "tst_aisettings";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<Application> m_app;
+    test::AppHost m_appHost{"tst_aisettings"};
     QProcess m_server;
     QString m_logPath;
     QString m_host;

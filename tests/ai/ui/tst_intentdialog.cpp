@@ -3,6 +3,7 @@
 
 #include "ai/ui/intentdialog.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -85,7 +86,7 @@ private Q_SLOTS:
                         d.done(-1);  // the action did not end the dialog
                 }
             } guard{d};
-            QVERIFY(QTest::qWaitForWindowActive(&d));
+            QVERIFY(test::waitActive(&d));
             QCOMPARE(QApplication::focusWidget(), edit);
             // Key clicks carry Latin-1 only; the text goes in as typed input.
             edit->insert(typed);
@@ -111,7 +112,7 @@ private Q_SLOTS:
     {
         IntentDialog d;
         d.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(test::waitExposed(&d));
         QLineEdit* edit = d.findChild<QLineEdit*>(QStringLiteral("IntentEdit"));
         QTest::mouseClick(button(d, "PresetBtn", "错误原因"), Qt::LeftButton);
         QCOMPARE(edit->text(), QStringLiteral("标出所有错误信息和异常原因"));
@@ -129,8 +130,8 @@ private Q_SLOTS:
         IntentDialog d;
         d.move(300, 300);
         d.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&d));
-        QTRY_VERIFY(d.frameGeometry().topLeft() != QPoint());
+        QVERIFY(test::waitExposed(&d));
+        QTRY_VERIFY_WITH_TIMEOUT(d.frameGeometry().topLeft() != QPoint(), test::windowWaitMs());
         const QPoint start = d.pos();
         QTest::mousePress(&d, Qt::LeftButton, {}, QPoint(100, 40));
         QMouseEvent moveBelow(QEvent::MouseMove, QPointF(160, 90), d.mapToGlobal(QPointF(160, 90)), Qt::NoButton,
@@ -199,7 +200,7 @@ private Q_SLOTS:
         auto restore = qScopeGuard([&translator] { qApp->removeTranslator(&translator); });
         IntentDialog d;
         d.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(test::waitExposed(&d));
         QCOMPARE(d.width(), 460);
         QVERIFY(d.height() >= 258);
         QLabel* sub = d.findChild<QLabel*>(QStringLiteral("IntentSub"));
@@ -227,7 +228,7 @@ private Q_SLOTS:
     {
         IntentDialog d;
         d.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(test::waitExposed(&d));
         const QImage img = d.grab().toImage();
         QPushButton* start = button(d, "PrimaryBtn");
         const QPoint c = start->geometry().center();

@@ -6,6 +6,7 @@
 // outside text shown literally.
 #include "ai/ui/turncard.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include "ui/iconfactory.h"
 
@@ -267,7 +268,7 @@ private slots:
         r.rounds.append(AiTurnRound{text, {}});
         card->setRecord(r);
         area.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QVERIFY(test::waitExposed(&area));
         const QList<AnswerText*> pieces = card->answerPiecesForTesting();
         QVERIFY(pieces.size() > 30);
         QTRY_VERIFY(pieces.first()->isBuiltForTesting());
@@ -416,6 +417,46 @@ private slots:
         QCOMPARE(markdown::splitAtRules(text), pieces);
     }
 
+    // Where a long Markdown answer is cut: each piece is a document of its
+    // own and numbers its first list from 1, so a cut inside a numbered list
+    // is avoided when another is near the end of the piece.
+    void pieceLength_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxChars");
+        QTest::addColumn<QString>("nextStarts");  // what the second piece begins with
+        auto items = [](int from, int to) {
+            QString list;
+            for (int i = from; i <= to; ++i)
+                list += QStringLiteral("%1. item %1\n").arg(i);
+            return list;
+        };
+        const QString para = QString(60, QLatin1Char('x')) + QStringLiteral("\n\n");
+        QTest::newRow("before a list that would be cut") << para + items(1, 9) << 100 << "1. item 1";
+        QTest::newRow("line feed before the first item") << QString(60, QLatin1Char('x')) + QStringLiteral("\n") + items(1, 9)
+                                                         << 100 << "1. item 1";
+        QTest::newRow("a blank line inside a list is no cut")
+            << para + items(1, 3) + QStringLiteral("\n") + items(4, 9) << 100 << "1. item 1";
+        QTest::newRow("item text on an indented line") << para + QStringLiteral("1. one\n   more of one\n2. two\n") + items(3, 9)
+                                                       << 100 << "1. one";
+        QTest::newRow("a list longer than a piece is cut") << items(1, 30) << 100 << "10. item 10";
+        QTest::newRow("a list numbered with brackets") << para + QStringLiteral("1) a\n2) b\n3) c\n4) d\n5) e\n6) f\n7) g\n")
+                                                       << 80 << "1) a";
+        QTest::newRow("plain paragraphs at the last blank line")
+            << QString(60, QLatin1Char('a')) + QStringLiteral("\n\n") + QString(20, QLatin1Char('b')) + QStringLiteral("\n\n") +
+                   QString(60, QLatin1Char('c'))
+            << 100 << "ccc";
+    }
+    void pieceLength()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxChars);
+        QFETCH(QString, nextStarts);
+        const int n = markdown::pieceLength(text, 0, maxChars);
+        QVERIFY(n > 0 && n <= maxChars);
+        QVERIFY2(text.mid(n).startsWith(nextStarts), qPrintable(text.mid(n, 20)));
+    }
+
     void splitCodeBlocks_data()
     {
         QTest::addColumn<QString>("text");
@@ -492,7 +533,7 @@ private slots:
         r.rounds.append(AiTurnRound{QStringLiteral("[go](https://example.com/x) and **more** text"), {}});
         card.setRecord(r);
         card.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QVERIFY(test::waitExposed(&card));
         AnswerText* piece = card.answerPiecesForTesting().value(0);
         QVERIFY(piece);
         QTRY_VERIFY(piece->isBuiltForTesting());

@@ -2,7 +2,8 @@
 
 // Shared pieces of the client-setup tests: a stand-in program folder with a
 // tessary-mcp beside it, file helpers, and the real parsers (Python's json
-// and tomllib, npm smol-toml) that read every written file back.
+// and tomllib, npm smol-toml and jsonc-parser) that read every written file
+// back.
 
 #include "mcp/setup/mcpsetup.h"
 #include "mcp/setup/mcpsetup_p.h"
@@ -123,6 +124,19 @@ inline PeerRead smolToml(const QString& path)
 {
     return runPeer(QStringLiteral("node"), {QStringLiteral(MCPSETUP_TEST_DIR "/node/tomlread.js"), path},
                    {QStringLiteral("NODE_PATH=" MCPSETUP_NODE_MODULES)});
+}
+
+// jsonc-parser (npm) of a file: JSON with comments and trailing commas.
+inline PeerRead jsoncParser(const QString& path)
+{
+    return runPeer(QStringLiteral("node"), {QStringLiteral(MCPSETUP_TEST_DIR "/node/jsoncread.js"), path},
+                   {QStringLiteral("NODE_PATH=" MCPSETUP_NODE_MODULES)});
+}
+
+// The file read back as its client reads it: Zed's settings with comments.
+inline PeerRead clientRead(tessary::mcpsetup::ClientFormat format, const QString& path)
+{
+    return format == tessary::mcpsetup::ClientFormat::JsonZed ? jsoncParser(path) : pythonJson(path);
 }
 
 // A JSON document without one member of one object member ("servers" key,

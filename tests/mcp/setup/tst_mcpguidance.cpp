@@ -1,14 +1,17 @@
-// The usage-rules block: state detection, merging, the recommended body,
-// target discovery, and writes into fixture rules files that must keep every
-// byte outside the block, read back by markdown-it.
+// The usage-rules block: state detection, merging, the recommended body and
+// what it promises on this desktop, target discovery, and writes into fixture
+// rules files that must keep every byte outside the block (white space at the
+// end of the user's text too), read back by markdown-it.
 
 #include "mcp/setup/mcpguidance.h"
 #include "mcpsetuptest.h"
+#include "tests/support/smalltmpfs.h"
 
 #include <QRegularExpression>
 #include <QTranslator>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tessary;
 using namespace mcpsetuptest;
@@ -18,6 +21,9 @@ namespace {
 
 const QByteArray kBegin = "<!-- TESSARY:GUIDANCE:BEGIN";
 const QByteArray kEnd = "<!-- TESSARY:GUIDANCE:END -->";
+
+// The version every write uses now.
+constexpr int kV = g::kBlockVersion;
 
 QString block(int version, const QString& body)
 {
@@ -71,6 +77,8 @@ private Q_SLOTS:
     void applyFixtures();
     void applyRefusesAndKeeps();
     void applyCreatesAndBacksUp();
+    void applyOnFullDiskKeepsFile_data();
+    void applyOnFullDiskKeepsFile();
     void discoveryAndAllowedPaths();
 };
 
@@ -81,8 +89,10 @@ void TestMcpGuidance::detectState_data()
     QTest::addColumn<int>("state");
     QTest::newRow("missing") << QString() << false << int(g::Missing);
     QTest::newRow("empty file") << QString() << true << int(g::NoBlock);
-    QTest::newRow("v4") << block(4, QStringLiteral("x")) << true << int(g::Current);
-    QTest::newRow("v3") << block(3, QStringLiteral("x")) << true << int(g::Outdated);
+    QTest::newRow("current") << block(kV, QStringLiteral("x")) << true << int(g::Current);
+    QTest::newRow("one before") << block(kV - 1, QStringLiteral("x")) << true << int(g::Outdated);
+    // The rules of version 4 promised UI elements this desktop does not have.
+    QTest::newRow("v4") << block(4, QStringLiteral("x")) << true << int(g::Outdated);
     QTest::newRow("v10") << block(10, QStringLiteral("x")) << true << int(g::Current);
     QTest::newRow("no version")
         << QStringLiteral("<!-- TESSARY:GUIDANCE:BEGIN   \nx\n<!-- TESSARY:GUIDANCE:END -->") << true << int(g::Outdated);
@@ -94,7 +104,7 @@ void TestMcpGuidance::detectState_data()
         << QStringLiteral("<!-- TESSARY:GUIDANCE:END -->\n<!-- TESSARY:GUIDANCE:BEGIN v4 -->\n") << true << int(g::NoBlock);
     // The version is read after the begin marker that owns the end marker.
     QTest::newRow("stray begin before a current block")
-        << QStringLiteral("<!-- TESSARY:GUIDANCE:BEGIN oops\nmine\n") + block(4, QStringLiteral("x")) << true
+        << QStringLiteral("<!-- TESSARY:GUIDANCE:BEGIN oops\nmine\n") + block(kV, QStringLiteral("x")) << true
         << int(g::Current);
 }
 
@@ -111,11 +121,20 @@ void TestMcpGuidance::mergeCases_data()
     QTest::addColumn<QString>("existing");
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("merged");
-    const QString b = block(4, QStringLiteral("B"));
+    const QString b = block(kV, QStringLiteral("B"));
     QTest::newRow("empty") << QString() << QStringLiteral("B") << b + QLatin1Char('\n');
-    QTest::newRow("white space only") << QStringLiteral(" \n\n\t") << QStringLiteral("B") << b + QLatin1Char('\n');
+    // The user's text stays as it is, white space at its end too; what is
+    // added is a line break where there is none and one empty line.
+    QTest::newRow("white space only") << QStringLiteral(" \n\n\t") << QStringLiteral("B")
+                                      << QStringLiteral(" \n\n\t\n") + b + QLatin1Char('\n');
     QTest::newRow("text and blank lines") << QStringLiteral("abc\n\n   \n") << QStringLiteral("B")
-                                          << QStringLiteral("abc\n\n") + b + QLatin1Char('\n');
+                                          << QStringLiteral("abc\n\n   \n") + b + QLatin1Char('\n');
+    QTest::newRow("no line break at the end") << QStringLiteral("abc  ") << QStringLiteral("B")
+                                              << QStringLiteral("abc  \n\n") + b + QLatin1Char('\n');
+    QTest::newRow("trailing spaces on the last line") << QStringLiteral("abc\t \n") << QStringLiteral("B")
+                                                      << QStringLiteral("abc\t \n\n") + b + QLatin1Char('\n');
+    QTest::newRow("an empty line already") << QStringLiteral("abc\n\n") << QStringLiteral("B")
+                                           << QStringLiteral("abc\n\n") + b + QLatin1Char('\n');
     QTest::newRow("replace in place")
         << QStringLiteral("x\n") + block(3, QStringLiteral("old")) + QStringLiteral(" same line\ny")
         << QStringLiteral("B") << QStringLiteral("x\n") + b + QStringLiteral(" same line\ny");
@@ -127,9 +146,17 @@ void TestMcpGuidance::mergeCases_data()
     QTest::newRow("begin only: appended")
         << QStringLiteral("a <!-- TESSARY:GUIDANCE:BEGIN v4 -->\n") << QStringLiteral("B")
         << QStringLiteral("a <!-- TESSARY:GUIDANCE:BEGIN v4 -->\n\n") + b + QLatin1Char('\n');
+    QTest::newRow("CRLF file without a final line break")
+        << QStringLiteral("a\r\nb ") << QStringLiteral("B")
+        << QStringLiteral("a\r\nb \r\n\r\n") + QString(b).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))
+               + QStringLiteral("\r\n");
+    // A carriage return closing the user's text and our line break after it
+    // are no CRLF file: written again, the block stays as it is.
+    QTest::newRow("lone carriage return at the end")
+        << QStringLiteral("a\r") << QStringLiteral("B") << QStringLiteral("a\r\n\n") + b + QLatin1Char('\n');
     QTest::newRow("CRLF file gets a CRLF block")
         << QStringLiteral("a\r\nb\r\n") << QStringLiteral("B\nC")
-        << QStringLiteral("a\r\nb\r\n\r\n<!-- TESSARY:GUIDANCE:BEGIN v4 -->\r\nB\r\nC\r\n<!-- TESSARY:GUIDANCE:END -->\r\n");
+        << QStringLiteral("a\r\nb\r\n\r\n<!-- TESSARY:GUIDANCE:BEGIN v%1 -->\r\nB\r\nC\r\n<!-- TESSARY:GUIDANCE:END -->\r\n").arg(kV);
 }
 
 void TestMcpGuidance::mergeCases()
@@ -146,8 +173,8 @@ void TestMcpGuidance::markerLinesInBodyRemoved()
 {
     const QString body = QStringLiteral("keep 1\n<!-- TESSARY:GUIDANCE:END -->\nkeep 2\nx <!-- TESSARY:GUIDANCE:BEGIN v9 -->\nkeep 3");
     const QString merged = g::merge(QStringLiteral("user\n"), body);
-    QCOMPARE(merged, QStringLiteral("user\n\n") + block(4, QStringLiteral("keep 1\nkeep 2\nkeep 3")) + QLatin1Char('\n'));
-    QCOMPARE(g::merge(merged, QStringLiteral("new")), QStringLiteral("user\n\n") + block(4, QStringLiteral("new")) + QLatin1Char('\n'));
+    QCOMPARE(merged, QStringLiteral("user\n\n") + block(kV, QStringLiteral("keep 1\nkeep 2\nkeep 3")) + QLatin1Char('\n'));
+    QCOMPARE(g::merge(merged, QStringLiteral("new")), QStringLiteral("user\n\n") + block(kV, QStringLiteral("new")) + QLatin1Char('\n'));
 }
 
 void TestMcpGuidance::suggestedBodies()
@@ -162,10 +189,15 @@ void TestMcpGuidance::suggestedBodies()
         QVERIFY(!body.contains(QStringLiteral("%1")));
         QVERIFY(body.startsWith(QStringLiteral("# Tessary 截图与桌面操作 · AI 使用规则")));
         QCOMPARE(body.count(QRegularExpression(QStringLiteral("(?m)^## "))), 3);
-        // What does not work here is said, and what to use instead.
-        QVERIFY(body.contains(QStringLiteral("「不支持」")));
-        QVERIFY(body.contains(QStringLiteral("`screenshot_active_window`")));
-        QVERIFY(body.contains(QStringLiteral("origin: \"active_window\"")));
+        // What does not work here is said, and what to use instead; no
+        // tool this desktop lacks is named.
+        QVERIFY(body.contains(QStringLiteral("Linux / X11")));
+        for (const char* tool : {"`find_ocr_text`", "`click_ocr_text`", "`screenshot_active_window`",
+                                 "origin: \"active_window\"", "`wait_for_ui_idle`"})
+            QVERIFY2(body.contains(QLatin1String(tool)), tool);
+        for (const char* absent : {"list_ui_elements", "click_element_by_id", "get_element_state", "background_",
+                                   "UI Automation", "UIA", "type_text", "能用元素"})
+            QVERIFY2(!body.contains(QLatin1String(absent)), absent);
         QVERIFY(!body.contains(g::blockBegin()));
     }
     // The English interface writes the English rules, intro filled in.
@@ -177,7 +209,10 @@ void TestMcpGuidance::suggestedBodies()
     QVERIFY2(english.startsWith(QStringLiteral("# Tessary Screen & Desktop Control · AI Usage Rules")), qPrintable(english.left(80)));
     QVERIFY(english.contains(QStringLiteral("Tool names look like `tessary_click`")));
     QCOMPARE(english.count(QRegularExpression(QStringLiteral("(?m)^## "))), 3);
-    QVERIFY(english.contains(QStringLiteral("\"not supported\"")));
+    QVERIFY2(english.contains(QStringLiteral("## Rule one: find it first, never guess coordinates")), qPrintable(english));
+    for (const char* absent : {"list_ui_elements", "click_element_by_id", "get_element_state", "background_",
+                               "UI Automation", "if an element is available"})
+        QVERIFY2(!english.contains(QLatin1String(absent)), absent);
 }
 
 void TestMcpGuidance::applyFixtures_data()
@@ -220,12 +255,16 @@ void TestMcpGuidance::applyFixtures()
         QCOMPARE(now.before, was.before);
         QCOMPARE(now.after, was.after);
     } else {
-        // Appended after the user's text with its trailing white space taken off.
-        QByteArray text = original;
-        while (!text.isEmpty() && QByteArray(" \t\r\n").contains(text.back()))
-            text.chop(1);
+        // Appended after the user's bytes as they are, white space at the
+        // end included, with an empty line before the block.
         const QByteArray sep = original.contains("\r\n") ? "\r\n" : "\n";
-        QCOMPARE(now.before, text.isEmpty() ? QByteArray() : text + sep + sep);
+        QVERIFY(now.before.startsWith(original));
+        const QByteArray added = now.before.mid(original.size());
+        QVERIFY2(added.isEmpty() || added == sep || added == sep + sep, added.toHex().constData());
+        if (!original.isEmpty()) {
+            const QList<QByteArray> lines = now.before.split('\n');
+            QVERIFY(lines.size() >= 3 && lines.constLast().isEmpty() && lines.at(lines.size() - 2).trimmed().isEmpty());
+        }
         QCOMPARE(now.after, sep);
         if (original.startsWith("\xEF\xBB\xBF"))
             QVERIFY(written.startsWith("\xEF\xBB\xBF#"));
@@ -239,12 +278,13 @@ void TestMcpGuidance::applyFixtures()
     QStringList comments;
     for (const QJsonValue& c : md.value(QStringLiteral("comments")).toArray())
         comments << c.toString();
-    QVERIFY2(comments.contains(QStringLiteral("<!-- TESSARY:GUIDANCE:BEGIN v4 -->")), qPrintable(comments.join(QLatin1Char('|'))));
+    const QString begin = QStringLiteral("<!-- TESSARY:GUIDANCE:BEGIN v%1 -->").arg(kV);
+    QVERIFY2(comments.contains(begin), qPrintable(comments.join(QLatin1Char('|'))));
     QVERIFY2(comments.contains(QStringLiteral("<!-- TESSARY:GUIDANCE:END -->"))
                  || std::any_of(comments.begin(), comments.end(),
                                 [](const QString& c) { return c.startsWith(QStringLiteral("<!-- TESSARY:GUIDANCE:END -->")); }),
              qPrintable(comments.join(QLatin1Char('|'))));
-    QVERIFY(md.value(QStringLiteral("html")).toString().contains(QStringLiteral("<!-- TESSARY:GUIDANCE:BEGIN v4 -->")));
+    QVERIFY(md.value(QStringLiteral("html")).toString().contains(begin));
     const QJsonArray h1 = md.value(QStringLiteral("h1")).toArray();
     bool titled = false;
     for (const QJsonValue& h : h1)
@@ -297,7 +337,7 @@ void TestMcpGuidance::applyRefusesAndKeeps()
     QVERIFY(QFile::link(real, link));
     QVERIFY(g::apply(link, QStringLiteral("x"), &error, &backedUp));
     QVERIFY(QFileInfo(link).isSymLink());
-    QVERIFY(readFile(real).startsWith("linked\n\n<!-- TESSARY:GUIDANCE:BEGIN v4 -->"));
+    QVERIFY(readFile(real).startsWith(QStringLiteral("linked\n\n<!-- TESSARY:GUIDANCE:BEGIN v%1 -->").arg(kV).toUtf8()));
     QCOMPARE(test::fileMode(real), 0600);
     QCOMPARE(readFile(g::backupPathFor(link)), QByteArray("linked\n"));
 }
@@ -310,13 +350,45 @@ void TestMcpGuidance::applyCreatesAndBacksUp()
     bool backedUp = true;
     QVERIFY2(g::apply(path, QStringLiteral("\n  body  \n"), &error, &backedUp), qPrintable(error));
     QVERIFY(!backedUp);
-    QCOMPARE(readFile(path), (block(4, QStringLiteral("body")) + QLatin1Char('\n')).toUtf8());
+    QCOMPARE(readFile(path), (block(kV, QStringLiteral("body")) + QLatin1Char('\n')).toUtf8());
     QVERIFY(!QFile::exists(g::backupPathFor(path)));
 
     // A folder that cannot be made.
     QVERIFY(writeFile(dir.path() + QStringLiteral("/file"), "x"));
     QVERIFY(!g::apply(dir.path() + QStringLiteral("/file/sub/CLAUDE.md"), QStringLiteral("b"), &error));
     QVERIFY2(error.startsWith(QStringLiteral("创建目录失败")), qPrintable(error));
+}
+
+void TestMcpGuidance::applyOnFullDiskKeepsFile_data()
+{
+    QTest::addColumn<QByteArray>("before");  // empty: no rules file yet
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("the user's rules") << QByteArray("mine\n") << QStringLiteral("备份失败，未写入： 磁盘已满");
+    QTest::newRow("no file yet") << QByteArray() << QStringLiteral("写入失败： 磁盘已满");
+}
+
+// A disk with no room left: the rules file stays as it was (or absent), and
+// no backup or temporary file is left half-written.
+void TestMcpGuidance::applyOnFullDiskKeepsFile()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, reason);
+    if (::geteuid() != 0)
+        QSKIP("a small file system of its own needs root to mount");
+    test::SmallTmpfs disk;
+    QVERIFY(disk.mount(64));
+    const QString path = disk.filePath(QStringLiteral("CLAUDE.md"));
+    if (!before.isEmpty())
+        QVERIFY(writeFile(path, before));
+    disk.fill();
+    QString error;
+    bool backedUp = true;
+    QVERIFY(!g::apply(path, g::suggestedBody(g::Kind::ClaudeCode), &error, &backedUp));
+    QVERIFY(!backedUp);
+    QCOMPARE(error, reason);
+    QCOMPARE(QFile::exists(path), !before.isEmpty());
+    QCOMPARE(readFile(path), before);
+    QCOMPARE(disk.files(), before.isEmpty() ? QStringList() : QStringList{QStringLiteral("CLAUDE.md")});
 }
 
 void TestMcpGuidance::discoveryAndAllowedPaths()

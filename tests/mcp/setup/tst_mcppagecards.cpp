@@ -1,10 +1,14 @@
 // The MCP page's cards as a user drives them: the seven client cards over a
-// home with fixtures, the install dialog, the gates and the arming of
-// automation, the self-test card against the real tessary-mcp, and the call
-// audit with its filter and CSV export (read back by Python's csv module).
+// home with fixtures (Zed's settings with comments connected in place), the
+// install dialog, the gates and the arming of automation, the self-test card
+// against the real tessary-mcp (a check again reads the client files too),
+// and the call audit with its filter and CSV export (read back by Python's
+// csv module), following new calls, newest first under an arrow down.
 
 #include "mcp/setup/mcppanel.h"
 #include "mcpsetuptest.h"
+#include "tests/support/testbounds.h"
+#include "tests/support/windowwait.h"
 
 #include "core/configmanager.h"
 #include "core/darkflag.h"
@@ -23,7 +27,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionHeader>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -47,9 +53,9 @@ void pageShots(const QString& name)
         McpPanel page;
         page.resize(1180, 2300);
         page.show();
-        if (!QTest::qWaitForWindowExposed(&page))
+        if (!test::waitExposed(&page))
             qWarning("page not exposed; the picture may be blank");
-        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents();
         page.grab().save(QStringLiteral("%1/%2-%3.png").arg(dir, name, dark ? QStringLiteral("dark") : QStringLiteral("light")));
     }
     ui::detail::darkFlag = was;
@@ -132,15 +138,18 @@ void TestMcpPageCards::clientCardsOverFixtures()
     // Cursor: an entry naming a program that moved away.
     QVERIFY(writeFile(mcpsetup::cursorConfigPath(),
                       "{\"mcpServers\":{\"tessary\":{\"command\":\"/old/place/tessary-mcp\",\"args\":[]}}}\n"));
-    // Zed: a file with comments, which we refuse to rewrite.
+    // Zed: its settings with comments, as Zed writes them.
     const QByteArray zed = "// my settings\n{\n  \"theme\": \"One Dark\", // inline\n}\n";
     QVERIFY(writeFile(mcpsetup::zedConfigPath(), zed));
-    // Cline, Claude Desktop, OpenCode: nothing at all.
+    // OpenCode: a file that is no JSON, which we refuse to rewrite.
+    const QByteArray broken = "{ \"mcp\": { broken";
+    QVERIFY(writeFile(mcpsetup::openCodeConfigPath(), broken));
+    // Cline, Claude Desktop: nothing at all.
 
     McpPanel panel;
     panel.resize(1100, 900);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     for (const char* key : {"claude-code", "claude-desktop", "codex", "cursor", "cline", "zed", "opencode"})
         QVERIFY2(card(panel, QString::fromLatin1(key)), key);
     QCOMPARE(stateOf(card(panel, QStringLiteral("claude-code"))), QStringLiteral("已接入 · 指向当前程序"));
@@ -152,9 +161,12 @@ void TestMcpPageCards::clientCardsOverFixtures()
     QCOMPARE(cursor->accent(), ui::Card::Accent::Warning);
     QCOMPARE(primaryOf(cursor)->text(), QStringLiteral("更新指向"));
     ui::Card* zedCard = card(panel, QStringLiteral("zed"));
-    QCOMPARE(stateOf(zedCard), QStringLiteral("配置文件无法解析"));
-    QVERIFY(!primaryOf(zedCard)->isEnabled());
-    QVERIFY(!removeOf(zedCard)->isEnabled());
+    QCOMPARE(stateOf(zedCard), QStringLiteral("未接入"));
+    QVERIFY(primaryOf(zedCard)->isEnabled());
+    ui::Card* openCode = card(panel, QStringLiteral("opencode"));
+    QCOMPARE(stateOf(openCode), QStringLiteral("配置文件无法解析"));
+    QVERIFY(!primaryOf(openCode)->isEnabled());
+    QVERIFY(!removeOf(openCode)->isEnabled());
     QVERIFY(button(&panel, QStringLiteral("全部更新指向"))->isVisible());
     QVERIFY(panel.findChild<QLabel*>() != nullptr);
     bool clientsBadge = false;
@@ -212,6 +224,7 @@ void TestMcpPageCards::clientCardsOverFixtures()
     QVERIFY(!button(&panel, QStringLiteral("全部更新指向"))->isVisible());
     QCOMPARE(readFile(mcpsetup::claudeCodeConfigPath()), claudeBefore);
     QCOMPARE(readFile(mcpsetup::zedConfigPath()), zed);
+    QCOMPARE(readFile(mcpsetup::openCodeConfigPath()), broken);
 
     // Remove leaves a valid file without our entry.
     QTest::mouseClick(removeOf(cursor), Qt::LeftButton);
@@ -220,6 +233,20 @@ void TestMcpPageCards::clientCardsOverFixtures()
     QVERIFY2(json.ok, qPrintable(json.error));
     QVERIFY(!json.doc.toObject().value(QStringLiteral("mcpServers")).toObject().contains(QStringLiteral("tessary")));
     QCOMPARE(readFile(mcpsetup::zedConfigPath()), zed);
+
+    // Zed through its card: connected, and its comments are still there.
+    withModal([&] { QTest::mouseClick(primaryOf(zedCard), Qt::LeftButton); },
+              [](QDialog* d) {
+                  if (QPushButton* ok = button(d, QStringLiteral("接入选中")))
+                      ok->click();
+              });
+    QCOMPARE(stateOf(zedCard), QStringLiteral("已接入 · 指向当前程序"));
+    const QByteArray zedNow = readFile(mcpsetup::zedConfigPath());
+    QVERIFY2(zedNow.startsWith("// my settings\n{\n  \"theme\": \"One Dark\", // inline\n"), zedNow.constData());
+    const PeerRead zedRead = jsoncParser(mcpsetup::zedConfigPath());
+    QVERIFY2(zedRead.ok, qPrintable(zedRead.error));
+    QCOMPARE(zedRead.doc["context_servers"]["tessary"]["command"]["path"].toString(),
+             QDir::fromNativeSeparators(program.sidecar));
 }
 
 void TestMcpPageCards::csvFields_data()
@@ -256,7 +283,7 @@ void TestMcpPageCards::armingAndGates()
 
     McpPanel panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     auto* state = panel.findChild<QWidget*>(QStringLiteral("McpAutomationCard"))->findChild<QLabel*>(QStringLiteral("McpState"));
     auto* countdown = panel.findChild<QLabel*>(QStringLiteral("McpCountdown"));
     auto* combo = panel.findChild<QComboBox*>(QStringLiteral("McpArmSecs"));
@@ -330,7 +357,7 @@ void TestMcpPageCards::armingAndGates()
     cfg.setMcpAutomationArmDefaultSecs(900);
     cfg.setMcpAutomationAlwaysAllow(true);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     QCOMPARE(combo->currentData().toInt(), 900);
     QVERIFY(always->isChecked());
     QCOMPARE(countdown->text(), QStringLiteral("∞"));
@@ -353,8 +380,14 @@ void TestMcpPageCards::selfTestCard()
     mcpsetup::detail::setProgramPathOverride(QFileInfo(exe).absolutePath() + QStringLiteral("/tessary"));
     McpPanel panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
+    // A client file that came while the page showed: checking again reads it.
+    QDir(QFileInfo(mcpsetup::clineConfigPath()).absolutePath()).removeRecursively();
+    panel.refreshClients();
+    QCOMPARE(stateOf(card(panel, QStringLiteral("cline"))), QStringLiteral("未安装"));
+    QVERIFY(writeFile(mcpsetup::clineConfigPath(), "{}\n"));
     panel.runSelfTest();
+    QCOMPARE(stateOf(card(panel, QStringLiteral("cline"))), QStringLiteral("未接入"));
     auto* log = panel.findChild<QPlainTextEdit*>(QStringLiteral("McpSelfTestLog"));
     QVERIFY(log->isVisible());
     const QStringList lines = log->toPlainText().split(QLatin1Char('\n'));
@@ -408,7 +441,7 @@ void TestMcpPageCards::auditCard()
 
     McpPanel panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     auto* table = panel.findChild<QTableWidget*>(QStringLiteral("McpAuditTable"));
     QCOMPARE(table->rowCount(), 3);
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("list_visible_windows"));
@@ -474,6 +507,65 @@ void TestMcpPageCards::auditCard()
     for (QLabel* l : panel.findChildren<QLabel*>())
         error = error || (l->isVisible() && l->text().startsWith(QStringLiteral("写不了这个文件：")));
     QVERIFY(error);
+
+    // Calls that come while the page shows are listed without Refresh; those
+    // made while it was away are there the moment it shows again.
+    const auto latest = [&panel] {
+        for (ui::Badge* b : panel.findChildren<ui::Badge*>())
+            if (b->text().startsWith(QStringLiteral("最近 ")))
+                return b->text();
+        return QString();
+    };
+    QCOMPARE(latest(), QStringLiteral("最近 3 条"));
+    store.insertMcpAudit(QStringLiteral("external_mcp"), QStringLiteral("count_shots"), QString(),
+                         QStringLiteral("12"), QStringLiteral("auto"), {});
+    QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), 4, test::scaledMs(10000));
+    QCOMPARE(latest(), QStringLiteral("最近 4 条"));
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("count_shots"));
+    panel.hide();
+    store.insertMcpAudit(QStringLiteral("external_mcp"), QStringLiteral("get_screen_info"), QString(),
+                         QStringLiteral("1 screen"), QStringLiteral("auto"), {});
+    panel.show();
+    QCOMPARE(table->rowCount(), 5);
+    QCOMPARE(latest(), QStringLiteral("最近 5 条"));
+
+    // Newest first under an arrow that points down.
+    QHeaderView* header = table->horizontalHeader();
+    QCOMPARE(header->sortIndicatorSection(), 0);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    const auto arrowPointsDown = [header](Qt::SortOrder order) {
+        QImage img(24, 24, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.rect = img.rect();
+        option.palette.setColor(QPalette::WindowText, Qt::black);
+        // What Qt's header hands its style for the order it shows.
+        option.sortIndicator = order == Qt::AscendingOrder ? QStyleOptionHeader::SortDown : QStyleOptionHeader::SortUp;
+        header->setSortIndicator(0, order);
+        QPainter painter(&img);
+        header->style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &option, &painter, header);
+        painter.end();
+        // The arrow's widest row above its narrowest: it points down.
+        int widest = -1, widestAt = -1, narrowAt = -1, narrowest = 1000;
+        for (int y = 0; y < img.height(); ++y) {
+            int ink = 0;
+            for (int x = 0; x < img.width(); ++x)
+                ink += qGray(img.pixel(x, y)) < 160;
+            if (ink > widest) {
+                widest = ink;
+                widestAt = y;
+            }
+            if (ink > 0 && ink < narrowest) {
+                narrowest = ink;
+                narrowAt = y;
+            }
+        }
+        return widest > narrowest && widestAt < narrowAt;
+    };
+    QVERIFY(arrowPointsDown(Qt::DescendingOrder));
+    QVERIFY(!arrowPointsDown(Qt::AscendingOrder));
+    header->setSortIndicator(0, Qt::DescendingOrder);
 }
 
 TESSARY_TEST_MAIN(TestMcpPageCards)

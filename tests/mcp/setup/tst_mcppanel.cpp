@@ -5,6 +5,8 @@
 #include "mcp/setup/mcpguidancedialog.h"
 #include "mcp/setup/mcppanel.h"
 #include "mcpsetuptest.h"
+#include "tests/support/testbounds.h"
+#include "tests/support/windowwait.h"
 
 #include "core/displayformats.h"
 #include "core/pathdisplay.h"
@@ -63,7 +65,8 @@ void snapshot(QWidget* w, const QString& name)
     if (dir.isEmpty())
         return;
     QDir().mkpath(dir);
-    QTest::qWait(50);
+    // Layouts and polish still posted are done before the picture.
+    QCoreApplication::sendPostedEvents();
     w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
@@ -124,7 +127,7 @@ void TestMcpPanel::freshPageStatusAndSummary()
     QSignalSpy summaries(&panel, &McpPanel::summaryChanged);
     panel.resize(1000, 800);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     QVERIFY(!summaries.isEmpty());  // every show re-checks the clients and re-announces
     const QString summary = summaries.last().at(0).toString();
     QCOMPARE(summary, panel.summaryText());
@@ -158,7 +161,7 @@ void TestMcpPanel::toastsReplaceAndRestart()
     ProgramFolder program;
     McpPanel panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(test::waitExposed(&panel));
     auto* banner = panel.findChild<ui::Banner*>();
     QVERIFY(banner);
     QVERIFY(banner->isHidden());
@@ -172,13 +175,14 @@ void TestMcpPanel::toastsReplaceAndRestart()
     QVERIFY(banner->isVisible());
     QCOMPARE(banner->kind(), ui::Banner::Kind::Danger);
     QVERIFY(findByText<QLabel>(banner, QStringLiteral("first <b>not bold</b>")));
-    QTest::qWait(800);
+    // The first toast's time runs down.
+    QTRY_VERIFY_WITH_TIMEOUT(timer->remainingTime() < 4200, test::scaledMs(20000));
     panel.showToast(QStringLiteral("second"), McpPanel::ToastKind::Success);
     QCOMPARE(banner->kind(), ui::Banner::Kind::Success);
     QVERIFY(findByText<QLabel>(banner, QStringLiteral("second")));
     QVERIFY(!findByText<QLabel>(banner, QStringLiteral("first <b>not bold</b>")));
     QVERIFY(timer->isActive());
-    // Restarted: more left than the first toast's 5000 ms minus the wait.
+    // Restarted: more left than the first toast had.
     QVERIFY2(timer->remainingTime() > 4300, qPrintable(QString::number(timer->remainingTime())));
     // The timeout hides the banner.
     timer->setInterval(10);
@@ -193,7 +197,7 @@ void TestMcpPanel::guidanceDialogStates()
     QDir(home + QStringLiteral("/.claude")).removeRecursively();
     McpGuidanceDialog dlg(g::Kind::ClaudeCode, QString());
     dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(test::waitExposed(&dlg));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("写入 AI 使用规则 · Claude Code (CLAUDE.md)"));
     QCOMPARE(dlg.instanceList()->currentIndex(), 0);
     QCOMPARE(dlg.stateBadge()->text(), QStringLiteral("○ 未创建"));
@@ -210,7 +214,8 @@ void TestMcpPanel::guidanceDialogStates()
     QCOMPARE(dlg.stateBadge()->text(), QStringLiteral("✓ 已是最新"));
     QCOMPARE(dlg.writeButton()->text(), QStringLiteral("写入"));
     snapshot(&dlg, QStringLiteral("rules-current"));
-    QVERIFY(dlg.currentView()->toPlainText().contains(QStringLiteral("<!-- TESSARY:GUIDANCE:BEGIN v4 -->")));
+    QVERIFY(dlg.currentView()->toPlainText().contains(
+        QStringLiteral("<!-- TESSARY:GUIDANCE:BEGIN v%1 -->").arg(g::kBlockVersion)));
 
     // A second write backs up the first and says so.
     boxes = closingModals([&] { QTest::mouseClick(dlg.writeButton(), Qt::LeftButton); });

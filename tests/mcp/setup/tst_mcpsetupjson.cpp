@@ -1,6 +1,7 @@
 // Install, check and remove of our entry in the JSON client files: a matrix
-// of file shapes per format, every written file read back by Python's json,
-// malformed files left byte for byte as they were (cmp); stale siblings,
+// of file shapes per format, every written file read back by Python's json
+// (Zed's by jsonc-parser), malformed files left byte for byte as they were
+// (cmp); Zed's settings with its comments edited in place; stale siblings,
 // modes, backups, links and a write that cannot complete.
 
 #include "tests/mcp/setup/mcpsetuptest.h"
@@ -104,8 +105,27 @@ private slots:
             {"unreadable (a folder)", kFolder, Outcome::RefusedUnread, IntegrationStatus::Unreadable, Outcome::Refused,
              "无法读取："},
         };
+        // Zed writes JSON with comments: its file is read with them and
+        // edited in place, so its own numbers stay as written.
+        const QList<Row> zed = {
+            {"comments", {}, Outcome::OkBackup, IntegrationStatus::NotInstalled, Outcome::NothingToDo, ""},
+            {"trailing comma", {}, Outcome::OkBackup, IntegrationStatus::NotInstalled, Outcome::NothingToDo, ""},
+            {"integer beyond 64 bits", {}, Outcome::OkBackup, IntegrationStatus::NotInstalled, Outcome::NothingToDo, ""},
+            {"integer beyond 64 bits with our entry", {}, Outcome::OkReplaced, IntegrationStatus::PointsElsewhere,
+             Outcome::OkReplaced, ""},
+        };
         for (int f = 0; f < 3; ++f) {
-            for (const Row& r : rows) {
+            for (Row r : rows) {
+                if (ClientFormat(f) == ClientFormat::JsonZed) {
+                    for (const Row& z : zed) {
+                        if (qstrcmp(z.name, r.name) == 0) {
+                            r.install = z.install;
+                            r.before = z.before;
+                            r.remove = z.remove;
+                            r.installError = z.installError;
+                        }
+                    }
+                }
                 QTest::addRow("%s, format %d", r.name, f)
                     << f << fill(r.content, jsonTopKey(ClientFormat(f))) << int(r.install) << int(r.before)
                     << int(r.remove) << QString::fromUtf8(r.installError);
@@ -154,10 +174,10 @@ private slots:
         } else {
             QVERIFY2(rm0.ok, qPrintable(rm0.error));
             QVERIFY(rm0.replaced);
-            const PeerRead after = pythonJson(removeCopy);
+            const PeerRead after = clientRead(fmt, removeCopy);
             QVERIFY2(after.ok, qPrintable(after.error));
             QVERIFY(!after.doc[key].toObject().contains("tessary"));
-            const PeerRead before = pythonJson(pristine);
+            const PeerRead before = clientRead(fmt, pristine);
             QCOMPARE(withoutEntry(after.doc, key, {"tessary"}), withoutEntry(before.doc, key, {"tessary"}));
         }
         if (remove != int(Outcome::OkReplaced) && !missing && content != kFolder)
@@ -192,11 +212,11 @@ private slots:
             QVERIFY(in.backupPath.startsWith(path + ".bak."));
             QVERIFY(sameBytesByCmp(in.backupPath, pristine));
         }
-        const PeerRead after = pythonJson(path);
+        const PeerRead after = clientRead(fmt, path);
         QVERIFY2(after.ok, qPrintable(after.error));
         QCOMPARE(after.doc[key]["tessary"].toObject(), ourEntry(fmt, prog.sidecar));
         if (!missing && !content.isEmpty()) {
-            const PeerRead before = pythonJson(pristine);
+            const PeerRead before = clientRead(fmt, pristine);
             QVERIFY2(before.ok, qPrintable(before.error));
             QCOMPARE(withoutEntry(after.doc, key, {"tessary"}), withoutEntry(before.doc, key, {"tessary"}));
         } else {
@@ -211,12 +231,140 @@ private slots:
         QVERIFY2(rm.ok, qPrintable(rm.error));
         QVERIFY(rm.replaced);
         QVERIFY(rm.backupPath != in.backupPath);
-        const PeerRead removed = pythonJson(path);
+        const PeerRead removed = clientRead(fmt, path);
         QVERIFY2(removed.ok, qPrintable(removed.error));
         QVERIFY(removed.doc[key].isObject());
         QVERIFY(!removed.doc[key].toObject().contains("tessary"));
         QCOMPARE(withoutEntry(removed.doc, key, {"tessary"}), withoutEntry(after.doc, key, {"tessary"}));
         QCOMPARE(int(checkIntegration(path, fmt).status), int(IntegrationStatus::NotInstalled));
+    }
+
+    // Zed's settings as Zed writes them, with the comments of its header and
+    // of the user: our entry goes in (or is replaced) by an edit of the text,
+    // every other byte stays, and taking it out gives the file back.
+    void zedKeepsCommentsAndLayout_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("hadEntry");
+        QTest::addColumn<QByteArrayList>("kept");  // texts that must survive
+        const QByteArray header =
+            "// Zed settings\n//\n// For information on how to configure Zed, see the Zed\n"
+            "// documentation: https://zed.dev/docs/configuring-zed\n//\n"
+            "// To see all of Zed's default settings without changing your\n"
+            "// custom settings, run `zed: open default settings` from the\n"
+            "// command palette (cmd-shift-p / ctrl-shift-p)\n";
+        QTest::newRow("Zed's own file")
+            << header + "{\n  \"ui_font_size\": 16,\n  \"buffer_font_size\": 16,\n  \"theme\": {\n    \"mode\": \"system\",\n"
+                        "    \"light\": \"One Light\",\n    \"dark\": \"One Dark\"\n  }\n}\n"
+            << false << QByteArrayList{"// Zed settings", "// command palette (cmd-shift-p / ctrl-shift-p)"};
+        QTest::newRow("servers with comments and trailing commas")
+            << header + "{\n  \"vim_mode\": true, // since 2024\n  /* servers */\n  \"context_servers\": {\n"
+                        "    \"other\": { \"command\": { \"path\": \"/usr/bin/other\", \"args\": [] } }, // keep me\n  },\n}\n"
+            << false << QByteArrayList{"// since 2024", "/* servers */", "// keep me"};
+        QTest::newRow("our old entry, commented around")
+            << QByteArray("{\n    // mine\n    \"context_servers\": {\n        // old one\n"
+                          "        \"tessary\": {\"command\": {\"path\": \"/old/tessary-mcp\", \"args\": []}},\n"
+                          "        \"b\": {} /* last */\n    }\n}\n")
+            << true << QByteArrayList{"// mine", "// old one", "/* last */", "        \"b\": {} /* last */\n"};
+        QTest::newRow("CRLF and tabs")
+            << QByteArray("// head\r\n{\r\n\t\"a\": 1,\r\n\t\"context_servers\": {\r\n\t\t\"x\": {}\r\n\t}\r\n}\r\n")
+            << false << QByteArrayList{"// head\r\n", "\t\t\"x\": {}"};
+        QTest::newRow("one line") << QByteArray("{\"theme\": \"x\"} // the end\n") << false
+                                  << QByteArrayList{"// the end"};
+        QTest::newRow("comment marks inside strings")
+            << QByteArray("{\n  \"url\": \"http://x//y\", \"glob\": \"/* no */\",\n}\n") << false
+            << QByteArrayList{"\"http://x//y\"", "\"/* no */\""};
+        QTest::newRow("empty servers") << QByteArray("{\n  \"context_servers\": {} // none yet\n}\n") << false
+                                       << QByteArrayList{"// none yet"};
+        QTest::newRow("an indented brace") << QByteArray("\t{\n\t}\n") << false << QByteArrayList{"\t{\n"};
+    }
+    void zedKeepsCommentsAndLayout()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, hadEntry);
+        QFETCH(QByteArrayList, kept);
+        ProgramFolder prog;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(".config/zed/settings.json");
+        QVERIFY(writeFile(path, content));
+        const PeerRead before = jsoncParser(path);
+        QVERIFY2(before.ok, qPrintable(before.error));
+        QCOMPARE(int(checkIntegration(path, ClientFormat::JsonZed).status),
+                 int(hadEntry ? IntegrationStatus::PointsElsewhere : IntegrationStatus::NotInstalled));
+
+        const InstallResult in = installToFile(path, ClientFormat::JsonZed);
+        QVERIFY2(in.ok, qPrintable(in.error));
+        QCOMPARE(in.replaced, hadEntry);
+        QCOMPARE(readFile(in.backupPath), content);
+        const QByteArray written = readFile(path);
+        const PeerRead after = jsoncParser(path);
+        QVERIFY2(after.ok, qPrintable(after.error + "\n" + QString::fromUtf8(written)));
+        QCOMPARE(after.doc["context_servers"]["tessary"].toObject(), ourEntry(ClientFormat::JsonZed, prog.sidecar));
+        QCOMPARE(withoutEntry(after.doc, "context_servers", {"tessary"}),
+                 withoutEntry(before.doc, "context_servers", {"tessary"}));
+        for (const QByteArray& k : kept)
+            QVERIFY2(written.contains(k), written.constData());
+        if (!hadEntry) {
+            // Nothing but an insertion: the old text is the new one's start
+            // and end around it.
+            qsizetype p = 0;
+            while (p < content.size() && content[p] == written[p])
+                ++p;
+            QVERIFY2(written.endsWith(content.mid(p)), written.constData());
+        }
+        // Written in the file's own indent and line ends, an empty list as "[]".
+        QVERIFY2(written.contains("\"args\": []"), written.constData());
+        const bool crlf = content.contains("\r\n");
+        QCOMPARE(written.count("\r\n") == written.count('\n'), crlf);
+        const IntegrationCheck check = checkIntegration(path, ClientFormat::JsonZed);
+        QCOMPARE(int(check.status), int(IntegrationStatus::Installed));
+        // A second write finds our entry in place and changes nothing.
+        QVERIFY(installToFile(path, ClientFormat::JsonZed).ok);
+        QCOMPARE(readFile(path), written);
+
+        const InstallResult rm = removeFromFile(path, ClientFormat::JsonZed);
+        QVERIFY2(rm.ok, qPrintable(rm.error));
+        const PeerRead removed = jsoncParser(path);
+        QVERIFY2(removed.ok, qPrintable(removed.error));
+        QVERIFY(removed.doc["context_servers"].isObject());
+        QCOMPARE(withoutEntry(removed.doc, "context_servers", {"tessary"}),
+                 withoutEntry(before.doc, "context_servers", {"tessary"}));
+        // Where the servers object held others before, the file is back byte
+        // for byte (an emptied one keeps the line break it got).
+        if (!hadEntry && !before.doc["context_servers"].toObject().isEmpty())
+            QCOMPARE(readFile(path), content);
+        for (const QByteArray& k : kept)
+            QVERIFY2(readFile(path).contains(k), readFile(path).constData());
+    }
+
+    // A file that is no JSON with comments is still refused, and left as it was.
+    void zedRefusesBrokenFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("unterminated comment") << QByteArray("{\n  \"a\": 1 /* never closed\n}\n");
+        QTest::newRow("missing comma") << QByteArray("{\n  \"a\": 1 // one\n  \"b\": 2\n}\n");
+        QTest::newRow("comments only") << QByteArray("// nothing here yet\n");
+        QTest::newRow("servers not an object")
+            << QByteArray("{\n  // list\n  \"context_servers\": [\"tessary\"],\n}\n");
+        QTest::newRow("two trailing commas") << QByteArray("{\"a\": 1,,}");
+    }
+    void zedRefusesBrokenFiles()
+    {
+        QFETCH(QByteArray, content);
+        ProgramFolder prog;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.json");
+        const QString pristine = dir.filePath("pristine.json");
+        QVERIFY(writeFile(path, content));
+        QVERIFY(writeFile(pristine, content));
+        QCOMPARE(int(checkIntegration(path, ClientFormat::JsonZed).status), int(IntegrationStatus::Unreadable));
+        const InstallResult in = installToFile(path, ClientFormat::JsonZed);
+        QVERIFY(!in.ok);
+        QVERIFY2(in.error.startsWith("原文件 JSON 解析失败："), qPrintable(in.error));
+        QVERIFY(sameBytesByCmp(path, pristine));
+        const InstallResult rm = removeFromFile(path, ClientFormat::JsonZed);
+        QVERIFY(!rm.ok);
+        QVERIFY(sameBytesByCmp(path, pristine));
     }
 
     void checkStatus_data()
@@ -403,6 +551,35 @@ private slots:
         QString first;
         QCOMPARE(jsonNumbersSurvive(json, &first), lost.isEmpty());
         QCOMPARE(first, lost);
+    }
+
+    // A name or a value of the user's that begins with U+FEFF (Qt's reader
+    // drops it there, and sorted the name by what it dropped) is written back
+    // as it was, and a second write changes nothing.
+    void leadingByteOrderMarksStay_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("mcpServers") << int(ClientFormat::JsonMcpServers);
+        QTest::newRow("Zed") << int(ClientFormat::JsonZed);
+        QTest::newRow("OpenCode") << int(ClientFormat::JsonOpenCode);
+    }
+    void leadingByteOrderMarksStay()
+    {
+        QFETCH(int, format);
+        const auto fmt = ClientFormat(format);
+        ProgramFolder prog;
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/client.json";
+        const QByteArray bom("\xEF\xBB\xBF");
+        QVERIFY(writeFile(path, "{\"a\": 1, \"" + bom + "name\": \"" + bom + "value\", \"" + bom + "\": [\"" + bom + "\"]}\n"));
+        QVERIFY(installToFile(path, fmt).ok);
+        const QByteArray written = readFile(path);
+        for (const QByteArray& kept : {"\"" + bom + "name\"", "\"" + bom + "value\"", "\"" + bom + "\""})
+            QVERIFY2(written.contains(kept), written.constData());
+        QCOMPARE(written.count(bom), 4);
+        QVERIFY(installToFile(path, fmt).ok);
+        QCOMPARE(readFile(path), written);
+        QCOMPARE(checkIntegration(path, fmt).status, IntegrationStatus::Installed);
     }
 };
 

@@ -6,19 +6,26 @@
 // (sqlite3, xclip, ImageMagick).
 
 #include "core/configmanager.h"
+#include "history/storageservice.h"
 #include "mcp/mcptooldispatcher.h"
+#include "mcp/tools/mcptools_families.h"
 #include "tests/mcp/mcptest.h"
 #include "tests/support/testenv.h"
 
+#include <QClipboard>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QDebug>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPixmap>
+#include <QRect>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVariant>
 
@@ -61,14 +68,6 @@ inline QJsonValue jsonTail(const QString& text)
     return d.isArray() ? QJsonValue(d.array()) : QJsonValue(d.object());
 }
 
-// A key written straight into the settings file, past the setters (as a
-// hand edit or another process would), then a moment before going on.
-inline void writeRawKeyAndSettle(const QString& key, const QVariant& value)
-{
-    mcptest::writeRawKey(key, value);
-    QTest::qWait(260);
-}
-
 // The user is never present: nothing yields, no secure desktop, no recent
 // input.
 inline void userAway()
@@ -81,6 +80,17 @@ inline void userAway()
 }
 
 // Automation and screenshots allowed, always, and armed for the next hour.
+// The settings loaded, the history store open and every built-in tool
+// registered, as the program starts them; false when the store did not open.
+inline bool startTools()
+{
+    ConfigManager::instance().load();
+    StorageService::instance().initialize();
+    mcptools::installBuiltinToolFamilies();
+    McpToolDispatcher::instance().registerBuiltinTools();
+    return StorageService::instance().isReady();
+}
+
 inline void armAutomation()
 {
     ConfigManager& c = ConfigManager::instance();
@@ -111,16 +121,65 @@ inline QString run(const QString& program, const QStringList& args, int* rc = nu
     return QString::fromUtf8(out + err).trimmed();
 }
 
+// Splits the session's one X screen into the monitors <prefix>Left (960 wide)
+// and <prefix>Right (800 wide, from x 1120), 160 pixels apart. Returns what
+// xrandr lists then; empty, with its listing in *why, when it showed no
+// output to split.
+inline QString splitMonitorsWithGap(const QString& prefix, QString* why)
+{
+    const QString outputs = run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
+    static const QRegularExpression outRe(QStringLiteral("\\s(\\S+)\\s*$"));
+    const QString output = outRe.match(outputs).captured(1);
+    if (output.isEmpty()) {
+        *why = outputs;
+        return QString();
+    }
+    run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), prefix + QStringLiteral("Left"),
+                                   QStringLiteral("960/254x1080/286+0+0"), output});
+    run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), prefix + QStringLiteral("Right"),
+                                   QStringLiteral("800/212x1080/286+1120+0"), QStringLiteral("none")});
+    return run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
+}
+
+// The monitors of an `xrandr --listmonitors` listing, and the screens of a
+// get_screen_info layout, as rectangles in the order given.
+inline QList<QRect> listedMonitors(const QString& listing)
+{
+    static const QRegularExpression monRe(QStringLiteral("(\\d+)/\\d+x(\\d+)/\\d+\\+(-?\\d+)\\+(-?\\d+)"));
+    QList<QRect> listed;
+    for (QRegularExpressionMatchIterator it = monRe.globalMatch(listing); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        listed << QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+    }
+    return listed;
+}
+
+inline QList<QRect> reportedScreens(const QJsonArray& screens)
+{
+    QList<QRect> reported;
+    for (const QJsonValue& v : screens) {
+        const QJsonObject s = v.toObject();
+        reported << QRect(s.value("x").toInt(), s.value("y").toInt(), s.value("w").toInt(), s.value("h").toInt());
+    }
+    return reported;
+}
+
 // xclip keeps serving the selection until another owner takes it.
+// Puts data on the clipboard through xclip, then waits until this process
+// has handled the news that another client owns it: Qt learns the owner's
+// time from that event, and a set of its own before it would be refused by
+// the X server as older than the owner's.
 inline void xclipIn(const QString& target, const QByteArray& data)
 {
+    QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::dataChanged);
     QProcess p;
     p.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                       QStringLiteral("-t"), target, QStringLiteral("-i")});
-    p.waitForStarted();
+    QVERIFY(p.waitForStarted(test::scaledMs(10000)));
     p.write(data);
     p.closeWriteChannel();
-    p.waitForFinished(10000);
+    QVERIFY(p.waitForFinished(test::scaledMs(10000)));
+    QVERIFY(changed.count() > 0 || changed.wait(test::scaledMs(10000)));
 }
 
 }  // namespace tessary::toolstest

@@ -14,11 +14,13 @@
 #include "tests/mcp/mcptest.h"
 #include "tests/mcp/tools/toolstest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QCryptographicHash>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -56,6 +58,23 @@ protected:
         }
     }
 };
+
+// Once the X server shows what the widget draws where it stands: the
+// window manager has placed it and the server has painted it.
+bool waitOnScreen(QWidget* w)
+{
+    return QTest::qWaitFor(
+        [w] {
+            const QImage drawn = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect at(w->mapToGlobal(QPoint(0, 0)), w->size());
+            const QImage shown = QGuiApplication::primaryScreen()
+                                     ->grabWindow(0, at.x(), at.y(), at.width(), at.height())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32);
+            return shown == drawn;
+        },
+        test::windowWaitMs());
+}
 
 QString saveTemp(const QImage& image, const QString& name)
 {
@@ -192,17 +211,14 @@ void TestMcpCaptureTools::initTestCase()
 {
     g_previousHandler = qInstallMessageHandler(catchMessage);
     QLoggingCategory::setFilterRules(QStringLiteral("tessary.service.info=true"));
-    ConfigManager::instance().load();
-    StorageService::instance().initialize();
-    QVERIFY(StorageService::instance().isReady());
-    mcptools::installBuiltinToolFamilies();
-    McpToolDispatcher::instance().registerBuiltinTools();
+    QVERIFY(startTools());
     m_window.setGeometry(100, 120, 640, 400);
     m_window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+    QVERIFY(test::waitExposed(&m_window));
     // Let the window manager place it and the server paint it.
-    QTRY_VERIFY(m_window.geometry().topLeft() == QPoint(100, 120) || m_window.pos() == QPoint(100, 120));
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window.geometry().topLeft() == QPoint(100, 120) || m_window.pos() == QPoint(100, 120),
+                             test::windowWaitMs());
+    QVERIFY(waitOnScreen(&m_window));
     m_white = storeShot(solidImage(200, 160, 0xFFFFFFFF));
     QVERIFY(m_white > 0);
 }
@@ -346,7 +362,7 @@ void TestMcpCaptureTools::elementNotSupported()
 void TestMcpCaptureTools::screenInfo()
 {
     QCursor::setPos(123, 45);
-    QTRY_COMPARE(QCursor::pos(), QPoint(123, 45));
+    QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), QPoint(123, 45), test::windowWaitMs());
     const QJsonObject r = call("get_screen_info");
     QVERIFY(!isError(r));
     const QString text = firstText(r);
@@ -450,11 +466,12 @@ void TestMcpCaptureTools::compareAgainstImageMagick()
     box.setStyleSheet(QStringLiteral("background: #20c040;"));
     box.setGeometry(820, 500, 150, 90);
     box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
-    QTest::qWait(300);
+    QVERIFY(test::waitExposed(&box));
+    QVERIFY(waitOnScreen(&box));
     const QImage first = imageOf(call("screenshot_region", regionArgs));
     box.move(860, 540);
-    QTest::qWait(300);
+    QTRY_COMPARE_WITH_TIMEOUT(box.pos(), QPoint(860, 540), test::windowWaitMs());
+    QVERIFY(waitOnScreen(&box));
     const QImage second = imageOf(call("screenshot_region", regionArgs));
     QVERIFY(!first.isNull() && !second.isNull());
     // PNG bytes under a ".jpg" name: the format comes from the content.
@@ -750,17 +767,11 @@ void TestMcpCaptureTools::twoMonitorsWithGap()
     QVERIFY2(rc == 0, qPrintable(QStringLiteral("xrandr is needed (x11-xserver-utils): ") + version));
     // The pattern window will span the gap.
     m_window.move(850, 150);
-    QTRY_COMPARE(m_window.pos(), QPoint(850, 150));
-    QTest::qWait(300);
-    const QString outputs = run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
-    static const QRegularExpression outRe(QStringLiteral("\\s(\\S+)\\s*$"));
-    const QString output = outRe.match(outputs).captured(1);
-    QVERIFY2(!output.isEmpty(), qPrintable(outputs));
-    run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("TxLeft"),
-                                   QStringLiteral("960/254x1080/286+0+0"), output});
-    run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("TxRight"),
-                                   QStringLiteral("800/212x1080/286+1120+0"), QStringLiteral("none")});
-    const QString monitors = run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
+    QTRY_COMPARE_WITH_TIMEOUT(m_window.pos(), QPoint(850, 150), test::windowWaitMs());
+    QVERIFY(waitOnScreen(&m_window));
+    QString noOutput;
+    const QString monitors = splitMonitorsWithGap(QStringLiteral("Tx"), &noOutput);
+    QVERIFY2(!monitors.isEmpty(), qPrintable(noOutput));
     QVERIFY2(monitors.startsWith(QStringLiteral("Monitors: 2")), qPrintable(monitors));
 
     const ChildRun child = runChild(QRect(900, 200, 300, 100));
@@ -769,18 +780,7 @@ void TestMcpCaptureTools::twoMonitorsWithGap()
     // get_screen_info as xrandr lists the monitors.
     const QJsonArray screens = child.screenInfo.value(QStringLiteral("screens")).toArray();
     QCOMPARE(screens.size(), 2);
-    static const QRegularExpression monRe(QStringLiteral("(\\d+)/\\d+x(\\d+)/\\d+\\+(-?\\d+)\\+(-?\\d+)"));
-    QList<QRect> listed;
-    for (QRegularExpressionMatchIterator it = monRe.globalMatch(monitors); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        listed << QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
-    }
-    QList<QRect> reported;
-    for (const QJsonValue& v : screens) {
-        const QJsonObject s = v.toObject();
-        reported << QRect(s.value("x").toInt(), s.value("y").toInt(), s.value("w").toInt(), s.value("h").toInt());
-    }
-    QCOMPARE(reported, listed);
+    QCOMPARE(reportedScreens(screens), listedMonitors(monitors));
     QCOMPARE(child.screenInfo.value(QStringLiteral("screenCount")).toInt(), 2);
 
     // Columns 0-59 of the image are the left monitor, 60-219 the gap

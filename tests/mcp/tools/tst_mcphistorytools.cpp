@@ -80,6 +80,27 @@ int listedRows(const QString& text)
     return int(text.count(QStringLiteral("\n  id=")));
 }
 
+// A shot's id with an annotation, for the tools that read its picture.
+QJsonObject shotArgs(qint64 id)
+{
+    return {{"id", id}, {"annotations", QJsonArray{QJsonObject{{"type", "line"}, {"x", 1}, {"y", 1}, {"w", 3}}}}};
+}
+
+// Each tool that reads the shot's picture answers that its file cannot be
+// read (and why, when given), with no picture.
+void expectShotFileUnreadable(qint64 id, const QString& path, const QString& why = QString())
+{
+    for (const char* tool : {"get_shot", "copy_shot_to_clipboard", "annotate_image"}) {
+        const QJsonObject r = call(tool, shotArgs(id));
+        QVERIFY2(isError(r), tool);
+        QVERIFY2(firstText(r).startsWith(QStringLiteral("Cannot read shot file: ") + path + QStringLiteral(" (")),
+                 qPrintable(firstText(r)));
+        if (!why.isEmpty())
+            QVERIFY2(firstText(r).contains(why), qPrintable(firstText(r)));
+        QVERIFY(imageOf(r).isNull());
+    }
+}
+
 }  // namespace
 
 class TestMcpHistoryTools : public QObject {
@@ -225,11 +246,9 @@ void TestMcpHistoryTools::declarations()
     // automation is off, none of them is (none is tier 2).
     writeRawKey(QStringLiteral("ai/mcpAllowScreenshot"), false);
     writeRawKey(QStringLiteral("ai/mcpAllowAutomation"), false);
-    QTest::qWait(230);
     const QJsonObject r = call(qPrintable(name), json(R"({"id":-7,"before_id":-7,"after_id":-7,"w":0})"));
     writeRawKey(QStringLiteral("ai/mcpAllowScreenshot"), true);
     writeRawKey(QStringLiteral("ai/mcpAllowAutomation"), true);
-    QTest::qWait(230);
     QCOMPARE(firstText(r).startsWith(QStringLiteral("Screenshot via AI is disabled by the user.")), captures);
     QVERIFY(!firstText(r).startsWith(QStringLiteral("Mouse/keyboard automation")));
     QVERIFY(tier < 2);
@@ -253,19 +272,9 @@ void TestMcpHistoryTools::schemasThroughAjv()
         }
     }
     QCOMPARE(order, mine);
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("catalogue.json"));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QJsonDocument(catalogue).toJson());
-    f.close();
-    QByteArray out;
-    QByteArray err;
-    const int rc = test::runProgram(QStringLiteral("node"), {QStringLiteral(MCP_AJV_SCRIPT), file}, &out, &err,
-                                    60000, {QStringLiteral("NODE_PATH=" MCP_AJV_NODE_MODULES)});
-    const QString output = QString::fromUtf8(out + err).trimmed();
-    QVERIFY2(rc == 0, qPrintable(output));
-    QVERIFY2(output.endsWith(QStringLiteral("13 tools checked, 0 faults")), qPrintable(output));
+    const mcptest::SchemaCheck run = mcptest::checkSchemas(catalogue);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+    QVERIFY2(run.output.endsWith(QStringLiteral("13 tools checked, 0 faults")), qPrintable(run.output));
 }
 
 void TestMcpHistoryTools::listClamps_data()
@@ -486,15 +495,10 @@ void TestMcpHistoryTools::movedFile()
     QVERIFY(QFile::rename(path, path + QStringLiteral(".moved")));
     // The store's internal copy is no stand-in for the user's file.
     QVERIFY(QFile::exists(StorageService::internalCopyPath(StorageService::instance().findShot(id).filename)));
-    const QJsonObject args{{"id", id},
-                           {"annotations", QJsonArray{QJsonObject{{"type", "line"}, {"x", 1}, {"y", 1}, {"w", 3}}}}};
-    for (const char* tool : {"get_shot", "copy_shot_to_clipboard", "annotate_image"}) {
-        const QJsonObject r = call(tool, args);
-        QVERIFY2(isError(r), tool);
-        QVERIFY2(firstText(r).startsWith(QStringLiteral("Cannot read shot file: ") + path + QStringLiteral(" (")),
-                 qPrintable(firstText(r)));
-    }
-    QCOMPARE(firstText(call("get_shot_ocr_text", args)), QStringLiteral("still here"));
+    expectShotFileUnreadable(id, path);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(firstText(call("get_shot_ocr_text", shotArgs(id))), QStringLiteral("still here"));
 }
 
 // A shot whose file became something no picture can be read from: the tools
@@ -545,17 +549,9 @@ void TestMcpHistoryTools::fileNoPicture()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(png);
     }
-    const QJsonObject args{{"id", id},
-                           {"annotations", QJsonArray{QJsonObject{{"type", "line"}, {"x", 1}, {"y", 1}, {"w", 3}}}}};
-    for (const char* tool : {"get_shot", "copy_shot_to_clipboard", "annotate_image"}) {
-        const QJsonObject r = call(tool, args);
-        QVERIFY2(isError(r), tool);
-        QVERIFY2(firstText(r).startsWith(QStringLiteral("Cannot read shot file: ") + path + QStringLiteral(" (")),
-                 qPrintable(firstText(r)));
-        if (!why.isEmpty())
-            QVERIFY2(firstText(r).contains(why), qPrintable(firstText(r)));
-        QVERIFY(imageOf(r).isNull());
-    }
+    expectShotFileUnreadable(id, path, why);
+    if (QTest::currentTestFailed())
+        return;
     const QJsonObject compared = call("compare_screenshots", QJsonObject{{"before_id", id}, {"after_id", id}});
     QVERIFY2(firstText(compared).startsWith(QStringLiteral("Cannot read shot file(s): ")), qPrintable(firstText(compared)));
     if (kind == QLatin1String("folder"))
@@ -636,10 +632,8 @@ void TestMcpHistoryTools::deleteGate()
     const qint64 id = addShot(8, 8, 2);
     const QString before = sqlite(QStringLiteral("SELECT count(*) FROM shots"));
     writeRawKey(QStringLiteral("ai/mcpAllowDelete"), false);
-    QTest::qWait(230);
     const QJsonObject r = call("delete_shot", QJsonObject{{"id", id}});
     writeRawKey(QStringLiteral("ai/mcpAllowDelete"), true);
-    QTest::qWait(230);
     QVERIFY(isError(r));
     QVERIFY2(!firstText(r).startsWith(QStringLiteral("Deleted")), qPrintable(firstText(r)));
     QCOMPARE(sqlite(QStringLiteral("SELECT count(*) FROM shots")), before);
@@ -694,7 +688,7 @@ void TestMcpHistoryTools::clipboardThroughXclip()
     xclip.start(QStringLiteral("xclip"),
                 {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
                  QStringLiteral("image/png"), QStringLiteral("-o")});
-    QTRY_VERIFY_WITH_TIMEOUT(identify.state() == QProcess::NotRunning, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(identify.state() == QProcess::NotRunning, test::scaledMs(15000));
     QCOMPARE(xclip.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(identify.readAllStandardOutput()).trimmed(), QStringLiteral("PNG 37x19"));
 }

@@ -17,6 +17,7 @@
 #include "tests/mcp/tools/toolstest.h"
 #include "tests/mcp/tools/toolstest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -52,13 +53,13 @@ QString xclipOut(const QString& target = QString())
     QProcess p;
     QEventLoop loop;
     QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(test::scaledMs(10000), &loop, &QEventLoop::quit);
     p.start(QStringLiteral("xclip"), args);
-    if (p.waitForStarted(10000) && p.state() != QProcess::NotRunning)
+    if (p.waitForStarted(test::scaledMs(10000)) && p.state() != QProcess::NotRunning)
         loop.exec();
     if (p.state() != QProcess::NotRunning) {
         p.kill();
-        p.waitForFinished(2000);
+        p.waitForFinished(test::scaledMs(2000));
     }
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -132,6 +133,7 @@ private Q_SLOTS:
     void initTestCase();
     void declarations();
     void clipboardSetThroughXclip();
+    void clipboardSetRightAfterAnotherTakesIt();
     void clipboardSetEdges_data();
     void clipboardSetEdges();
     void clipboardGetText();
@@ -168,15 +170,11 @@ private:
 
 void TestMcpMiscTools::initTestCase()
 {
-    ConfigManager::instance().load();
-    StorageService::instance().initialize();
-    QVERIFY(StorageService::instance().isReady());
-    mcptools::installBuiltinToolFamilies();
-    Dispatcher::instance().registerBuiltinTools();
-    writeRawKeyAndSettle(QStringLiteral("ai/mcpAllowAutomation"), true);
-    writeRawKeyAndSettle(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);
-    writeRawKeyAndSettle(QStringLiteral("ai/mcpShowActionOverlay"), false);
-    writeRawKeyAndSettle(QStringLiteral("ai/mcpAllowRecording"), true);
+    QVERIFY(startTools());
+    writeRawKey(QStringLiteral("ai/mcpAllowAutomation"), true);
+    writeRawKey(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);
+    writeRawKey(QStringLiteral("ai/mcpShowActionOverlay"), false);
+    writeRawKey(QStringLiteral("ai/mcpAllowRecording"), true);
 
     m_recorder = m_dir.filePath(QStringLiteral("note-args"));
     QFile script(m_recorder);
@@ -230,6 +228,38 @@ void TestMcpMiscTools::clipboardSetThroughXclip()
     QCOMPARE(firstText(r), QStringLiteral("Clipboard set to text (%1 chars). The user can paste it where it is needed.")
                                .arg(text.size()));
     QCOMPARE(xclipOut(), text);
+}
+
+void TestMcpMiscTools::clipboardSetRightAfterAnotherTakesIt()
+{
+    // xclip takes the clipboard and the tool sets it at once, before this
+    // process has handled the news of the new owner: Qt sets with a time
+    // older than xclip's and the X server refuses. The tool must not answer
+    // "set" over xclip's text. A set of its own first gives Qt a time of
+    // the server's, which xclip's is then later than.
+    QVERIFY(!isError(call("clipboard_set", QJsonObject{{"text", QStringLiteral("before")}})));
+    test::ClipboardHolder holder;
+    QVERIFY(holder.holds());
+    const QByteArray theirs = QByteArrayLiteral("xclip's text");
+    QProcess p;
+    p.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+    QVERIFY(p.waitForStarted(test::scaledMs(10000)));
+    p.write(theirs);
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(test::scaledMs(10000)));
+    QVERIFY(holder.waitTakenAway());
+
+    const QString ours = QStringLiteral("the tool's text");
+    const QJsonObject r = call("clipboard_set", QJsonObject{{"text", ours}});
+    if (!isError(r)) {
+        QVERIFY2(firstText(r).startsWith(QStringLiteral("Clipboard set to text (15 chars).")), qPrintable(firstText(r)));
+        QCOMPARE(xclipOut(), ours);
+    } else {
+        QCOMPARE(firstText(r), QStringLiteral("Clipboard not set: another program holds the clipboard and the X server "
+                                              "refused the set. The clipboard still holds that program's content; "
+                                              "call clipboard_set again to retry."));
+        QCOMPARE(xclipOut(), QString::fromUtf8(theirs));
+    }
 }
 
 void TestMcpMiscTools::clipboardSetEdges_data()
@@ -300,7 +330,7 @@ void TestMcpMiscTools::clipboardGetFilesAndImage()
     QFile(b).open(QIODevice::WriteOnly);
     xclipIn(QStringLiteral("text/uri-list"), QUrl::fromLocalFile(a).toEncoded() + "\r\n" + QUrl::fromLocalFile(b).toEncoded()
                                                  + "\r\nhttps://example.org/page\r\n");
-    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->mimeData()->hasUrls(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->mimeData()->hasUrls(), test::scaledMs(5000));
     QString answer = firstText(call("clipboard_get"));
     QVERIFY2(answer.startsWith(QStringLiteral("Clipboard has: ")), qPrintable(answer));
     QVERIFY2(answer.contains(QStringLiteral("2 file(s).")), qPrintable(answer));
@@ -317,7 +347,7 @@ void TestMcpMiscTools::clipboardGetFilesAndImage()
         image.save(&buffer, "PNG");
     }
     xclipIn(QStringLiteral("image/png"), png);
-    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->mimeData()->hasImage(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->mimeData()->hasImage(), test::scaledMs(5000));
     answer = firstText(call("clipboard_get"));
     QCOMPARE(answer, QStringLiteral("Clipboard has: image.\nJSON: {\"hasImage\":true}"));
 }
@@ -413,7 +443,7 @@ void TestMcpMiscTools::pressKeyFails()
 void TestMcpMiscTools::cursorPosition()
 {
     test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("321"), QStringLiteral("123")});
-    QTRY_COMPARE(QCursor::pos(), QPoint(321, 123));
+    QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), QPoint(321, 123), test::windowWaitMs());
     QByteArray out;
     test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")}, &out);
     const QString where = QString::fromUtf8(out);
@@ -466,7 +496,12 @@ void TestMcpMiscTools::launchFailures()
     const QJsonObject r = call("launch_app", QJsonObject{{"target", target}});
     QVERIFY(isError(r));
     QCOMPARE(firstText(r), QStringLiteral("launchApp failed for '%1' (QProcess and QDesktopServices both refused)").arg(target));
-    QTest::qWait(300);
+    // Had a shell run it, its touch would be done by the time a program
+    // launched after it has written its file.
+    const QString out = m_recorder + QStringLiteral(".out");
+    QFile::remove(out);
+    QVERIFY(!isError(call("launch_app", QJsonObject{{"target", m_recorder}, {"args", QJsonArray{QStringLiteral("later")}}})));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), test::scaledMs(10000));
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("injected"))));
     // An existing executable that cannot start is never handed to the desktop handler.
     const QString broken = m_dir.filePath(QStringLiteral("broken.sh"));

@@ -14,6 +14,8 @@
 #include "pins/pinmanager.h"
 #include "pins/pinwindow.h"
 #include "tests/support/testenv.h"
+#include "tests/support/trayhost.h"
+#include "tests/support/windowwait.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -53,11 +55,7 @@ class TestMcpPinWiring : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        m_app = std::make_unique<Application>(m_argc, m_argv);
-        m_app->initialize();
-        ConfigManager::instance().setMinimizeToTrayOnStart(true);
-        m_lock = std::make_unique<SingleInstance>();
-        QVERIFY(m_lock->tryAcquire(QString()));
+        QVERIFY(m_host.start());
     }
 
     void beforeBringUp()
@@ -71,10 +69,8 @@ private Q_SLOTS:
 
     void pinShotOpensAPin()
     {
-        StartupOptions options;
-        options.silent = true;
-        bringUpTray(options, *m_lock);
-        PinManager* pins = m_app->findChild<PinManager*>();
+        m_host.bringUp();
+        PinManager* pins = m_host.app()->findChild<PinManager*>();
         QVERIFY(pins);
         QVERIFY(McpToolDispatcher::instance().pinShotConnected());
 
@@ -91,7 +87,7 @@ private Q_SLOTS:
         QCOMPARE(pin->origin(), QStringLiteral("MCP pin_shot"));
         QCOMPARE(pin->title(), QString());
         QCOMPARE(pin->pixmap().toImage().convertToFormat(QImage::Format_ARGB32), picture(120, 70));
-        QVERIFY(QTest::qWaitForWindowExposed(pin));
+        QVERIFY(test::waitExposed(pin));
 
         // A shot that does not exist opens nothing.
         QCOMPARE(text(pinShot(987654321)), QStringLiteral("Shot not found: id=987654321"));
@@ -100,11 +96,7 @@ private Q_SLOTS:
     }
 
 private:
-    int m_argc = 1;
-    char m_arg0[20] = "tst_mcppinwiring";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<Application> m_app;
-    std::unique_ptr<SingleInstance> m_lock;
+    test::TrayHost m_host{"tst_mcppinwiring"};
 };
 
 TESSARY_TEST_MAIN_NOAPP(TestMcpPinWiring)

@@ -10,6 +10,7 @@
 #include "core/identity.h"
 #include "tests/mcp/tools/toolstest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -21,13 +22,17 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
+#include <QGuiApplication>
+#include <QImage>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QTest>
 #include <QWidget>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -71,6 +76,21 @@ qint64 noteShotId(const CallResult& r)
     return -1;
 }
 
+// Until two pictures of the screen in a row are alike: whatever was being
+// mapped, moved or painted has been drawn.
+bool waitScreenSteady()
+{
+    QImage last;
+    return QTest::qWaitFor(
+        [&] {
+            const QImage now = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            const bool same = !now.isNull() && now == last;
+            last = now;
+            return same;
+        },
+        test::windowWaitMs());
+}
+
 }  // namespace
 
 class TestMcpToolsRoad : public QObject {
@@ -103,8 +123,6 @@ private:
         QSettings ini(m_dataFolder + QStringLiteral("/config.ini"), QSettings::IniFormat);
         ini.setValue(QLatin1String(key), on);
         ini.sync();
-        // The dispatcher reads the file again once 200 ms have passed.
-        QTest::qWait(260);
     }
 
     void restartTessary(const QStringList& extraEnv);
@@ -119,7 +137,13 @@ private:
                           .arg(rows));
     }
 
+    // Starts the program and waits until it has said it is ready and has
+    // prepared its hub in idle time (which waits for the tray icon's
+    // picture): nothing of start-up is still changing the screen.
+    void startTessary();
+
     QProcess m_tessary;
+    QByteArray m_tessaryLog;  // what the running program printed
     QString m_dataFolder;
     QStringList m_env;
     QTemporaryDir m_out;
@@ -146,13 +170,26 @@ void TestMcpToolsRoad::initTestCase()
     m_pattern.setWindowFlag(Qt::FramelessWindowHint);
     m_pattern.setGeometry(40, 50, 500, 300);
     m_pattern.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&m_pattern));
+    QVERIFY(test::waitExposed(&m_pattern));
 
-    m_tessary.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_tessary.setProcessChannelMode(QProcess::MergedChannels);
+    connect(&m_tessary, &QProcess::readyReadStandardOutput, this, [this] {
+        const QByteArray more = m_tessary.readAllStandardOutput();
+        m_tessaryLog += more;
+        fwrite(more.constData(), 1, size_t(more.size()), stderr);
+    });
+    startTessary();
+}
+
+void TestMcpToolsRoad::startTessary()
+{
+    m_tessaryLog.clear();
     m_tessary.start(QStringLiteral(TESSARY_EXE), {QStringLiteral("--minimized")});
     QVERIFY(m_tessary.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_dataFolder + QStringLiteral("/mcp-tools.json")), 60000);
-    QTest::qWait(500);
+    // The bridge writes the catalogue when it listens.
+    QTRY_VERIFY_WITH_TIMEOUT(m_tessaryLog.contains("Tessary ready") && m_tessaryLog.contains("hub frame prepared")
+                                 && QFile::exists(m_dataFolder + QStringLiteral("/mcp-tools.json")),
+                             test::scaledMs(60000));
 }
 
 void TestMcpToolsRoad::cleanupTestCase()
@@ -164,7 +201,7 @@ void TestMcpToolsRoad::cleanupTestCase()
     if (m_tessary.state() == QProcess::NotRunning)
         return;
     runProgram(QStringLiteral(TESSARY_EXE), {QStringLiteral("--quit")}, nullptr, nullptr, 30000, m_env);
-    if (!m_tessary.waitForFinished(30000))
+    if (!m_tessary.waitForFinished(test::scaledMs(30000)))
         m_tessary.kill();
 }
 
@@ -313,14 +350,14 @@ void TestMcpToolsRoad::historyTools()
         identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), QStringLiteral("-")});
         xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
                                               QStringLiteral("image/png"), QStringLiteral("-o")});
-        QVERIFY(identify.waitForFinished(15000));
+        QVERIFY(identify.waitForFinished(test::scaledMs(15000)));
         QCOMPARE(QString::fromUtf8(identify.readAllStandardOutput()).trimmed(), QStringLiteral("400x250"));
     }
     QCOMPARE(r[6].texts.value(0), QStringLiteral("Pinned shot id=%1 (400x250) to desktop").arg(m_regionShot));
     QTRY_VERIFY_WITH_TIMEOUT(run(QStringLiteral("wmctrl"), {QStringLiteral("-l")}).count(QLatin1Char('\n')) >
                                  windowsBefore.count(QLatin1Char('\n')),
                              10000);
-    QTest::qWait(500);
+    QVERIFY(waitScreenSteady());
     run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), m_out.filePath(QStringLiteral("pinned.png"))});
     if (qEnvironmentVariableIsSet("TESSARY_ROAD_SHOTS")) {
         QFile::copy(m_out.filePath(QStringLiteral("pinned.png")), qEnvironmentVariable("TESSARY_ROAD_SHOTS") + QStringLiteral("/pinned.png"));
@@ -550,7 +587,16 @@ void TestMcpToolsRoad::recordingTools()
     QVERIFY2(r[0].texts.value(0).startsWith(QStringLiteral("Recording started — region 40,50 320x200 (logical px), format gif")),
              qPrintable(r[0].texts.value(0)));
     QVERIFY2(r[1].texts.value(0).contains(QStringLiteral("started by you (this MCP session)")), qPrintable(r[1].texts.value(0)));
-    QTest::qWait(1500);
+    // A few frames in, as its status tells.
+    static const QRegularExpression framesRe(QStringLiteral("recording is RUNNING: .* elapsed, (\\d+) frame\\(s\\)"));
+    QString status;
+    QTest::qWaitFor(
+        [&] {
+            status = callTools(QJsonArray{QJsonObject{{"name", "recording_status"}}}).value(0).texts.value(0);
+            return framesRe.match(status).captured(1).toInt() >= 3;
+        },
+        test::scaledMs(60000));
+    QVERIFY2(framesRe.match(status).captured(1).toInt() >= 3, qPrintable(status));
     // Stopped from another connection than the one that started it.
     r = callTools(QJsonArray{QJsonObject{{"name", "recording_stop"}}});
     const QString stopped = r.value(0).texts.value(0);
@@ -580,8 +626,13 @@ void TestMcpToolsRoad::recordingTools()
     QVERIFY2(r[3].texts.value(0).contains(QStringLiteral("It stops automatically after 5s")), qPrintable(r[3].texts.value(0)));
 
     // max_seconds ends it by itself, and the file lands in the history.
-    QTest::qWait(8000);
-    r = callTools(QJsonArray{QJsonObject{{"name", "recording_status"}}, QJsonObject{{"name", "list_recordings"}}});
+    QTest::qWaitFor(
+        [&] {
+            r = callTools(QJsonArray{QJsonObject{{"name", "recording_status"}}, QJsonObject{{"name", "list_recordings"}}});
+            return r.value(0).texts.value(0).startsWith(QStringLiteral("Not recording right now."))
+                   && r.value(1).texts.value(0).startsWith(QStringLiteral("2 recording(s)"));
+        },
+        test::scaledMs(60000));
     QVERIFY2(r.value(0).texts.value(0).startsWith(QStringLiteral("Not recording right now.")), qPrintable(r.value(0).texts.value(0)));
     QVERIFY2(r.value(1).texts.value(0).startsWith(QStringLiteral("2 recording(s), newest first:\n")), qPrintable(r.value(1).texts.value(0)));
     QVERIFY(r.value(1).texts.value(0).contains(QStringLiteral(" · 64×48 · ")));
@@ -630,7 +681,7 @@ void TestMcpToolsRoad::startXterm(const QString& title)
     QVERIFY(m_xterm.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(!(m_xtermId = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), title}))
                                   .isEmpty(),
-                             15000);
+                             test::scaledMs(15000));
     m_xtermId = m_xtermId.section(QLatin1Char('\n'), 0, 0);
     // Even edges, so that at scale 2 half of them are whole numbers: the
     // size snaps to the terminal's cells (718x316 with the default font),
@@ -639,12 +690,23 @@ void TestMcpToolsRoad::startXterm(const QString& title)
                                     QStringLiteral("720"), QStringLiteral("320")});
     run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QStringLiteral("--sync"), m_xtermId,
                                     QStringLiteral("600"), QStringLiteral("260")});
-    QTest::qWait(200);
-    const QPoint client = xwininfoRect().topLeft();
+    // Placed once the window manager leaves it where it is.
+    QRect placed;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 const QRect now = xwininfoRect();
+                                 const bool same = now == placed && now.x() >= 600 && now.y() >= 260;
+                                 placed = now;
+                                 return same;
+                             }()),
+                             test::windowWaitMs());
+    const QPoint client = placed.topLeft();
     run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QStringLiteral("--sync"), m_xtermId,
                                     QString::number(600 - (client.x() - 600)), QString::number(280 - (client.y() - 260))});
+    QTRY_COMPARE_WITH_TIMEOUT(xwininfoRect().topLeft(), QPoint(600, 280), test::windowWaitMs());
     run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_xtermId});
-    QTest::qWait(300);
+    QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), m_xtermId,
+                              test::windowWaitMs());
+    QVERIFY(waitScreenSteady());
 }
 
 QRect TestMcpToolsRoad::xwininfoRect() const
@@ -703,10 +765,12 @@ void TestMcpToolsRoad::windowToolsOnThisDesktop()
     QTRY_VERIFY_WITH_TIMEOUT(!(wordsId = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
                                                                         QStringLiteral("RoadWords")}))
                                   .isEmpty(),
-                             15000);
+                             test::scaledMs(15000));
     wordsId = wordsId.section(QLatin1Char('\n'), 0, 0);
     run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_xtermId});
-    QTest::qWait(500);
+    QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), m_xtermId,
+                              test::windowWaitMs());
+    QVERIFY(waitScreenSteady());
 
     QJsonArray calls{QJsonObject{{"name", "diagnose_coordinates"}, {"arguments", target}},
                      QJsonObject{{"name", "screenshot_window"}, {"arguments", QJsonObject{{"title_contains", title}, {"force", true}}}},
@@ -770,9 +834,13 @@ void TestMcpToolsRoad::windowToolsOnThisDesktop()
     // A tool that cannot read the selection here is a failure in the audit too.
     QCOMPARE(sqlite(QStringLiteral("SELECT verdict FROM mcp_audit WHERE tool = 'get_selected_text' ORDER BY id DESC LIMIT 1")),
              QStringLiteral("error"));
-    // The terminal in front got nothing from handle_file_dialog.
-    QTest::qWait(300);
-    QCOMPARE(QFileInfo(m_out.filePath(QStringLiteral("typed.txt"))).size(), qint64(0));
+    // The terminal in front got nothing from handle_file_dialog: a line
+    // typed into it afterwards is all the file holds once it is there.
+    run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("afterwards\n")});
+    QFile typed(m_out.filePath(QStringLiteral("typed.txt")));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(typed.fileName()).size() > 0, test::windowWaitMs());
+    QVERIFY(typed.open(QIODevice::ReadOnly));
+    QCOMPARE(typed.readAll(), QByteArray("afterwards\n"));
 
     // A window that is not on screen is said to be so, not taken for gone
     // or captured as something else.
@@ -894,7 +962,7 @@ void TestMcpToolsRoad::argumentsCheckedThroughTheBridge()
 void TestMcpToolsRoad::restartTessary(const QStringList& extraEnv)
 {
     runProgram(QStringLiteral(TESSARY_EXE), {QStringLiteral("--quit")}, nullptr, nullptr, 30000, m_env);
-    QVERIFY(m_tessary.waitForFinished(30000));
+    QVERIFY(m_tessary.waitForFinished(test::scaledMs(30000)));
     // The bridge writes the catalogue when it listens again.
     const QString catalogue = m_dataFolder + QStringLiteral("/mcp-tools.json");
     QFile::remove(catalogue);
@@ -902,10 +970,7 @@ void TestMcpToolsRoad::restartTessary(const QStringList& extraEnv)
     for (const QString& pair : extraEnv)
         env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
     m_tessary.setProcessEnvironment(env);
-    m_tessary.start(QStringLiteral(TESSARY_EXE), {QStringLiteral("--minimized")});
-    QVERIFY(m_tessary.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(catalogue), 60000);
-    QTest::qWait(500);
+    startTessary();
 }
 
 void TestMcpToolsRoad::scaleFactor2()
@@ -952,19 +1017,13 @@ void TestMcpToolsRoad::twoMonitorsWithGap()
 {
     // Two monitors on the one X screen with 160 pixels between them; the
     // program starts after them, so it sees both.
-    const QString outputs = run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
-    static const QRegularExpression outRe(QStringLiteral("\\s(\\S+)\\s*$"));
-    const QString output = outRe.match(outputs).captured(1);
-    QVERIFY2(!output.isEmpty(), qPrintable(outputs));
-    run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("RoadLeft"),
-                                   QStringLiteral("960/254x1080/286+0+0"), output});
-    run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("RoadRight"),
-                                   QStringLiteral("800/212x1080/286+1120+0"), QStringLiteral("none")});
-    const QString monitors = run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
+    QString noOutput;
+    const QString monitors = splitMonitorsWithGap(QStringLiteral("Road"), &noOutput);
+    QVERIFY2(!monitors.isEmpty(), qPrintable(noOutput));
     QVERIFY2(monitors.startsWith(QStringLiteral("Monitors: 2")), qPrintable(monitors));
     m_pattern.setGeometry(850, 150, 400, 300);
-    QTRY_COMPARE(m_pattern.pos(), QPoint(850, 150));
-    QTest::qWait(300);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pattern.pos(), QPoint(850, 150), test::windowWaitMs());
+    QVERIFY(waitScreenSteady());
     restartTessary({});
 
     const QList<CallResult> r = callTools(QJsonArray{
@@ -980,18 +1039,7 @@ void TestMcpToolsRoad::twoMonitorsWithGap()
     QVERIFY2(info.startsWith(QStringLiteral("2 screen(s).")), qPrintable(info));
     const QJsonObject layout =
         QJsonDocument::fromJson(info.mid(info.indexOf(QStringLiteral("JSON:\n")) + 6).toUtf8()).object();
-    static const QRegularExpression monRe(QStringLiteral("(\\d+)/\\d+x(\\d+)/\\d+\\+(-?\\d+)\\+(-?\\d+)"));
-    QList<QRect> listed;
-    for (QRegularExpressionMatchIterator it = monRe.globalMatch(monitors); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        listed << QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
-    }
-    QList<QRect> reported;
-    for (const QJsonValue& v : layout.value("screens").toArray()) {
-        const QJsonObject s = v.toObject();
-        reported << QRect(s.value("x").toInt(), s.value("y").toInt(), s.value("w").toInt(), s.value("h").toInt());
-    }
-    QCOMPARE(reported, listed);
+    QCOMPARE(reportedScreens(layout.value("screens").toArray()), listedMonitors(monitors));
 
     // The region across the gap: black where no monitor is (columns 60 to
     // 219), the root window's pixels as import reads them elsewhere.

@@ -14,6 +14,7 @@
 #include "tests/mcp/mcptest.h"
 #include "tests/mcp/tools/toolstest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -289,10 +290,7 @@ private:
 void TestMcpWindowActions::initTestCase()
 {
     keepCatching();
-    ConfigManager::instance().load();
-    StorageService::instance().initialize();
-    mcptools::installBuiltinToolFamilies();
-    McpToolDispatcher::instance().registerBuiltinTools();
+    QVERIFY(startTools());
     userAway();
     armAutomation();
 }
@@ -1122,7 +1120,7 @@ void TestMcpWindowActions::platformAnswersAtOnce()
     probe.setWindowTitle(QStringLiteral("Probe window"));
     probe.resize(300, 200);
     probe.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&probe));
+    QVERIFY(test::waitExposed(&probe));
     QTRY_VERIFY_WITH_TIMEOUT(winquery::windowInfo(quint64(probe.winId())).hwnd != 0
                                  || !winquery::listWindowsIncludingMinimized().isEmpty(),
                              5000);

@@ -16,6 +16,7 @@
 #include "tests/mcp/tools/toolstest.h"
 #include "tests/support/testenv.h"
 #include "platform/automationservice.h"
+#include "tests/support/windowwait.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -54,32 +55,29 @@ bool hasImage(const QJsonObject& r)
 // still being mapped: ask again until it is the active window.
 bool activateWindow(quint64 id)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 15000) {
-        test::runProgram(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(id)}, nullptr,
-                         nullptr, 3000);
-        if (winquery::foregroundWindow().hwnd == id)
-            return true;
-        QTest::qWait(200);
-    }
-    return false;
+    return QTest::qWaitFor(
+        [id] {
+            test::runProgram(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(id)}, nullptr,
+                             nullptr, 3000);
+            return winquery::foregroundWindow().hwnd == id;
+        },
+        test::scaledMs(15000));
 }
 
 // The handle of the visible window titled `title` once it is listed; 0
-// when it is not within 10 s.
+// when it is not within the window bound.
 quint64 listedWindow(const QString& title)
 {
-    QElapsedTimer t;
-    t.start();
-    for (;;) {
-        for (const auto& w : winquery::listVisibleWindows())
-            if (w.title == title)
-                return w.hwnd;
-        if (t.elapsed() > 10000)
-            return 0;
-        QTest::qWait(50);
-    }
+    quint64 found = 0;
+    QTest::qWaitFor(
+        [&] {
+            for (const auto& w : winquery::listVisibleWindows())
+                if (w.title == title)
+                    found = w.hwnd;
+            return found != 0;
+        },
+        test::windowWaitMs());
+    return found;
 }
 
 // A made-up desktop: windows, a control outcome, captures, elements and a
@@ -207,13 +205,9 @@ private:
 void TestMcpWindowTools::initTestCase()
 {
     keepCatching();
-    ConfigManager::instance().load();
-    StorageService::instance().initialize();
-    mcptools::installBuiltinToolFamilies();
-    McpToolDispatcher::instance().registerBuiltinTools();
+    QVERIFY(startTools());
     userAway();
     armAutomation();
-    QTest::qWait(230);
 }
 
 void TestMcpWindowTools::init()
@@ -330,19 +324,9 @@ void TestMcpWindowTools::schemasCompileWithAjv()
     mcptools::registerElementTools(local);
     const QJsonArray catalogue = declared(local);
     QCOMPARE(catalogue.size(), 30);
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("catalogue.json"));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QJsonDocument(catalogue).toJson());
-    f.close();
-    QByteArray out;
-    QByteArray err;
-    const int rc = test::runProgram(QStringLiteral("node"), {QStringLiteral(MCP_AJV_SCRIPT), file}, &out, &err,
-                                    60000, {QStringLiteral("NODE_PATH=" MCP_AJV_NODE_MODULES)});
-    const QString output = QString::fromUtf8(out + err).trimmed();
-    QVERIFY2(rc == 0, qPrintable(output));
-    QVERIFY2(output.endsWith(QStringLiteral("30 tools checked, 0 faults")), qPrintable(output));
+    const mcptest::SchemaCheck run = mcptest::checkSchemas(catalogue);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+    QVERIFY2(run.output.endsWith(QStringLiteral("30 tools checked, 0 faults")), qPrintable(run.output));
 }
 
 // What this desktop cannot serve is said at once, as an error, never as a
@@ -799,29 +783,43 @@ void TestMcpWindowTools::realWindowListAndActiveShot()
     QVERIFY(text.contains(QStringLiteral("\"wt-real\"")));
     QVERIFY(!text.contains(QStringLiteral("trayer")) && !text.contains(QStringLiteral("panel")));
     // The same pixels ImageMagick reads off the root window; a freshly
-    // mapped terminal may still be drawing, so allow it a few tries.
+    // mapped terminal may still be drawing, so it is asked again until the
+    // two agree.
     const winquery::WindowInfo fg = winquery::foregroundWindow();
     int differ = -1;
-    for (int attempt = 0; attempt < 5 && differ != 0; ++attempt) {
-        QTest::qWait(200);
-        const QJsonObject r = call(QStringLiteral("screenshot_active_window"));
-        QVERIFY(!isError(r));
-        const QImage mine = imageOf(r).convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(mine.size(), fg.rect.size());
-        QByteArray png;
-        QVERIFY(test::runProgram(QStringLiteral("import"),
-                                 {"-window", "root", "-crop",
-                                  QStringLiteral("%1x%2+%3+%4").arg(fg.rect.width()).arg(fg.rect.height())
-                                      .arg(fg.rect.x()).arg(fg.rect.y()),
-                                  "png:-"},
-                                 &png) == 0);
-        const QImage ref = QImage::fromData(png).convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(ref.size(), mine.size());
-        differ = 0;
-        for (int y = 0; y < ref.height(); ++y)
-            for (int x = 0; x < ref.width(); ++x)
-                differ += mine.pixel(x, y) != ref.pixel(x, y);
-    }
+    QString error;
+    QSize mineSize;
+    QSize refSize;
+    QTest::qWaitFor(
+        [&] {
+            const QJsonObject r = call(QStringLiteral("screenshot_active_window"));
+            if (isError(r)) {
+                error = firstText(r);
+                return true;
+            }
+            const QImage mine = imageOf(r).convertToFormat(QImage::Format_RGB32);
+            mineSize = mine.size();
+            QByteArray png;
+            test::runProgram(QStringLiteral("import"),
+                             {"-window", "root", "-crop",
+                              QStringLiteral("%1x%2+%3+%4").arg(fg.rect.width()).arg(fg.rect.height())
+                                  .arg(fg.rect.x()).arg(fg.rect.y()),
+                              "png:-"},
+                             &png);
+            const QImage ref = QImage::fromData(png).convertToFormat(QImage::Format_RGB32);
+            refSize = ref.size();
+            if (mineSize != fg.rect.size() || refSize != mineSize)
+                return true;
+            differ = 0;
+            for (int y = 0; y < ref.height(); ++y)
+                for (int x = 0; x < ref.width(); ++x)
+                    differ += mine.pixel(x, y) != ref.pixel(x, y);
+            return differ == 0;
+        },
+        test::scaledMs(15000));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(mineSize, fg.rect.size());
+    QCOMPARE(refSize, mineSize);
     QCOMPARE(differ, 0);
     xterm.kill();
     xterm.waitForFinished();
@@ -905,7 +903,7 @@ void TestMcpWindowTools::realClickAndWheelOnXev()
     QVERIFY(activateWindow(id));
     const winquery::WindowInfo fg = winquery::foregroundWindow();
     test::runProgram(QStringLiteral("xdotool"), {"mousemove", "--sync", "5", "7"});
-    QTRY_COMPARE(automation::cursorPos(), QPoint(5, 7));
+    QTRY_COMPARE_WITH_TIMEOUT(automation::cursorPos(), QPoint(5, 7), test::windowWaitMs());
     xev.readAllStandardOutput();
 
     QJsonObject r = call(QStringLiteral("click"), {{"x", 40}, {"y", 30}, {"origin", "active_window"}});
@@ -933,14 +931,18 @@ void TestMcpWindowTools::realClickAndWheelOnXev()
         xev.readAllStandardOutput();
         const QJsonObject w = call(QStringLiteral("scroll"), {{"dy", dy}, {"x", 100}, {"y", 100}, {"origin", "active_window"}});
         QVERIFY2(!isError(w), qPrintable(firstText(w)));
-        QTRY_VERIFY_WITH_TIMEOUT((events += xev.readAllStandardOutput()).count("ButtonRelease event") >= pairs, 5000);
-        QTest::qWait(200);
-        events += xev.readAllStandardOutput();
-        QCOMPARE(events.count("ButtonPress event"), pairs);
-        QCOMPARE(events.count(QByteArray("button ") + button + ","), 2 * pairs);
         QByteArray loc;
         test::runProgram(QStringLiteral("xdotool"), {"getmouselocation"}, &loc);
         QVERIFY2(loc.startsWith("x:5 y:7 "), loc.constData());
+        // A middle click sent to the window after the tool returned comes
+        // behind every notch the tool made: once xev shows it, nothing of
+        // the wheel is still on its way.
+        QCOMPARE(test::runProgram(QStringLiteral("xdotool"), {"click", "--window", QString::number(id), "2"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT((events += xev.readAllStandardOutput()).contains("button 2,"), test::windowWaitMs());
+        events.truncate(events.indexOf("button 2,"));
+        events.truncate(events.lastIndexOf("ButtonPress event"));
+        QCOMPARE(events.count("ButtonPress event"), pairs);
+        QCOMPARE(events.count(QByteArray("button ") + button + ","), 2 * pairs);
     };
     wheel(-240, "5", 2);
     wheel(5000, "4", 10);
@@ -963,7 +965,7 @@ void TestMcpWindowTools::realOwnWindowRefused()
     mine.setWindowTitle(QStringLiteral("wt-own"));
     mine.setGeometry(600, 400, 300, 200);
     mine.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&mine));
+    QVERIFY(test::waitExposed(&mine));
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             for (const auto& w : winquery::listVisibleWindows())

@@ -1,0 +1,501 @@
+#include "ocr/engine/textcells.h"
+
+#include "ocr/engine/textfix.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+namespace tessary::ocrengine {
+
+namespace {
+
+constexpr int kInk = 192;  // as blankColumns counts ink: faint edges too
+
+struct Column {
+    int ink = 0;  // inked pixels
+    int top = INT_MAX, bottom = INT_MIN;
+};
+
+enum Cell : char { Blank = 'b', Inked = 'i', Bar = 'u' };
+
+constexpr int kPad = -2;
+constexpr size_t kMostStates = size_t(1) << 19;  // the boundary of a cell past either end of the ink
+
+struct Grid {
+    double pitch = 0;
+    std::vector<Cell> cells;
+    std::vector<int> boundary;  // per cell, the column its left edge falls on (-1 between segments)
+};
+
+const QString& halfPairs()
+{
+    static const QString marks = QStringLiteral(",:;()");
+    return marks;
+}
+constexpr int kOpening = 3;  // the opening bracket's place in both
+const QString& fullPairs()
+{
+    static const QString marks = QStringLiteral("\uFF0C\uFF1A\uFF1B\uFF08\uFF09");
+    return marks;
+}
+
+// The cells of the ink at a pitch of `pitch` pixels: the ink is cut into
+// segments where a blank wider than two cells parts it (a gutter, a
+// listing's columns: their cells need not be on one grid), and each
+// segment is laid on the cells whose edges cross the least ink.
+Grid cellsAt(const std::vector<Column>& columns, int first, int last, double pitch, int bandTop, int band)
+{
+    Grid grid;
+    grid.pitch = pitch;
+    const int w = int(columns.size());
+    const auto inkAt = [&](int x) { return x >= 0 && x < w ? columns[size_t(x)].ink : 0; };
+    int x = first;
+    while (x <= last) {
+        // The segment: ink runs no more than two cells apart.
+        int a = x, b = x, blank = 0;
+        for (int y = x; y <= last; ++y) {
+            if (columns[size_t(y)].ink > 0) {
+                b = y;
+                blank = 0;
+            } else if (++blank > 2 * pitch) {
+                break;
+            }
+        }
+        // Its cells' left edge before its first ink, where the edges cross
+        // the least ink (weighed by how much, so a thin bar crossing costs
+        // little).
+        double bestStart = a;
+        long bestCost = LONG_MAX;
+        for (double off = 0; off < pitch; off += 1) {
+            const double start = a - off;
+            long cost = 0;
+            for (double e = start; e <= b + 1; e += pitch) {
+                const int c = int(std::lround(e));
+                cost += 2L * inkAt(c) + inkAt(c - 1) + inkAt(c + 1);
+            }
+            if (cost < bestCost) {
+                bestCost = cost;
+                bestStart = start;
+            }
+        }
+        if (!grid.cells.empty()) {
+            grid.cells.push_back(Blank);
+            grid.boundary.push_back(-1);
+        }
+        const int n = int(std::floor((b - bestStart) / pitch)) + 1;
+        for (int k = 0; k < n; ++k) {
+            const double c0 = bestStart + k * pitch;
+            // The cell's core: a neighbour's glyph reaches no farther in.
+            const int from = int(std::ceil(c0 + pitch * 0.15)), to = int(std::floor(c0 + pitch * 0.85));
+            int top = INT_MAX, bottom = INT_MIN, inked = 0;
+            for (int q = std::max(0, from); q <= std::min(w - 1, to); ++q) {
+                if (columns[size_t(q)].ink > 0) {
+                    ++inked;
+                    top = std::min(top, columns[size_t(q)].top);
+                    bottom = std::max(bottom, columns[size_t(q)].bottom);
+                }
+            }
+            Cell cell = inked ? Inked : Blank;
+            // A bar low in the band across most of the cell: an underscore.
+            if (inked && (top - bandTop) * 10 >= band * 6 && (bottom - top + 1) * 4 <= band &&
+                inked * 10 >= (to - from + 1) * 6)
+                cell = Bar;
+            grid.cells.push_back(cell);
+            grid.boundary.push_back(int(std::lround(c0)));
+        }
+        x = b + 1;
+        while (x <= last && columns[size_t(x)].ink == 0)
+            ++x;
+    }
+    // A blank cell either side, which the blank half of a wide mark at
+    // either end of the line takes (or nothing).
+    if (!grid.cells.empty()) {
+        grid.cells.insert(grid.cells.begin(), Blank);
+        grid.boundary.insert(grid.boundary.begin(), kPad);
+        grid.cells.push_back(Blank);
+        grid.boundary.push_back(kPad);
+    }
+    return grid;
+}
+
+enum Kind : char { Space, Narrow, Wide, Mark };
+
+struct Token {
+    Kind kind;
+    QString text;
+    int mark = -1;  // the pair's index, for marks
+    bool full = false;
+    bool ideograph = false;  // inks both its cells, as a wide mark need not
+};
+
+std::vector<Token> tokensOf(const QString& text)
+{
+    std::vector<Token> tokens;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isSpace()) {
+            if (tokens.empty() || tokens.back().kind != Space)
+                tokens.push_back({Space, QStringLiteral(" ")});
+            continue;
+        }
+        if (c.isHighSurrogate() && i + 1 < text.size()) {
+            tokens.push_back({Wide, text.mid(i, 2), -1, false, true});
+            ++i;
+            continue;
+        }
+        const int half = int(halfPairs().indexOf(c)), full = int(fullPairs().indexOf(c));
+        if (half >= 0 || full >= 0)
+            tokens.push_back({Mark, QString(c), half >= 0 ? half : full, full >= 0});
+        else
+            tokens.push_back({isCjk(c) ? Wide : Narrow, QString(c), -1, false, containsIdeographs(QString(c))});
+    }
+    while (!tokens.empty() && tokens.back().kind == Space)
+        tokens.pop_back();
+    if (!tokens.empty() && tokens.front().kind == Space)
+        tokens.erase(tokens.begin());
+    return tokens;
+}
+
+// The ink in cell `k`: how far its centre stands from the cell's middle,
+// and where it begins and ends, from the cell's left edge, all in cells
+// (offset -1 without ink or a place).
+struct CellInk {
+    double offset = -1, first = -1, last = -1;
+};
+CellInk inkInCell(const Grid& grid, const std::vector<Column>& columns, size_t k)
+{
+    if (k >= grid.boundary.size() || grid.boundary[k] < 0)
+        return {};
+    const double c0 = grid.boundary[k];
+    const int from = int(std::ceil(c0)), to = std::min(int(columns.size()), int(std::ceil(c0 + grid.pitch)));
+    long sum = 0, weight = 0;
+    int most = 0;
+    for (int x = from; x < to; ++x) {
+        sum += long(x) * columns[size_t(x)].ink;
+        weight += columns[size_t(x)].ink;
+        most = std::max(most, columns[size_t(x)].ink);
+    }
+    if (!weight)
+        return {};
+    // Its bounds where it is a stroke: the faint edges of a neighbour's
+    // glyph reach into the cell.
+    int first = -1, last = -1;
+    for (int x = from; x < to; ++x) {
+        if (columns[size_t(x)].ink * 3 >= most) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    }
+    return {std::abs(double(sum) / double(weight) + 0.5 - (c0 + grid.pitch / 2)) / grid.pitch, (first - c0) / grid.pitch,
+            (last + 1 - c0) / grid.pitch};
+}
+
+// Whether the ink of cell `k` is a narrow bracket of the face, centred in
+// its cell and clear of both its edges, rather than a full-width opening
+// bracket, which the Chinese faces draw against the right of its square:
+// at the left of its second cell where the square is narrower than two
+// cells (a terminal's), out to the right edge where it fills them, or
+// across both cells.
+bool narrowGlyphIn(const Grid& grid, const std::vector<Column>& columns, size_t k)
+{
+    const CellInk ink = inkInCell(grid, columns, k);
+    return ink.offset >= 0 && ink.offset <= 0.12 && ink.first >= 0.22 && ink.last <= 0.8;
+}
+
+// The reading laid on the cells with the fewest changes, or false when it
+// cannot be: every inked cell holds a glyph (or an underscore the reading
+// lost), every blank one a space, an ideograph takes two cells, a mark one
+// or two. `narrowEdges` and `clearEdges` count the edges between two cells
+// of narrow glyphs side by side, and those of them no glyph's ink crosses;
+// `narrowCells` and `centred` the cells of narrow glyphs, and those whose
+// ink is centred in them.
+bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vector<Column>& columns, int band,
+            QString* out, int* changes, int* narrowEdges, int* clearEdges, int* narrowCells, int* centred)
+{
+    const size_t m = tokens.size(), n = grid.cells.size();
+    // Time and memory grow with both: a line wider than any screen's is
+    // left as read.
+    if ((m + 1) * (n + 1) > kMostStates)
+        return false;
+    constexpr int kNone = INT_MAX / 2;
+    constexpr int kAstray = 3;
+    // State: tokens and cells taken, and whether a space was the last put.
+    const auto at = [&](size_t i, size_t j, int f) { return (i * (n + 1) + j) * 2 + size_t(f); };
+    std::vector<int> cost((m + 1) * (n + 1) * 2, kNone);
+    std::vector<signed char> move(cost.size(), -1);
+    std::vector<size_t> prev(cost.size(), 0);
+    cost[at(0, 0, 0)] = 0;
+    size_t from = 0;
+    const auto relax = [&](size_t i, size_t j, int f, int c, signed char mv) {
+        if (c < cost[at(i, j, f)]) {
+            cost[at(i, j, f)] = c;
+            move[at(i, j, f)] = mv;
+            prev[at(i, j, f)] = from;
+        }
+    };
+    const auto inked = [&](size_t j) { return j < n && grid.cells[j] != Blank; };
+    // An ideograph's square stands clear of its neighbours: no stroke
+    // crosses the edges of its two cells.
+    const auto clearEdge = [&](size_t j) {
+        if (j >= n || grid.boundary[j] < 0)
+            return true;  // between segments, or past the ends
+        const int x = grid.boundary[j];
+        return x < 0 || x >= int(columns.size()) || columns[size_t(x)].ink * 4 <= band;
+    };
+    // Moves: 0 a blank more after a space, 1 a space on a blank, 2 a space
+    // dropped, 3 a space read for an underscore, 4 a space put in, 5 an
+    // underscore put in, 6 a narrow glyph, 7 an ideograph, 8 a mark in one
+    // cell, 9 a mark in two, 10 a cell past either end left empty, 11 an
+    // inked cell no glyph of the reading takes, 12 a glyph on no cell, 13 a
+    // full-width opening bracket set as a space and a half-width one.
+    for (size_t i = 0; i <= m; ++i) {
+        for (size_t j = 0; j <= n; ++j) {
+            for (int f = 0; f < 2; ++f) {
+                const int c = cost[at(i, j, f)];
+                if (c >= kNone)
+                    continue;
+                from = at(i, j, f);
+                const bool blank = j < n && grid.cells[j] == Blank;
+                // The cells past the ends hold nothing of their own.
+                if ((j == 0 && i == 0) || (j + 1 == n && i == m))
+                    relax(i, j + 1, f, c, 10);
+                if (blank && f)
+                    relax(i, j + 1, 1, c, 0);
+                if (i < m) {
+                    const Token& t = tokens[i];
+                    switch (t.kind) {
+                    case Space:
+                        if (blank)
+                            relax(i + 1, j + 1, 1, c, 1);
+                        relax(i + 1, j, f, c + 1, 2);
+                        if (j < n && grid.cells[j] == Bar)
+                            relax(i + 1, j + 1, 0, c + 1, 3);
+                        break;
+                    case Narrow:
+                        if (inked(j))
+                            relax(i + 1, j + 1, 0, c, 6);
+                        break;
+                    case Wide:
+                        if (j + 1 < n && (t.ideograph ? inked(j) && inked(j + 1) : inked(j) || inked(j + 1)) &&
+                            grid.boundary[j + 1] != -1 && clearEdge(j) && clearEdge(j + 2))
+                            relax(i + 1, j + 2, 0, c, 7);
+                        break;
+                    case Mark: {
+                        // A mark takes two cells beside Chinese text only:
+                        // after Latin, its blank half is a space. That half
+                        // may be the gap that parts two segments.
+                        const bool besideWide = (i > 0 && tokens[i - 1].kind == Wide) ||
+                                                (i + 1 < m && tokens[i + 1].kind == Wide);
+                        if (inked(j))
+                            relax(i + 1, j + 1, 0, c + (t.full ? 1 : 0), 8);
+                        // A full-width opening bracket read where a blank
+                        // cell stands before a narrow one's ink is that
+                        // bracket after a space.
+                        const bool spacedOpening = t.full && t.mark == kOpening && j + 1 < n &&
+                                                   grid.cells[j] == Blank && grid.cells[j + 1] == Inked &&
+                                                   narrowGlyphIn(grid, columns, j + 1);
+                        if (besideWide && j + 1 < n && (inked(j) || inked(j + 1)))
+                            relax(i + 1, j + 2, 0, c + (t.full && !spacedOpening ? 0 : 1), 9);
+                        if (spacedOpening)
+                            relax(i + 1, j + 2, 0, c, 13);
+                        break;
+                    }
+                    }
+                }
+                if (blank && !f && i > 0 && i < m)
+                    relax(i, j + 1, 1, c + 1, 4);
+                if (j < n && grid.cells[j] == Bar)
+                    relax(i, j + 1, 0, c + 1, 5);
+                // A glyph the reading lost or one it has no ink for (a
+                // misread word) costs more than any change, and the
+                // reading stays as it is there.
+                if (inked(j))
+                    relax(i, j + 1, 0, c + kAstray, 11);
+                if (i < m && tokens[i].kind != Space)
+                    relax(i + 1, j, f, c + kAstray, 12);
+            }
+        }
+    }
+    const int f = cost[at(m, n, 0)] <= cost[at(m, n, 1)] ? 0 : 1;
+    if (cost[at(m, n, f)] >= kNone)
+        return false;
+    *changes = cost[at(m, n, f)];
+    // Back from the end: the text and the cells each glyph took.
+    QStringList pieces;
+    std::vector<char> narrowAt(n, 0);
+    // Where the reading took a cell more or one less: a space or an
+    // underscore put in, a mark widened; a space dropped, a mark narrowed.
+    std::vector<std::pair<size_t, int>> shifts;
+    std::vector<size_t> astray;
+    int spacesKept = 0, wordSpacesDropped = 0;
+    const auto letter = [&](size_t k) {
+        return k < m && tokens[k].kind == Narrow && tokens[k].text.at(0).isLetter();
+    };
+    for (size_t state = at(m, n, f); state != at(0, 0, 0); state = prev[state]) {
+        const size_t j = (state / 2) % (n + 1), i = state / 2 / (n + 1);
+        const int mv = move[state];
+        spacesKept += mv == 1;
+        wordSpacesDropped += mv == 2 && i >= 2 && letter(i - 2) && letter(i);
+        if (mv == 4 || mv == 5 || mv == 11 || (mv == 9 && !tokens[i - 1].full))
+            shifts.push_back({i, 1});
+        else if (mv == 2 || mv == 12 || (mv == 8 && tokens[i - 1].full))
+            shifts.push_back({i, -1});
+        if (mv == 11 || mv == 12)
+            astray.push_back(i);
+        switch (mv) {
+        case 1:
+        case 4:
+            pieces.prepend(QStringLiteral(" "));
+            break;
+        case 3:
+        case 5:
+            pieces.prepend(QStringLiteral("_"));
+            break;
+        case 6:
+            narrowAt[j - 1] = 1;
+            pieces.prepend(tokens[i - 1].text);
+            break;
+        case 7:
+            pieces.prepend(tokens[i - 1].text);
+            break;
+        case 8:
+            pieces.prepend(halfPairs().at(tokens[i - 1].mark));
+            break;
+        case 9:
+            pieces.prepend(fullPairs().at(tokens[i - 1].mark));
+            break;
+        case 13:
+            pieces.prepend(QStringLiteral(" ") + halfPairs().at(tokens[i - 1].mark));
+            break;
+        case 12:
+            pieces.prepend(tokens[i - 1].text);
+            break;
+        case 0:
+        case 2:
+        case 10:
+        case 11:
+            break;
+        default:
+            return false;
+        }
+    }
+    // A monospace face's word spaces are blank cells. A fit that keeps no
+    // space of the reading and drops one between two words has them closer
+    // than a cell: a proportional face whose narrow letters happen to fall
+    // on some pitch ("out of memory:" would lose its spaces).
+    if (spacesKept == 0 && wordSpacesDropped > 0)
+        return false;
+    // A cell more close by a cell less is a glyph the reading lost or
+    // added, made up for: no fit.
+    for (size_t a = 0; a < shifts.size(); ++a) {
+        for (size_t b = a + 1; b < shifts.size(); ++b) {
+            const size_t apart = std::max(shifts[a].first, shifts[b].first) - std::min(shifts[a].first, shifts[b].first);
+            if (shifts[a].second != shifts[b].second && apart <= 4)
+                return false;
+        }
+    }
+    // Nor is a change beside a glyph astray: the cells there are not told.
+    if (astray.size() * 8 > m)
+        return false;
+    for (const auto& shift : shifts) {
+        const size_t k = shift.first;
+        for (size_t a : astray) {
+            if (k != a && std::max(k, a) - std::min(k, a) <= 2)
+                return false;
+        }
+    }
+    *changes -= kAstray * int(astray.size());
+    *out = pieces.join(QString());
+    // A monospace face centres its narrow glyphs in their cells.
+    *narrowCells = *centred = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (!narrowAt[k] || grid.boundary[k] < 0)
+            continue;
+        ++*narrowCells;
+        const double offset = inkInCell(grid, columns, k).offset;
+        if (offset >= 0 && offset <= 0.22)
+            ++*centred;
+    }
+    *narrowEdges = *clearEdges = 0;
+    for (size_t k = 1; k < n; ++k) {
+        if (!narrowAt[k - 1] || !narrowAt[k] || grid.boundary[k] < 0)
+            continue;
+        ++*narrowEdges;
+        const int x = grid.boundary[k];
+        if (x >= 0 && x < int(columns.size()) && columns[size_t(x)].ink * 5 <= band)
+            ++*clearEdges;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString spacedOnCells(const QString& text, const Gray& line, double scale)
+{
+    const std::vector<Token> tokens = tokensOf(text);
+    if (tokens.size() < 6 || scale <= 0)
+        return text;
+    std::vector<Column> columns(size_t(line.width));
+    int bandTop = INT_MAX, bandBottom = INT_MIN;
+    for (int y = 0; y < line.height; ++y) {
+        const uint8_t* r = line.pixels.data() + size_t(y) * size_t(line.width);
+        for (int x = 0; x < line.width; ++x) {
+            if (r[x] >= kInk)
+                continue;
+            Column& c = columns[size_t(x)];
+            ++c.ink;
+            c.top = std::min(c.top, y);
+            c.bottom = std::max(c.bottom, y);
+            bandTop = std::min(bandTop, y);
+            bandBottom = std::max(bandBottom, y);
+        }
+    }
+    if (bandTop > bandBottom)
+        return text;
+    const int band = bandBottom - bandTop + 1;
+    int first = 0, last = line.width - 1;
+    while (first < line.width && columns[size_t(first)].ink == 0)
+        ++first;
+    while (last > first && columns[size_t(last)].ink == 0)
+        --last;
+    int glyphs = 0, cellsLeast = 0;
+    for (const Token& t : tokens) {
+        glyphs += t.kind != Space;
+        cellsLeast += t.kind == Wide ? 2 : t.kind != Space;
+    }
+    // The cell is whole pixels of the screen wide, about half the band's
+    // height or somewhat more (the band takes in ascenders and descenders).
+    const int scaled = std::max(1, int(std::lround(scale)));
+    QString best = text;
+    int bestChanges = INT_MAX;
+    for (int cell = std::max(3, band * 3 / (10 * scaled)); cell * scaled <= band; ++cell) {
+        const double pitch = cell * scale;
+        // The reading needs about as many cells as the ink spans.
+        const double spans = (last - first + 1) / pitch;
+        if (spans + 1 < cellsLeast || spans > cellsLeast * 3 + 4)
+            continue;
+        const Grid grid = cellsAt(columns, first, last, pitch, bandTop, band);
+        QString laid;
+        int changes = 0, narrow = 0, clear = 0, cells = 0, centred = 0;
+        const bool laidOk = laidOn(tokens, grid, columns, band, &laid, &changes, &narrow, &clear, &cells, &centred);
+        if (!laidOk)
+            continue;
+        // A monospace face's narrow glyphs stand a cell apart with blank
+        // between: a proportional one's crowd onto fewer cells, or their
+        // ink crosses the cells' edges.
+        if (cells < 6 || narrow < 4 || glyphs < 8 || clear * 10 < narrow * 9 || centred * 10 < cells * 9 ||
+            changes * 10 > glyphs + 30)
+            continue;
+        if (changes < bestChanges) {
+            bestChanges = changes;
+            best = laid;
+        }
+    }
+    return best;
+}
+
+}  // namespace tessary::ocrengine
