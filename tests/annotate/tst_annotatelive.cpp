@@ -6,6 +6,7 @@
 
 #include "annotate/annotateoverlay.h"
 #include "tests/annotate/annotatetest.h"
+#include "tests/support/screensettle.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 
@@ -17,6 +18,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <vector>
 
 using namespace tessary;
@@ -60,25 +62,32 @@ void TestAnnotateLive::liveDesktopWithCompositor()
     toggle(guard);
     m_overlay = guard;
     QVERIFY(test::waitExposed(guard));
-    QTest::qWait(400);
 
     const QString shots = qEnvironmentVariable("TESSARY_SHOT_DIR", QDir::tempPath());
     QDir().mkpath(shots);
     int shotNo = 0;
-    auto shot = [&](const QString& name) {
-        QTest::qWait(350);
+    // The screen as the compositor shows it, once it shows what `ready`
+    // looks for (or the bound is out): the overlay is drawn on the server at
+    // once, the compositor puts it on the screen when it gets to it.
+    auto shot = [&](const QString& name, const std::function<bool(const QImage&)>& ready = {}) {
         const QString path = QStringLiteral("%1/annotate-%2-%3.png").arg(shots).arg(++shotNo).arg(name);
-        QProcess::execute(import, {QStringLiteral("-window"), QStringLiteral("root"), path});
-        return QImage(path).convertToFormat(QImage::Format_RGB32);
+        QImage img;
+        (void)QTest::qWaitFor([&] {
+            if (guard)
+                test::paintedOnServer(guard);
+            QProcess::execute(import, {QStringLiteral("-window"), QStringLiteral("root"), path});
+            img = QImage(path).convertToFormat(QImage::Format_RGB32);
+            return !ready || ready(img);
+        }, test::scaledMs(30000));
+        return img;
     };
-    auto xdo = [&](const QStringList& args) {
-        QCOMPARE(QProcess::execute(xdotool, args), 0);
-        QTest::qWait(40);
-    };
+    // The server hands the input over in order; a step that needs the
+    // overlay to have handled one waits for that itself.
+    auto xdo = [&](const QStringList& args) { QCOMPARE(QProcess::execute(xdotool, args), 0); };
     auto isRed = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 110 && qBlue(c) < 100; };
     auto isDesktop = [](QRgb c) { return std::abs(qRed(c) - 20) < 8 && std::abs(qGreen(c) - 90) < 8 && std::abs(qBlue(c) - 110) < 8; };
 
-    QImage img = shot(QStringLiteral("open"));
+    QImage img = shot(QStringLiteral("open"), [&](const QImage& i) { return isDesktop(i.pixel(400, 500)); });
     QVERIFY2(isDesktop(img.pixel(400, 500)), "the desktop shows through the overlay");
 
     // A pen stroke with the real pointer.
@@ -87,7 +96,7 @@ void TestAnnotateLive::liveDesktopWithCompositor()
     for (int x = 320; x <= 700; x += 20)
         xdo({"mousemove", QString::number(x), "500"});
     xdo({"mouseup", "1"});
-    img = shot(QStringLiteral("stroke"));
+    img = shot(QStringLiteral("stroke"), [&](const QImage& i) { return isRed(i.pixel(500, 500)); });
     QVERIFY2(isRed(img.pixel(500, 500)), qPrintable(QColor(img.pixel(500, 500)).name()));
     QVERIFY(isDesktop(img.pixel(500, 560)));
 
@@ -98,7 +107,8 @@ void TestAnnotateLive::liveDesktopWithCompositor()
     xdo({"mousemove", "500", "750"});
     xdo({"mousemove", "700", "850"});
     xdo({"mouseup", "1"});
-    img = shot(QStringLiteral("rect"));
+    img = shot(QStringLiteral("rect"),
+               [&](const QImage& i) { return isRed(i.pixel(500, 650)) || isRed(i.pixel(500, 651)); });
     QVERIFY(isRed(img.pixel(500, 650)) || isRed(img.pixel(500, 651)));
 
     // Typing a text.
@@ -115,29 +125,30 @@ void TestAnnotateLive::liveDesktopWithCompositor()
 
     // Clear, undo, redo with the keyboard.
     xdo({"key", "c"});
-    img = shot(QStringLiteral("cleared"));
+    img = shot(QStringLiteral("cleared"), [&](const QImage& i) { return isDesktop(i.pixel(500, 500)); });
     QVERIFY(isDesktop(img.pixel(500, 500)));
     xdo({"key", "ctrl+z"});
-    img = shot(QStringLiteral("undo"));
+    img = shot(QStringLiteral("undo"), [&](const QImage& i) { return isRed(i.pixel(500, 500)); });
     QVERIFY(isRed(img.pixel(500, 500)));
     xdo({"key", "ctrl+shift+z"});
-    img = shot(QStringLiteral("redo"));
+    img = shot(QStringLiteral("redo"), [&](const QImage& i) { return isDesktop(i.pixel(500, 500)); });
     QVERIFY(isDesktop(img.pixel(500, 500)));
     xdo({"key", "ctrl+z"});
 
     // The toolbar's own exit closes it, and a toggle brings a fresh one.
     const QRect bar = guard->toolbar()->geometry();
-    img = shot(QStringLiteral("before-exit"));
+    img = shot(QStringLiteral("before-exit"), [&](const QImage& i) { return !isDesktop(i.pixel(bar.center())); });
     QVERIFY(!isDesktop(img.pixel(bar.center())));
     xdo({"key", "Escape"});
     QTRY_VERIFY(!guard);
-    img = shot(QStringLiteral("closed"));
+    img = shot(QStringLiteral("closed"),
+               [&](const QImage& i) { return isDesktop(i.pixel(500, 500)) && isDesktop(i.pixel(bar.center())); });
     QVERIFY(isDesktop(img.pixel(500, 500)));
     QVERIFY(isDesktop(img.pixel(bar.center())));
     toggle(guard);
     m_overlay = guard;
     QVERIFY(test::waitExposed(guard));
-    img = shot(QStringLiteral("reopened"));
+    img = shot(QStringLiteral("reopened"), [&](const QImage& i) { return isDesktop(i.pixel(500, 500)); });
     QVERIFY(isDesktop(img.pixel(500, 500)));
 }
 

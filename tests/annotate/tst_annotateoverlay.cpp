@@ -7,6 +7,7 @@
 #include "annotate/tool.h"
 #include "tests/annotate/annotatetest.h"
 #include "tests/support/testenv.h"
+#include "tests/support/timerorder.h"
 #include "tests/support/windowwait.h"
 
 #include <QDir>
@@ -193,11 +194,11 @@ void TestAnnotateOverlay::toolbarColorPopup()
     QVERIFY(popup && popup->isVisible());
     QCOMPARE(popup->findChildren<QToolButton*>().size(), 3);
     QCOMPARE(popup->findChildren<QToolButton*>().at(1)->toolTip(), QStringLiteral("#00ff00"));
-    // From the button into the popup within 180 ms: stays open.
+    // From the button into the popup within 180 ms (at once): stays open,
+    // also once the hide the leave asked for would have come.
     QCoreApplication::sendEvent(bar.colorButton(), &leave);
-    QTest::qWait(60);
     QCoreApplication::sendEvent(popup, &enter);
-    QTest::qWait(300);
+    QVERIFY(test::timerOfLengthFired(180, Qt::CoarseTimer));
     QVERIFY(popup->isVisible());
     // Outside both for 180 ms: hidden.
     QCoreApplication::sendEvent(popup, &leave);

@@ -16,6 +16,7 @@
 #include "recording/recordingservice.h"
 #include "tests/recording/gifpeers.h"
 #include "tests/support/testenv.h"
+#include "tests/support/timerorder.h"
 #include "tests/support/trayhost.h"
 
 #include <QDir>
@@ -295,7 +296,7 @@ private Q_SLOTS:
         QVERIFY2(early.ok, qPrintable(early.error));
         RecordingFlow::instance().beginRecording(kRegion, QStringLiteral("gif"), false, 0);
         QVERIFY(RecordingService::instance().isRecording());
-        QTest::qWait(1500);
+        QVERIFY(test::timerOfLengthFired(1000));  // the earlier one's limit has come and gone
         QVERIFY(RecordingService::instance().isRecording());
         const Stopped user = stopHook(10000);
         QVERIFY2(user.ok, qPrintable(user.error));

@@ -588,10 +588,19 @@ void TestStartModes::trayClickCapturesAndMenuQuits()
     escapeOverlay();
     QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
 
-    // The menu's last entry ends the program cleanly.
+    // The menu's last entry ends the program cleanly. The keys go once the
+    // menu is on screen (it holds the keyboard from then on); the server
+    // hands them over in order, so Return follows Up.
+    const QStringList before = tessaryWindows().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     sh(QStringLiteral("xdotool mousemove %1 %2 click 3").arg(xy[0], xy[1]));
-    QTest::qWait(800);
-    sh(QStringLiteral("xdotool key Up; sleep 0.2; xdotool key Return"));
+    const auto menuShown = [&before] {
+        QStringList now = tessaryWindows().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& size : before)
+            now.removeOne(size);
+        return !now.isEmpty();
+    };
+    QVERIFY2(QTest::qWaitFor(menuShown, test::scaledMs(30000)), qPrintable(tessaryWindows()));
+    sh(QStringLiteral("xdotool key Up Return"));
     QVERIFY2(tray.process().waitForFinished(10000), qPrintable(tray.log()));
     QCOMPARE(tray.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(tray.process().exitCode(), 0);

@@ -10,6 +10,7 @@
 #include "history/historymanager.h"
 #include "history/storageservice.h"
 #include "tests/capture/capturetest.h"
+#include "tests/support/screensettle.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 #include "ui/toastnotification.h"
@@ -19,6 +20,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -83,13 +85,6 @@ int differingPixels(const QString& a, const QString& b)
     return QString::fromUtf8(err).trimmed().toInt();
 }
 
-// Closes the toasts and lets the screen settle before the next grab.
-void closeToastsAndPause()
-{
-    test::closeToasts();
-    QTest::qWait(200);
-}
-
 // A still, busy picture over the whole screen, so every pixel of a region
 // tells where it came from.
 class Backdrop : public QLabel {
@@ -118,16 +113,22 @@ class TestCaptureFlow : public QObject {
     std::unique_ptr<CaptureManager> m_manager;
     std::unique_ptr<Backdrop> m_backdrop;
 
+    // Closes the toasts (one fading in or out would differ between the two
+    // grabs) and has the backdrop drawn over what they and a closed overlay
+    // left, on the server, before the next grab.
+    void settleScreen()
+    {
+        test::closeToasts();
+        test::paintedOnServer(m_backdrop.get());
+    }
+
     // Grabs the root with ImageMagick, opens a session and drags a region
     // with xdotool; returns the overlay with its selection.
     QPointer<CaptureOverlay> dragWithXdotool(const QString& rootShot, const QPoint& from, const QPoint& to,
                                              bool settle = true)
     {
-        // A toast fading in or out would differ between the two grabs.
         if (settle)
-            closeToastsAndPause();
-        // Let the windows repaint what a closed overlay uncovered.
-        QTest::qWait(30);
+            settleScreen();
         if (!rootShot.isEmpty() && test::runProgram("import", {"-window", "root", rootShot}) != 0)
             return nullptr;
         m_manager->requestRegion();
@@ -137,15 +138,19 @@ class TestCaptureFlow : public QObject {
         QPointer<CaptureOverlay> o = overlays.first();
         if (!test::waitActive(o))
             return nullptr;
+        // Each step once the overlay has taken the one before, as a hand
+        // would drag.
+        const int bound = test::scaledMs(10000);
         xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"});
-        QTest::qWait(20);
+        if (!QTest::qWaitFor([&] { return !o || o->state() == CaptureOverlay::DragMode::Selecting; }, bound))
+            return nullptr;
         xdotool({"mousemove", QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2)});
-        QTest::qWait(20);
+        if (!QTest::qWaitFor([&] { return !o || o->hasSelection(); }, bound))
+            return nullptr;
         xdotool({"mousemove", QString::number(to.x()), QString::number(to.y()), "mouseup", "1"});
-        QElapsedTimer t;
-        t.start();
-        while (o && (o->state() != CaptureOverlay::DragMode::Idle || !o->hasSelection()) && t.elapsed() < 5000)
-            QTest::qWait(20);
+        if (!QTest::qWaitFor([&] { return !o || (o->state() == CaptureOverlay::DragMode::Idle && o->hasSelection()); },
+                             bound))
+            return nullptr;
         return o;
     }
 
@@ -194,7 +199,6 @@ void TestCaptureFlow::initTestCase()
     m_backdrop = std::make_unique<Backdrop>();
     m_backdrop->show();
     QVERIFY(test::waitExposed(m_backdrop.get()));
-    QTest::qWait(300);
 }
 
 void TestCaptureFlow::init()
@@ -259,7 +263,7 @@ void TestCaptureFlow::copyButtonCopies()
     QTRY_VERIFY(copy->isVisible());
     const QPoint at = copy->mapToGlobal(copy->rect().center());
     xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
-    QTest::qWait(100);
+    QTRY_VERIFY(copy->underMouse());  // the pointer has reached the button
     xdotool({"click", "1"});
     QTRY_VERIFY(!o);
     waitForBackground();
@@ -296,10 +300,19 @@ void TestCaptureFlow::saveAsThroughTheFileDialog()
         if (typed || !dialog || !dialog->isActiveWindow())
             return;
         typed = true;
-        QTest::qWait(300);
+        // The keys go to the name field once it has the focus; Return once
+        // the field holds the whole name.
+        const int bound = test::scaledMs(10000);
+        if (!QTest::qWaitFor([dialog] { return qobject_cast<QLineEdit*>(dialog->focusWidget()) != nullptr; }, bound))
+            qWarning("the file dialog's name field never got the focus");
         xdotool({"key", "ctrl+a"});
         xdotool({"type", "--delay", "15", target});
-        QTest::qWait(300);
+        const bool whole = QTest::qWaitFor([dialog, &target] {
+            auto* field = qobject_cast<QLineEdit*>(dialog->focusWidget());
+            return field && field->text() == target;
+        }, bound);
+        if (!whole)
+            qWarning("the file dialog's name field does not hold the name typed");
         xdotool({"key", "Return"});
     });
     answer.start();
@@ -332,8 +345,7 @@ void TestCaptureFlow::twoQuickCapturesGiveTwoFiles()
             t.start();  // from the first selection on
         regions << o->widgetRectToDesktopGlobal(o->selection());
         xdotool({"key", "Return"});
-        while (o)
-            QTest::qWait(5);
+        QVERIFY(QTest::qWaitFor([&] { return !o; }, test::scaledMs(15000)));
     }
     const qint64 took = t.elapsed();
     QStringList crops;

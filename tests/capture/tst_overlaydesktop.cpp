@@ -7,10 +7,12 @@
 #include "capture/captureoverlay.h"
 #include "capture/floatingtoolbar.h"
 #include "platform/screencaptureservice.h"
+#include "tests/support/screensettle.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
@@ -31,6 +33,8 @@ QString xdotoolOutput(const QStringList& args)
 }
 
 // Runs xdotool without blocking the event loop, so the overlay sees the input.
+// The server hands the input over in the order it was made; a step that needs
+// the overlay to have handled the one before waits for that itself.
 void xdotoolAsync(const QStringList& args)
 {
     QProcess p;
@@ -40,7 +44,6 @@ void xdotoolAsync(const QStringList& args)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         p.waitForFinished(10);
     }
-    QTest::qWait(150);
 }
 
 // Pixels whose colour differs (QImage's == also weighs the unused alpha byte).
@@ -56,13 +59,13 @@ int differingPixels(const QImage& a, const QImage& b)
     return n;
 }
 
-void shot(const QString& name)
+void shot(QWidget* shown, const QString& name)
 {
     const QString dir = qEnvironmentVariable("TESSARY_SHOT_DIR");
     if (dir.isEmpty())
         return;
     QDir().mkpath(dir);
-    QTest::qWait(100);
+    test::paintedOnServer(shown);
     QProcess p;
     p.start(QStringLiteral("import"), {"-window", "root", dir + "/" + name + ".png"});
     while (!p.waitForFinished(10))
@@ -75,23 +78,24 @@ class TestOverlayDesktop : public QObject {
     Q_OBJECT
 
     QList<QProcess*> m_terms;
+    QTemporaryDir m_marks;  // each xterm's shell leaves a file once it has printed its line
 
     // An xterm with a title, placed at (x, y) with its size in characters.
     void openTerm(const QString& title, int x, int y, const QString& cols, const QString& bg)
     {
         auto* p = new QProcess(this);
+        const QString printed = m_marks.filePath(title);
         p->start(QStringLiteral("xterm"), {"-T", title, "-geometry", cols + "+" + QString::number(x) + "+" + QString::number(y),
-                                           "-bg", bg, "-fg", "white", "-e", "sh", "-c", "echo " + title + "; sleep 60"});
+                                           "-bg", bg, "-fg", "white", "-e", "sh", "-c",
+                                           "echo " + title + "; : > '" + printed + "'; sleep 60"});
         QVERIFY(p->waitForStarted());
         m_terms << p;
-        QString id;
-        for (int i = 0; i < 100 && id.isEmpty(); ++i) {
-            QTest::qWait(50);
-            id = xdotoolOutput({"search", "--name", "^" + title + "$"}).section('\n', 0, 0);
-        }
-        QVERIFY2(!id.isEmpty(), qPrintable(title));
+        const quint64 window = test::waitForWindowNamed("^" + title + "$");
+        QVERIFY2(window != 0, qPrintable(title));
+        const QString id = QString::number(window);
         xdotoolOutput({"windowmove", id, QString::number(x), QString::number(y)});
         xdotoolOutput({"windowactivate", "--sync", id});
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(printed), test::scaledMs(30000));
     }
 
     // The window's client area in root coordinates, as xwininfo reports it.
@@ -117,7 +121,6 @@ private Q_SLOTS:
         // Two overlapping windows: "upper" is activated last, so it is on top.
         openTerm(QStringLiteral("tx-lower"), 200, 150, QStringLiteral("80x30"), QStringLiteral("#204060"));
         openTerm(QStringLiteral("tx-upper"), 500, 300, QStringLiteral("60x20"), QStringLiteral("#603020"));
-        QTest::qWait(400);
     }
 
     void cleanupTestCase()
@@ -132,11 +135,24 @@ private Q_SLOTS:
     {
         QTemporaryDir tmp;
         const QString before = tmp.filePath("before.png");
-        QCOMPARE(test::runProgram("import", {"-window", "root", before}), 0);
-        const QList<ScreenSnapshot> shots = ScreenCaptureService::instance().grabAllScreens(false);
+        const QString after = tmp.filePath("after.png");
+        // The frozen image is the screen as it was: taken between two root
+        // grabs that agree, so no window (an xterm still drawing its line)
+        // changed the screen meanwhile.
+        QList<ScreenSnapshot> shots;
+        QImage seen;
+        const bool still = QTest::qWaitFor([&] {
+            if (test::runProgram("import", {"-window", "root", before}) != 0)
+                return false;
+            shots = ScreenCaptureService::instance().grabAllScreens(false);
+            if (test::runProgram("import", {"-window", "root", after}) != 0)
+                return false;
+            seen = QImage(before).convertToFormat(QImage::Format_RGB32);
+            const QImage later = QImage(after).convertToFormat(QImage::Format_RGB32);
+            return seen.size() == later.size() && differingPixels(seen, later) == 0;
+        }, test::scaledMs(60000));
+        QVERIFY2(still, "the screen never held still across a grab");
         QCOMPARE(shots.size(), 1);
-        // The frozen image is the screen as it was.
-        const QImage seen = QImage(before).convertToFormat(QImage::Format_RGB32);
         const QImage frozen = shots.first().pixmap.toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(frozen.size(), seen.size());
         QCOMPARE(differingPixels(frozen, seen), 0);
@@ -148,7 +164,7 @@ private Q_SLOTS:
         o->activateWindow();
         QVERIFY(test::waitExposed(o.data()));
         QCOMPARE(o->geometry(), screen);
-        QTest::qWait(200);
+        QVERIFY(test::waitActive(o.data()));  // the keys below go to it
 
         // Hover where the windows overlap: the frame is the upper window's.
         const QRect upper = windowRect(QStringLiteral("tx-upper"));
@@ -157,11 +173,11 @@ private Q_SLOTS:
         const QPoint inBoth = upper.intersected(lower).center();
         xdotoolAsync({"mousemove", QString::number(inBoth.x()), QString::number(inBoth.y())});
         QTRY_COMPARE_WITH_TIMEOUT(o->hover().rect(), upper.adjusted(2, 1, -2, -2), test::windowWaitMs());
-        shot(QStringLiteral("1-hover-upper"));
+        shot(o, QStringLiteral("1-hover-upper"));
         const QPoint lowerOnly = lower.topLeft() + QPoint(40, 40);
         xdotoolAsync({"mousemove", QString::number(lowerOnly.x()), QString::number(lowerOnly.y())});
         QTRY_COMPARE_WITH_TIMEOUT(o->hover().rect(), lower.adjusted(2, 1, -2, -2), test::windowWaitMs());
-        shot(QStringLiteral("2-hover-lower"));
+        shot(o, QStringLiteral("2-hover-lower"));
 
         // A drag in open space gives exactly the dragged rectangle.
         xdotoolAsync({"mousemove", "1300", "700"});
@@ -169,21 +185,22 @@ private Q_SLOTS:
         xdotoolAsync({"mousemove", "1500", "800"});
         xdotoolAsync({"mousemove", "1600", "850"});
         QTRY_COMPARE_WITH_TIMEOUT(o->state(), CaptureOverlay::DragMode::Selecting, test::windowWaitMs());
-        shot(QStringLiteral("3-dragging"));
+        shot(o, QStringLiteral("3-dragging"));
         xdotoolAsync({"mouseup", "1"});
         QTRY_COMPARE_WITH_TIMEOUT(o->state(), CaptureOverlay::DragMode::Idle, test::windowWaitMs());
         QCOMPARE(o->selection(), QRect(QPoint(1300, 700), QPoint(1600, 850)));
         QTRY_VERIFY(o->toolbar()->isVisible());
-        shot(QStringLiteral("4-selection-toolbar"));
+        shot(o, QStringLiteral("4-selection-toolbar"));
 
         // A click on a hovered window after starting over selects it.
         xdotoolAsync({"mousemove", "100", "1000"});
         xdotoolAsync({"click", "1"});  // press outside: the selection goes, a click leaves none
         QTRY_VERIFY(o->selection().isNull());
         xdotoolAsync({"mousemove", QString::number(inBoth.x()), QString::number(inBoth.y())});
+        QTRY_COMPARE_WITH_TIMEOUT(o->hover().rect(), upper.adjusted(2, 1, -2, -2), test::windowWaitMs());  // the click picks what the hover framed
         xdotoolAsync({"click", "1"});
         QTRY_COMPARE_WITH_TIMEOUT(o->selection(), upper.adjusted(2, 1, -2, -2), test::windowWaitMs());
-        shot(QStringLiteral("5-window-picked"));
+        shot(o, QStringLiteral("5-window-picked"));
 
         QSignalSpy confirmed(o.data(), &CaptureOverlay::confirmed);
         xdotoolAsync({"key", "Return"});
@@ -204,10 +221,11 @@ private Q_SLOTS:
         o->raise();
         o->activateWindow();
         QVERIFY(test::waitExposed(o.data()));
-        QTest::qWait(200);
+        QVERIFY(test::waitActive(o.data()));  // the keys below go to it
         const QRect upper = windowRect(QStringLiteral("tx-upper"));
         const QRect picked = upper.adjusted(2, 1, -2, -2);
         xdotoolAsync({"mousemove", QString::number(upper.center().x()), QString::number(upper.center().y())});
+        QTRY_COMPARE_WITH_TIMEOUT(o->hover().rect(), picked, test::windowWaitMs());  // the click picks what the hover framed
         xdotoolAsync({"click", "1"});
         QTRY_COMPARE_WITH_TIMEOUT(o->selection(), picked, test::windowWaitMs());
         xdotoolAsync({"key", "m"});
@@ -219,10 +237,10 @@ private Q_SLOTS:
         xdotoolAsync({"mouseup", "1"});
         QTRY_COMPARE(o->commands().appliedCount(), 1);
         const QImage before = o->composeSelection().toImage();
-        shot(QStringLiteral("6-mosaic"));
+        shot(o, QStringLiteral("6-mosaic"));
         xdotoolAsync({"key", "shift+Right", "shift+Right", "shift+Down"});
         QTRY_COMPARE_WITH_TIMEOUT(o->selection(), picked.translated(20, 10), test::windowWaitMs());
-        shot(QStringLiteral("7-mosaic-after-nudge"));
+        shot(o, QStringLiteral("7-mosaic-after-nudge"));
         const QImage after = o->composeSelection().toImage();
         const QRect common = picked.intersected(o->selection());
         QCOMPARE(differingPixels(before.copy(common.translated(-picked.topLeft())),

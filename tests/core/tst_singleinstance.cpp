@@ -148,9 +148,11 @@ void TestSingleInstance::messageFraming()
     QSignalSpy spy(&owner, &SingleInstance::messageReceived);
     sendRaw(pieces, 50);
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 2000);
-    QTest::qWait(100);
-    QCOMPARE(spy.count(), 1);
+    // A later sender's message is the next one: the pieces made no other.
+    sendRaw({"capture-region\n"});
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 2000);
     QCOMPARE(spy.at(0).at(0).toString(), expected);
+    QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("capture-region"));
 }
 
 void TestSingleInstance::oversizedAndMalformedAreRefused()
@@ -161,11 +163,12 @@ void TestSingleInstance::oversizedAndMalformedAreRefused()
     sendRaw({"edit:" + QByteArray(SingleInstance::kMaxMessageBytes + 10, 'x')});
     sendRaw({QByteArray("edit:\xff\xfe.png\n")});
     sendRaw({});  // connects and says nothing, like the exit poller
-    QTest::qWait(300);
     QCOMPARE(spy.count(), 0);
-    // The instance keeps serving after all of that.
+    // The instance keeps serving after all of that, and the message of a
+    // later sender is the first it takes: the ones before made none.
     sendRaw({"capture-region\n"});
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 2000);
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("capture-region"));
 }
 
 void TestSingleInstance::manyConnectionsAreBoundedTogether()

@@ -45,6 +45,8 @@
 using namespace tessary;
 using test::rowCount;
 using test::sqlite;
+using test::deliverPosted;
+using test::settlePool;
 
 namespace {
 
@@ -173,7 +175,7 @@ void TestPins::cleanup()
     if (m_manager)
         m_manager->closeAll(true);
     m_manager.reset();
-    QTest::qWait(1);
+    deliverPosted();
 }
 
 void TestPins::defaultZoom_data()
@@ -733,7 +735,7 @@ void TestPins::doubleClickAction()
         QTRY_VERIFY(guard.isNull());
         return;
     }
-    QTest::qWait(10);
+    deliverPosted();  // a close would have queued the pin's deletion
     QVERIFY(guard);
     if (outcome == QLatin1String("copied"))
         QTRY_VERIFY(!QGuiApplication::clipboard()->image().isNull());
@@ -947,7 +949,7 @@ void TestPins::hideAllTwiceThenShowAll()
     // A pin closed while hidden just drops out.
     m_manager->hideAll();
     a->close();
-    QTest::qWait(1);
+    deliverPosted();
     m_manager->restoreAll();
     QCOMPARE(m_manager->visibleCount(), 2);
 }
@@ -979,7 +981,7 @@ void TestPins::focusCycles()
     ConfigManager::instance().setPinTabSwitchFocus(true);
     a->close();
     c->close();
-    QTest::qWait(1);
+    deliverPosted();
     QTest::keyClick(b, Qt::Key_Tab);  // the only pin focuses itself again
     QTRY_VERIFY_WITH_TIMEOUT(b->hasFocus(), test::windowWaitMs());
 }
@@ -1102,7 +1104,8 @@ void TestPins::settingOffWritesNothing()
     PinWindow* pin = m_manager->createPin(pattern(40, 40));
     QCOMPARE(pin->sessionRowId(), qint64(-1));
     pin->move(pin->pos() + QPoint(5, 5));
-    QTest::qWait(400);
+    settlePool();  // a first row would be encoded there and written on its return
+    QCOMPARE(pin->sessionRowId(), qint64(-1));
     QCOMPARE(rowCount(), 0);
     ConfigManager::instance().setPinSaveSessionOnExit(true);
     pin->move(pin->pos() + QPoint(5, 5));
@@ -1123,8 +1126,7 @@ void TestPins::encodingPinGoneOrCleared()
     PinWindow* cleared = m_manager->createPin(QPixmap::fromImage(big));
     m_manager->closeAll(true);
     QVERIFY(cleared);
-    QThreadPool::globalInstance()->waitForDone();
-    QTest::qWait(50);
+    settlePool();
     QCOMPARE(rowCount(), 0);
 }
 
@@ -1158,7 +1160,13 @@ void TestPins::restoreRebuildsNewestRows()
     QCOMPARE(pins.last()->isAlwaysOnTop(), false);
     QCOMPARE(pins.last()->origin(), QStringLiteral("上次会话还原"));
     QCOMPARE(pins.last()->size(), QSize(qRound(51 * 2.1), qRound(30 * 2.1)));
-    QTest::qWait(400);
+    // A write the rebuilding asked for would be in the round a later move
+    // starts, or in one before it: once the moved pin's row has its place,
+    // any such write is done.
+    const QPoint moved = pins.first()->pos() + QPoint(7, 0);
+    pins.first()->move(moved);
+    QTRY_COMPARE(sqlite(QStringLiteral("select x from pinned_sessions where id=%1").arg(ids.at(4))),
+                 QString::number(moved.x()));
     QCOMPARE(rowCount(), 12);  // rebuilding writes nothing and drops nothing
     QCOMPARE(sqlite(QStringLiteral("select x from pinned_sessions where id=%1").arg(ids.at(11))), QStringLiteral("210"));
 }
@@ -1168,7 +1176,7 @@ void TestPins::restoreSkipsHeldRows()
     PinWindow* pin = m_manager->createPin(pattern(40, 40));
     QTRY_VERIFY(pin->sessionRowId() > 0);
     QCOMPARE(m_manager->restoreSessions(), 0);
-    QTest::qWait(100);
+    settlePool();  // a decoding it started would have built its pins by now
     QCOMPARE(m_manager->pinCount(), 1);
 }
 

@@ -182,10 +182,14 @@ class TestPinText : public QObject {
         }
         return false;
     }
-    void leave()
+    // The pointer away from the pins; with a pin, until that pin has seen
+    // it go (its toolbar's hide check has run), so a next hover enters anew.
+    bool leave(PinWindow* pin = nullptr)
     {
         QCursor::setPos(QPoint(1900, 1000));
-        QTest::qWait(150);
+        if (!QTest::qWaitFor([] { return QCursor::pos() == QPoint(1900, 1000); }, waitMs()))
+            return false;
+        return !pin || QTest::qWaitFor([pin] { return !pin->isHovered(); }, waitMs());
     }
     void drag(PinWindow* pin, const QPoint& from, const QPoint& to, Qt::KeyboardModifiers mods = {})
     {
@@ -223,7 +227,7 @@ private Q_SLOTS:
         ConfigManager::instance().setPinDragBlankMoves(true);
         m_urls.urls.clear();
         QApplication::clipboard()->clear();
-        leave();
+        QVERIFY(leave());
     }
     void cleanup()
     {
@@ -244,9 +248,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(pin->isOcrRunning(), waitMs());
         QTRY_VERIFY_WITH_TIMEOUT(pin->isTextLayerVisible(), waitMs());
         QVERIFY(!pin->isOcrRunning());
-        leave();
+        QVERIFY(leave(pin));
         QVERIFY(hover(pin));
-        QTest::qWait(100);
+        // The pin decides on the crossing itself whether to read again.
+        QVERIFY(!pin->isOcrRunning());
         QCOMPARE(engineRequests(), 1);
 
         // The stand-in names the file it read; its first line has a box.
@@ -317,7 +322,7 @@ private Q_SLOTS:
         PinWindow* pin = showPin();
         QVERIFY(pin);
         QVERIFY(hover(pin));
-        QTest::qWait(300);
+        // The pin decides on the crossing itself whether to read.
         QVERIFY(!pin->isOcrRunning());
         QCOMPARE(engineRequests(), 0);
         delete pin;
@@ -328,11 +333,10 @@ private Q_SLOTS:
         LocalOcrEngine::instance().refresh();
         ConfigManager::instance().setPinAutoOcr(true);
         test::hideToasts();
-        leave();
+        QVERIFY(leave());
         pin = showPin();
         QVERIFY(pin);
         QVERIFY(hover(pin));
-        QTest::qWait(200);
         QVERIFY(!pin->isOcrRunning());
         QVERIFY2(toastTexts().isEmpty(), qPrintable(toastTexts().join(QLatin1Char('|'))));
         QVERIFY(pin->toolbar() && pin->toolbar()->isVisible());
@@ -528,7 +532,7 @@ private Q_SLOTS:
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(toastShows(QStringLiteral("Tessary · 识别失败")), waitMs());
         }
-        QTest::qWait(50);
+        // The answer's toast and its dialog come from the same call.
         QCOMPARE(bool(resultDialog(pin)), dialog);
     }
 
@@ -540,7 +544,6 @@ private Q_SLOTS:
         QVERIFY(pin);
         pin->contextMenu()->findChild<QAction*>(QStringLiteral("ocrAi"))->trigger();
         QVERIFY(toastShows(QStringLiteral("Tessary · 需要 AI Key"), QStringLiteral("AI 识别需要 AI API Key，请在设置中填入")));
-        QTest::qWait(100);
         QVERIFY(m_server.log().isEmpty());
 
         // With a service: the answer is copied and shown.
@@ -548,6 +551,7 @@ private Q_SLOTS:
         m_server.script(test::streamAnswer({QStringLiteral("Hello from AI")}));
         pin->contextMenu()->findChild<QAction*>(QStringLiteral("ocrAi"))->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(resultDialog(pin), waitMs());
+        QCOMPARE(m_server.log().size(), 1);  // and the keyless try, before it, asked nothing
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Hello from AI"));
         QCOMPARE(resultDialog(pin)->findChild<QLabel*>(QStringLiteral("ResultTitleText"))->text(),
                  QStringLiteral("AI 识别 · 13 字符 · 全部已复制"));

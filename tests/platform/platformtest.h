@@ -5,6 +5,8 @@
 // and placing real client windows.
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRect>
@@ -19,6 +21,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -108,38 +111,33 @@ class PrivateDisplay {
 public:
     bool start(bool withWindowManager)
     {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        // -noreset: without a window manager nothing stays connected, and a
-        // server that resets as its last client goes refuses the next one.
-        char* xvfbArgs[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"),
-                            const_cast<char*>("3"), const_cast<char*>("-screen"),
-                            const_cast<char*>("0"), const_cast<char*>("1920x1080x24"),
-                            const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),
-                            const_cast<char*>("-ac"), const_cast<char*>("-noreset"), nullptr};
-        const int rc = posix_spawnp(&m_xvfb, "Xvfb", &actions, nullptr, xvfbArgs, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) {
-            close(fds[0]);
+        // A server whose display another root's server answers for under the
+        // shared abstract name (clients try that first) is started again on
+        // a number nothing holds.
+        QByteArray display;
+        int explicitNumber = 0;
+        for (int attempt = 0; attempt < 5 && display.isEmpty(); ++attempt) {
+            const int number = startServer(explicitNumber);
+            if (number < 0)
+                return false;
+            const quint64 holder = abstractHolder(number);
+            if (holder == 0 || holds(m_xvfb, holder)) {
+                display = ':' + QByteArray::number(number);
+                break;
+            }
+            kill(m_xvfb, SIGTERM);
+            waitpid(m_xvfb, nullptr, 0);
             m_xvfb = 0;
-            return false;
+            explicitNumber = freeDisplay(number + 1);
+            if (explicitNumber <= 0)
+                return false;
         }
-        char buf[32] = {0};
-        const ssize_t n = read(fds[0], buf, sizeof(buf) - 1);
-        close(fds[0]);
-        if (n <= 0)
+        if (display.isEmpty())
             return false;
-        const QByteArray display = ':' + QByteArray(buf, int(n)).trimmed();
         qputenv("DISPLAY", display);
         if (!withWindowManager)
             return true;
+        posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -150,32 +148,34 @@ public:
             m_wm = 0;
             return false;
         }
-        // Ready once the window manager has claimed the screen.
+        // Ready once the window manager has claimed the screen (its check
+        // window) and published the work area windows are placed in; a
+        // window mapped from then on waits in its queue until it is handled.
         Display* dpy = XOpenDisplay(nullptr);
         if (!dpy)
             return false;
         const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
-        bool ready = false;
-        for (int i = 0; i < 200 && !ready; ++i) {
+        const Atom workArea = XInternAtom(dpy, "_NET_WORKAREA", False);
+        const auto has = [dpy](Atom property, Atom kind, unsigned long least) {
             Atom type = None;
             int format = 0;
             unsigned long count = 0;
             unsigned long after = 0;
             unsigned char* data = nullptr;
-            if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type,
-                                   &format, &count, &after, &data)
-                    == Success
-                && count > 0)
-                ready = true;
+            const bool got = XGetWindowProperty(dpy, DefaultRootWindow(dpy), property, 0, 4, False, kind, &type,
+                                                &format, &count, &after, &data) == Success
+                             && count >= least;
             if (data)
                 XFree(data);
-            if (!ready)
-                usleep(25000);
-        }
+            return got;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 bound = scaledMs(30000);
+        bool ready = false;
+        while (!(ready = has(check, XA_WINDOW, 1) && has(workArea, XA_CARDINAL, 4)) && clock.elapsed() < bound)
+            usleep(25000);
         XCloseDisplay(dpy);
-        // The check window appears early in the manager's start; give it a
-        // moment to finish before windows are mapped.
-        usleep(300000);
         return ready;
     }
     ~PrivateDisplay()
@@ -189,6 +189,96 @@ public:
     }
 
 private:
+    // Starts Xvfb on the given display, or on the first free one when 0;
+    // the number it listens on, -1 when it did not start.
+    int startServer(int number)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        // -noreset: without a window manager nothing stays connected, and a
+        // server that resets as its last client goes refuses the next one.
+        QByteArray where = ':' + QByteArray::number(number);
+        QList<char*> args = {const_cast<char*>("Xvfb")};
+        if (number > 0)
+            args << where.data();
+        for (const char* a : {"-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-ac", "-noreset"})
+            args << const_cast<char*>(a);
+        args << nullptr;
+        const int rc = posix_spawnp(&m_xvfb, "Xvfb", &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (rc != 0) {
+            close(fds[0]);
+            m_xvfb = 0;
+            return -1;
+        }
+        // The number and its newline come in two writes, and the server
+        // ends when the second finds the pipe closed: read the whole line.
+        QByteArray line;
+        char buf[32];
+        while (!line.contains('\n')) {
+            const ssize_t n = read(fds[0], buf, sizeof(buf));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            line.append(buf, int(n));
+        }
+        close(fds[0]);
+        bool ok = false;
+        const int listening = line.trimmed().toInt(&ok);
+        return ok && line.contains('\n') ? listening : -1;
+    }
+
+    // The inode of the socket listening under display n's abstract name
+    // ("@/tmp/.X11-unix/X<n>", shared by every root on this network); 0 when none.
+    static quint64 abstractHolder(int n)
+    {
+        QFile table(QStringLiteral("/proc/net/unix"));
+        if (!table.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray name = "@/tmp/.X11-unix/X" + QByteArray::number(n);
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QList<QByteArray> cols = line.simplified().split(' ');
+            if (cols.size() >= 8 && cols.at(7) == name && cols.at(3) == "00010000")
+                return cols.at(6).toULongLong();
+        }
+        return 0;
+    }
+
+    // Whether the process has that socket open.
+    static bool holds(pid_t pid, quint64 inode)
+    {
+        const QByteArray wanted = "socket:[" + QByteArray::number(inode) + ']';
+        const QString dir = QStringLiteral("/proc/%1/fd").arg(pid);
+        for (const QString& fd : QDir(dir).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+            char target[64] = {0};
+            const ssize_t n = readlink(QFile::encodeName(dir + QLatin1Char('/') + fd).constData(), target,
+                                       sizeof(target) - 1);
+            if (n > 0 && QByteArray(target, int(n)) == wanted)
+                return true;
+        }
+        return false;
+    }
+
+    // A display number from `from` on that nothing here or under the
+    // abstract name holds; 0 when none.
+    static int freeDisplay(int from)
+    {
+        for (int n = from; n < 1000; ++n) {
+            if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
+                && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && abstractHolder(n) == 0)
+                return n;
+        }
+        return 0;
+    }
+
     pid_t m_xvfb = 0;
     pid_t m_wm = 0;
 };

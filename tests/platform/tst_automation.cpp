@@ -3,6 +3,7 @@
 // launch with a stand-in desktop handler; the fixed "not supported" answers.
 #include "platform/automationservice.h"
 #include "tests/platform/platformtest.h"
+#include "tests/support/screensettle.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 
@@ -45,16 +46,20 @@ public:
     {
         m_proc.start("xinput", {"test-xi2", "--root"});
         m_proc.waitForStarted(5000);
-        QTest::qWait(400);  // until it has selected its events
+        QVERIFY2(probe(), "xinput reports no events");  // it has selected its events
     }
-    // Counts of raw presses and releases per button, after the events settled.
+    // Counts of raw presses and releases per button, once xinput has
+    // reported a key tapped after them (the server reports in order).
     QMap<int, QPair<int, int>> finish()
     {
-        QTest::qWait(400);
+        const bool settled = probe();
         m_proc.kill();
         m_proc.waitForFinished(3000);
+        m_out += m_proc.readAllStandardOutput();
+        if (!settled)
+            qWarning("xinput did not report the key tapped after the events");
         QMap<int, QPair<int, int>> counts;
-        const QStringList blocks = QString::fromUtf8(m_proc.readAllStandardOutput()).split("EVENT type");
+        const QStringList blocks = QString::fromUtf8(m_out).split("EVENT type");
         static const QRegularExpression detail(R"(detail:\s+(\d+))");
         for (const QString& b : blocks) {
             const bool press = b.contains("(RawButtonPress)");
@@ -71,7 +76,27 @@ public:
     }
 
 private:
+    // Taps Shift (no button, so not counted) until xinput has reported a
+    // release: a tap before it has selected its events is not reported.
+    bool probe()
+    {
+        const auto releases = [this] {
+            m_out += m_proc.readAllStandardOutput();
+            return m_out.count("(RawKeyRelease)");
+        };
+        const qsizetype before = releases();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < tessary::test::scaledMs(30000)) {
+            runText("xdotool", {"key", "shift"});
+            if (QTest::qWaitFor([&] { return releases() > before; }, 1000))
+                return true;
+        }
+        return false;
+    }
+
     QProcess m_proc;
+    QByteArray m_out;
 };
 
 QString fileText(const QString& path)
@@ -273,7 +298,7 @@ void TestAutomation::userMoveKeepsCursor()
     runText("xdotool", {"mousemove", "800", "700"});
     QTRY_COMPARE_WITH_TIMEOUT(xdotoolCursor(), QPoint(800, 700), test::windowWaitMs());
     automation::returnCursor(b);
-    QTest::qWait(100);
+    test::syncWithServer();  // a move it made has reached the server
     QCOMPARE(xdotoolCursor(), QPoint(800, 700));
 }
 

@@ -65,10 +65,12 @@ struct CountingGrabber {
     QRect screen = QRect(0, 0, 1920, 1080);
     double ratio = 1.0;
     int grabs = 0;
+    int calls = 0;  // also those answered with nothing
     bool null = false;
     static QColor colourOf(int n) { return QColor::fromHsv((n * 37) % 360, 255, 255); }
     ScreenGrab operator()(const QPoint&)
     {
+        ++calls;
         ScreenGrab g;
         g.geometry = screen;
         g.devicePixelRatio = ratio;

@@ -7,6 +7,7 @@
 #include "core/application.h"
 #include "core/configmanager.h"
 #include "history/storageservice.h"
+#include "platform/winquery.h"
 #include "recording/desktopopen.h"
 #include "recording/recordingflow.h"
 #include "recording/recordingindicator.h"
@@ -15,6 +16,7 @@
 #include "tests/recording/recordingtest.h"
 #include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
+#include "tests/support/timerorder.h"
 #include "tests/support/windowwait.h"
 
 #include <QClipboard>
@@ -415,14 +417,14 @@ private Q_SLOTS:
         service.stop();
         QVERIFY(finished.wait(test::scaledMs(20000)));
         flow.beginRecording(QRect(40, 40, 120, 80), QStringLiteral("gif"), true, 0);
-        QTest::qWait(1400);
+        QVERIFY(test::timerOfLengthFired(1000));  // the stopped one's limit has come and gone
         QVERIFY(service.isRecording());
         service.stop();
         QVERIFY(finished.wait(test::scaledMs(20000)));
 
         // The limit only applies to an AI client's recording.
         flow.beginRecording(QRect(40, 40, 120, 80), QString(), false, 1);
-        QTest::qWait(1400);
+        QVERIFY(test::timerOfLengthFired(1000));  // a limit it wrongly set would have fired before
         QVERIFY(service.isRecording());
     }
 
@@ -479,7 +481,16 @@ private Q_SLOTS:
         small.show();
         QVERIFY(test::waitExposed(&narrow));
         QVERIFY(test::waitExposed(&small));
-        QTest::qWait(300);
+        // The menu lists what the window list has: both, at their sizes.
+        const auto listed = [&narrow, &small] {
+            int found = 0;
+            for (const winquery::WindowInfo& w : winquery::listVisibleWindows()) {
+                const bool ours = w.title.startsWith(narrow.windowTitle()) || w.title.startsWith(small.windowTitle());
+                found += ours && !w.rect.isEmpty();
+            }
+            return found == 2;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listed(), test::scaledMs(30000));
 
         ConfigManager::instance().setRecordingScope(QStringLiteral("window"));
         flow.requestRecording();

@@ -8,6 +8,7 @@
 #include "recording/recordingindicator.h"
 #include "tests/platform/platformtest.h"
 #include "tests/support/apphost.h"
+#include "tests/support/screensettle.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 
@@ -214,11 +215,13 @@ private Q_SLOTS:
         RecordingIndicator bar;
         bar.positionForRegion(QRect(100, 100, 200, 150));
         bar.show();
-        QTest::qWait(50);
-        QFile log(logFilePath());
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(log.readAll());
-        QVERIFY(text.contains(QStringLiteral("RecordingIndicator shown · region = QRect(100,100 200x150)")));
+        QString text;
+        const auto logged = [&text] {
+            QFile log(logFilePath());
+            text = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+            return text.contains(QStringLiteral("RecordingIndicator shown · region = QRect(100,100 200x150)"));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(logged(), qPrintable(text), test::scaledMs(10000));
         QVERIFY(text.contains(QStringLiteral("overlapsRegion = false · barMode = \"always\" · excludeFromCapture = true")));
         ConfigManager::instance().setRecordingBarCaptureMode(QStringLiteral("auto"));
     }
@@ -259,7 +262,10 @@ private Q_SLOTS:
         RecordingFrame frame;
         frame.showOnRegion(region);
         QVERIFY(test::waitExposed(&frame));
-        QTest::qWait(300);
+        // Both drawn, and the frame's shapes set, on the server before the
+        // click and the grab.
+        test::paintedOnServer(&target);
+        test::paintedOnServer(&frame);
 
         const QPoint inside = region.center();
         QCOMPARE(test::runProgram(QStringLiteral("xdotool"),

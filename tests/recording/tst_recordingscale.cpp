@@ -6,6 +6,7 @@
 #include "recording/recordingservice.h"
 #include "tests/recording/gifpeers.h"
 #include "tests/recording/recordingtest.h"
+#include "tests/support/screensettle.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 
@@ -53,7 +54,7 @@ void TestRecordingScale::initTestCase()
     m_target->setGeometry(150, 150, 100, 50);
     m_target->show();
     QVERIFY(test::waitExposed(m_target.get()));
-    QTest::qWait(300);
+    test::paintedOnServer(m_target.get());  // the grabs see it drawn
 }
 
 void TestRecordingScale::init()

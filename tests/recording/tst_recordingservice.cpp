@@ -5,10 +5,12 @@
 // an xterm and a moving window on the test desktop.
 #include "core/configmanager.h"
 #include "core/pathdisplay.h"
+#include "platform/screencaptureservice.h"
 #include "recording/recordingframe.h"
 #include "recording/recordingservice.h"
 #include "tests/recording/gifpeers.h"
 #include "tests/recording/recordingtest.h"
+#include "tests/support/screensettle.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
@@ -222,9 +224,15 @@ void TestRecordingService::tinyRegionRecordsNothing()
 {
     QSignalSpy failed(m_svc.get(), &RecordingService::recordingFailed);
     QSignalSpy progress(m_svc.get(), &RecordingService::recordingProgress);
+    // The screen as usual, counted: the frames it was asked for made nothing.
+    auto grabs = std::make_shared<int>(0);
+    m_svc->setFrameGrabber([grabs](const QPoint& p) {
+        ++*grabs;
+        return ScreenCaptureService::instance().grabScreenContaining(p, true);
+    });
     QVERIFY(m_svc->start(QRect(50, 50, 1, 1), out("tiny.gif")));
     QCOMPARE(m_svc->encodeSize(), QSize(0, 0));
-    QTest::qWait(350);
+    QTRY_VERIFY_WITH_TIMEOUT(*grabs >= 3, test::scaledMs(20000));
     QCOMPARE(progress.count(), 0);
     m_svc->stop();
     QVERIFY(failed.wait(test::scaledMs(20000)));
@@ -419,7 +427,7 @@ void TestRecordingService::nullGrabEmitsNoProgress()
     QSignalSpy progress(m_svc.get(), &RecordingService::recordingProgress);
     QSignalSpy failed(m_svc.get(), &RecordingService::recordingFailed);
     QVERIFY(m_svc->start(QRect(0, 0, 200, 100), out("null.gif")));
-    QTest::qWait(350);
+    QTRY_VERIFY_WITH_TIMEOUT(m_grabber->calls >= 3, test::scaledMs(20000));
     QCOMPARE(progress.count(), 0);
     m_svc->stop();
     QVERIFY(failed.wait(test::scaledMs(20000)));
@@ -945,7 +953,9 @@ void TestRecordingService::gifskiFailuresKeepFrames()
     // The frames stay where the text says.
     QCOMPARE(QDir(folder).entryList({QStringLiteral("frame_*.png")}, QDir::Files).size(), 4);
     QVERIFY(!m_svc->isBusy());
-    QTest::qWait(100);
+    // gifski's process tells a crash twice (an error, then its end), both
+    // before the first is answered; anything queued behind is handled here.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(failed.count(), 1);  // one outcome, also for a crash
     QDir(folder).removeRecursively();
 }
@@ -1140,7 +1150,7 @@ void TestRecordingService::realDesktopRecording()
     mover.setGeometry(1300, 700, 100, 100);
     mover.show();
     QVERIFY(test::waitExposed(&mover));
-    QTest::qWait(300);
+    test::paintedOnServer(&mover);  // its colour goes along when it is moved
 
     const QRect region(80, 80, 640, 440);
     QSignalSpy finished(m_svc.get(), &RecordingService::recordingFinished);

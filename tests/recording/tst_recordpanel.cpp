@@ -27,6 +27,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -37,6 +38,22 @@ using Clip = RecordPanel::Clip;
 Q_DECLARE_METATYPE(RecordPanel::AudioDevices)
 
 namespace {
+
+// Once each timer the page runs has fired, its polls have run since: what
+// they would ask for is asked for by then.
+bool timersRanOnce(QObject* page)
+{
+    QList<std::shared_ptr<QSignalSpy>> spies;
+    for (QTimer* t : page->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+        if (t->isActive())
+            spies << std::make_shared<QSignalSpy>(t, &QTimer::timeout);
+    return QTest::qWaitFor([&] {
+        for (const auto& spy : std::as_const(spies))
+            if (spy->isEmpty())
+                return false;
+        return true;
+    }, test::scaledMs(30000));
+}
 
 template <typename T>
 T* named(QWidget* root, const QString& name)
@@ -372,7 +389,7 @@ private slots:
         QVERIFY(!page.findChild<ui::LevelMeter*>()->isVisibleTo(&page));
         // Nothing is rewritten and no level test is asked for.
         QCOMPARE(options.count(), 0);
-        QTest::qWait(50);
+        QVERIFY(timersRanOnce(&page));
         QCOMPARE(monitor.count(), 0);
         switchByAccessible(&page, QStringLiteral("点击波纹"))->toggle();
         QCOMPARE(options.count(), 1);
@@ -640,7 +657,7 @@ private slots:
         QSignalSpy spy(&page, &RecordPanel::inputMonitorRequested);
         page.show();
         QVERIFY(test::waitExposed(&page));
-        QTest::qWait(50);
+        QVERIFY(timersRanOnce(&page));
         QCOMPARE(spy.count(), 0);
     }
 

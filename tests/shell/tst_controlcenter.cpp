@@ -42,6 +42,19 @@ Q_DECLARE_METATYPE(tessary::ControlCenter::TagKind)
 
 namespace {
 
+// The hub grows to a page in passes it queues one after another (and the
+// layouts each asks for): once the queue is empty, every pass a page change
+// started has run.
+void growthHandled()
+{
+    for (int pass = 0; pass < 8; ++pass)
+        QCoreApplication::sendPostedEvents();
+}
+
+}  // namespace
+
+namespace {
+
 QList<QLabel*> labelsNamed(const QWidget* root, const QString& name)
 {
     QList<QLabel*> out;
@@ -735,7 +748,7 @@ private Q_SLOTS:
         hub.setPageWidget(Page::Record, area);
         hub.showPage(Page::Record);
         QTRY_VERIFY(area->viewport()->width() > 0);
-        QTest::qWait(50);
+        growthHandled();
         QCOMPARE(hub.size(), first);
 
         // 300 px more than the viewport widens the window by 300 px.
@@ -753,7 +766,7 @@ private Q_SLOTS:
         content->setMinimumWidth(content->minimumWidth() + 100);
         hub.showPage(Page::Start);
         hub.showPage(Page::Record);
-        QTest::qWait(100);
+        growthHandled();
         QCOMPARE(hub.width(), grown.width() - 200);
 
         // Made at least as large again, growing resumes.
@@ -766,7 +779,7 @@ private Q_SLOTS:
         // It never shrinks by itself.
         content->setMinimumWidth(10);
         hub.showPage(Page::Record);
-        QTest::qWait(100);
+        growthHandled();
         QVERIFY(hub.width() > grown.width());
     }
 

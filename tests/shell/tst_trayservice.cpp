@@ -648,12 +648,19 @@ public:
             m_pid = 0;
             return false;
         }
-        for (int i = 0; i < 100; ++i) {
-            if (std::system("xwininfo -root -tree 2>/dev/null | grep -q '\"trayer\"'") == 0)
-                return true;
+        // Ready once it owns the tray's selection: icons dock from then on.
+        Display* dpy = XOpenDisplay(nullptr);
+        if (!dpy)
+            return false;
+        const Atom tray = XInternAtom(dpy, "_NET_SYSTEM_TRAY_S0", False);
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 bound = tessary::test::scaledMs(30000);
+        bool owned = false;
+        while (!(owned = XGetSelectionOwner(dpy, tray) != None) && clock.elapsed() < bound)
             usleep(50000);
-        }
-        return false;
+        XCloseDisplay(dpy);
+        return owned;
     }
     ~PrivateTrayHost()
     {
@@ -676,8 +683,12 @@ TESSARY_TEST_ENTRY(argc, argv)
     // clicks into the tray, and tests running alongside must not get in between.
     tessary::test::PrivateDisplay display;
     PrivateTrayHost host;
-    if (!display.start(true) || !host.start()) {
-        std::fprintf(stderr, "could not start a private X server with openbox and trayer\n");
+    if (!display.start(true)) {
+        std::fprintf(stderr, "could not start a private X server with openbox\n");
+        return 1;
+    }
+    if (!host.start()) {
+        std::fprintf(stderr, "trayer did not take the tray on the private X server\n");
         return 1;
     }
     TestTrayService tc;

@@ -144,8 +144,10 @@ private Q_SLOTS:
         QCOMPARE(badge.statusIcon()->kind(), IconFactory::Kind::Refresh);
         QVERIFY(badge.isClickable());
         QCOMPARE(badge.toolTip(), QStringLiteral("点击检查更新"));
-        // The zero-delay start-up check reaches the service, which skips it in a developer build.
-        QTest::qWait(50);
+        // The zero-delay start-up check reaches the service, which skips it in a developer build:
+        // it is queued at once and runs on the next pass of the event loop.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         const bool asked = g_log.filter(QStringLiteral("Update check skipped · dev build")).size() == 1;
         QCOMPARE(asked, enabled);
         ConfigManager::instance().setCheckUpdateOnStart(true);

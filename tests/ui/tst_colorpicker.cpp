@@ -2,6 +2,7 @@
 // row, hex typing, pad and strip picking, the opacity row, keys, placement,
 // theme changes with swatches kept, dragging by the top strip, and the
 // eyedropper taking the screen pixel under a real click (not the dialog's own).
+#include "tests/support/screensettle.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 #include "tests/ui/kitfixture.h"
@@ -401,7 +402,7 @@ void TestColorPicker::eyedropperTakesTheScreenPixel()
     ColorPickerDialog d(QColor(10, 20, 30, 90), &plate, QString(), false);
     d.show();
     QVERIFY(test::waitExposed(&d));
-    QTest::qWait(150);
+    test::paintedOnServer(&d);  // the screen holds the dialog as drawn
     const QPoint spot = d.mapToGlobal(QPoint(d.width() / 2, d.height() - 30));
     QVERIFY(d.frameGeometry().contains(spot));
     // The dialog's own pixel at that spot is not the plate's.

@@ -1,6 +1,7 @@
 // Title bar: caption buttons and their signals, hover styling by hand, the
 // restore state followed through the desktop, dragging (by the window manager
 // and by hand), double-click maximise, and restyling on theme changes.
+#include "tests/support/screensettle.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 #include "tests/ui/kitfixture.h"
@@ -12,7 +13,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QVBoxLayout>
 
 using namespace tessary;
@@ -204,8 +207,7 @@ void TestTitleBar::subtitleAndLeading()
     QVERIFY(logo);
     QCOMPARE(logo->size(), QSize(20, 20));
     QCOMPARE(logo->accessibleName(), QStringLiteral("应用图标"));
-    QTest::qWait(20);
-    QCOMPARE(logo->x(), 12);  // first in the bar
+    QTRY_COMPARE(logo->x(), 12);  // first in the bar, once the layout has run
     auto* title = bar.findChild<QLabel*>(QStringLiteral("TvTitleBarTitle"));
     QCOMPARE(title->x(), 12 + 20 + 8);
 
@@ -308,12 +310,20 @@ void TestTitleBar::dragAndMaximiseUnderTheWindowManager()
     QTRY_COMPARE_WITH_TIMEOUT(w.frameGeometry().topLeft(), before + QPoint(150, 100), test::windowWaitMs());
 
     // A real double click on the bar maximises through the owning window and back.
+    // Each press begins a move by the window manager, which holds the pointer
+    // until it has seen the release: the second click goes once it has let
+    // go, and counts as the double click however long a loaded machine took
+    // for that.
     const QPoint on = w.bar->mapToGlobal(QPoint(120, 20));
     QCOMPARE(xdotool({QStringLiteral("mousemove"), QString::number(on.x()), QString::number(on.y())}), 0);
-    QTest::qWait(50);
-    QCOMPARE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                      QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}),
-             0);
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    hints->setMouseDoubleClickInterval(test::scaledMs(60000));
+    const auto restore = qScopeGuard([&] { hints->setMouseDoubleClickInterval(interval); });
+    QTRY_VERIFY_WITH_TIMEOUT(test::pointerUngrabbed(), test::scaledMs(15000));  // the drag's move is over
+    QCOMPARE(xdotool({QStringLiteral("click"), QStringLiteral("1")}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(test::pointerUngrabbed(), test::scaledMs(15000));
+    QCOMPARE(xdotool({QStringLiteral("click"), QStringLiteral("1")}), 0);
     QTRY_VERIFY_WITH_TIMEOUT(w.isMaximized(), test::scaledMs(15000));
     // Qt may know before the window manager has written its state: poll it.
     QByteArray state;

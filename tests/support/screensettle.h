@@ -1,0 +1,23 @@
+#pragma once
+
+class QWidget;
+
+namespace tessary::test {
+
+// Returns once the X server has handled every request this program sent so
+// far (windows closed, moved, shown, pictures put), by one round trip on the
+// application's own connection.
+void syncWithServer();
+
+// Repaints `w` at once and returns when the X server holds what it painted,
+// together with whatever this program sent before: a grab by another client
+// (import, xwd) or by the program then sees the screen as drawn, not what a
+// window closed a moment ago left behind.
+void paintedOnServer(QWidget* w);
+
+// Whether no other client holds the pointer: a window manager moving or
+// resizing a window grabs it, and a press then goes to the manager. (Grabs it
+// for a moment on the application's connection and lets go at once.)
+bool pointerUngrabbed();
+
+}  // namespace tessary::test
