@@ -185,7 +185,8 @@ private Q_SLOTS:
     // ideographs it mistakes while less sure of them than of the rest, and
     // those of 12 to 14 px text it mistakes so at both of its first scales;
     // full-width commas and semicolons after Latin words, and half-width
-    // ones after Chinese with a space before the Latin after them.
+    // ones after Chinese with a space before the Latin after them; the
+    // rings of small full stops and small letters read as capitals.
     void readsTheCorpusPage_data()
     {
         QTest::addColumn<QString>("page");
@@ -251,6 +252,11 @@ private Q_SLOTS:
         // "帧", "名", "歼" and "如" stay; read at three times and at half a
         // step less alone, eight ideographs were mistaken (9.1 %).
         QTest::newRow("small ideographs read again at a third scale") << QStringLiteral("third.page") << 0.05;
+        // 191 characters: one wrong is 0.52 %. The "内置" read as "内和导"
+        // and the "值" read as "住" at 12 and 13 px stay; each full stop's
+        // ring read as a comma or a Latin full stop, or an option's "z"
+        // read as "Z", is one more.
+        QTest::newRow("full stops and small capitals") << QStringLiteral("stops.page") << 0.02;
     }
     void readsTheCorpusPage()
     {
