@@ -265,6 +265,10 @@ void AiApiService::doSendInternal(const ContextPtr& ctx)
                      QNetworkRequest::ManualRedirectPolicy);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     req.setRawHeader("Accept", "text/event-stream");
+    // Over HTTP/2 the network layer widens the server's window as frames
+    // arrive, not as the answer is read, so the read limit below would not
+    // hold; every service these requests go to speaks HTTP/1.1.
+    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     ctx->provider->applyAuthHeaders(req, key);
     const QByteArray body = ctx->provider->buildRequestBody(ctx->request);
 
@@ -277,12 +281,17 @@ void AiApiService::doSendInternal(const ContextPtr& ctx)
     QNetworkReply* reply = m_network->post(req, body);
     // The network layer reads ahead only this far: a service that sends
     // faster than the answer is taken in waits on its socket, not in memory.
-    // Said again once the headers are in: before the request has started in
-    // the network thread the limit does not reach it (Qt 6.4), and the
-    // whole answer would be buffered.
+    // The limit reaches the network thread only once the reply has handed
+    // the request over, which happens on this thread's next pass through
+    // its queue (Qt 6.4): a limit set now goes nowhere, and one set as the
+    // request is sent comes after the answer has begun and is read into
+    // memory unbounded while this thread is busy. Queued behind the
+    // hand-over, it goes out before the body does, since the body is taken
+    // from this thread too: the network thread cannot have read a byte of
+    // the answer by then.
     reply->setReadBufferSize(kReadBufferBytes);
-    for (auto signal : {&QNetworkReply::requestSent, &QNetworkReply::metaDataChanged})
-        connect(reply, signal, reply, [reply] { reply->setReadBufferSize(kReadBufferBytes); });
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(kReadBufferBytes); }, Qt::QueuedConnection);
     ctx->reply = reply;
     if (ctx->retryAttempt == 0)
         emit requestStarted();
@@ -361,8 +370,8 @@ bool AiApiService::takeSlice(const ContextPtr& ctx, bool countsAsData)
     if (ctx->rawCapture.size() < kRawCaptureBytes)
         ctx->rawCapture.append(bytes.left(kRawCaptureBytes - ctx->rawCapture.size()));
     drainSseBuffer(ctx, bytes);
-    // Should the network layer read ahead regardless (the limit reaches its
-    // thread only once the request is under way), memory still has a bound.
+    // Should the network layer ever read ahead past the limit regardless (a
+    // network library that handles it otherwise), memory still has a bound.
     // (At the end of the reply nothing more comes; what is there is read.)
     if (countsAsData && !ctx->ended && ctx->reply && ctx->reply->bytesAvailable() > kMaxBacklogBytes) {
         qCWarning(txService).noquote() << "AI request ·" << ctx->reply->bytesAvailable()

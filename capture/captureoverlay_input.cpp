@@ -8,10 +8,10 @@
 #include "capture/floatingtoolbar.h"
 #include "core/configmanager.h"
 #include "core/logging.h"
+#include "platform/clipboardservice.h"
 #include "platform/keylevel.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
@@ -510,8 +510,10 @@ void CaptureOverlay::keyPressEvent(QKeyEvent* event)
     if (magnifierActive()) {
         if (key == Qt::Key_C && mods == Qt::NoModifier) {
             const QString text = Magnifier::formatColor(pickColorAt(m_cursorPos), m_magnifier.format());
-            QGuiApplication::clipboard()->setText(text);
-            showHudToast(QStringLiteral("✓  %1").arg(tr("已复制 %1").arg(text)));
+            if (ClipboardService::instance().setTextHeld(text))
+                showHudToast(QStringLiteral("✓  %1").arg(tr("已复制 %1").arg(text)));
+            else
+                showHudToast(ClipboardService::refusedText());
             return;
         }
         if (key == Qt::Key_Shift) {

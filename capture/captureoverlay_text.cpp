@@ -64,8 +64,10 @@ void CaptureOverlay::copySelectionSelectedText()
     const QString t = m_selText.selectedText(m_selection);
     if (t.isEmpty())
         return;
-    ClipboardService::instance().setText(t);
-    ToastNotification::notifyCopied(t);
+    if (ClipboardService::instance().setTextHeld(t))
+        ToastNotification::notifyCopied(t);
+    else
+        ToastNotification::notify(tr("Tessary · 复制失败"), ClipboardService::refusedText());
 }
 
 bool CaptureOverlay::pressSelectionText(const QPoint& p)

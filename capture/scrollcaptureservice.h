@@ -109,6 +109,9 @@ public:
     int canvasRows() const { return m_canvasRows; }
 
     void setFrameSource(FrameSource source) { m_frameSource = std::move(source); }
+    // The session's region as the screen shows it now (never the frame
+    // source): for waiting until it holds still.
+    QImage regionOnScreen() const { return grabRegion(m_region); }
 
     static int findOverlapOffsetImpl(const QImage& previous, const QImage& next, int topMargin,
                                      int bottomMargin);

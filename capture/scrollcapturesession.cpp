@@ -7,6 +7,7 @@
 #include "capture/scrollcaptureservice.h"
 #include "core/logging.h"
 #include "platform/hotkeyservice.h"
+#include "platform/x11mapstate.h"
 #include "ui/toastnotification.h"
 
 #include <QCoreApplication>
@@ -246,9 +247,8 @@ void ScrollCaptureSession::onCaptureClicked()
     // below repaint, grab, show them again.
     setWidgetsVisible(false);
     m_grabPending = true;
-    const quint64 generation = m_generation;
-    QTimer::singleShot(kSettleMs, this, [this, generation] {
-        if (generation != m_generation || !m_grabPending)
+    whenUncovered([this] {
+        if (!m_grabPending)
             return;
         m_grabPending = false;
         ScrollCaptureService& s = ScrollCaptureService::instance();
@@ -264,6 +264,72 @@ void ScrollCaptureSession::onCaptureClicked()
     });
 }
 
+void ScrollCaptureSession::whenUncovered(std::function<void()> then)
+{
+    m_afterSettle = std::move(then);
+    m_settleGeneration = m_generation;
+    m_settleLooks = 0;
+    m_settleLast = QImage();
+    m_coverings.clear();
+    const qreal dpr = ScrollCaptureService::instance().regionOnScreen().devicePixelRatio();
+    for (QWidget* w : {static_cast<QWidget*>(m_hud.data()), static_cast<QWidget*>(m_preview.data())}) {
+        if (!w || !w->geometry().intersects(m_region))
+            continue;
+        Covering c;
+        c.window = w->internalWinId();
+        const QRect logical = w->geometry().intersected(m_region);
+        c.inImage = QRect((logical.topLeft() - m_region.topLeft()) * dpr, logical.size() * dpr);
+        // The widget as it draws itself; while the screen shows this where
+        // it lay, the window below has not repainted yet.
+        c.picture = w->grab(QRect(logical.topLeft() - w->geometry().topLeft(), logical.size()))
+                        .toImage()
+                        .convertToFormat(QImage::Format_RGB32);
+        m_coverings << c;
+    }
+    if (!m_settleTimer) {
+        m_settleTimer = new QTimer(this);
+        m_settleTimer->setSingleShot(true);
+        m_settleTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_settleTimer, &QTimer::timeout, this, &ScrollCaptureSession::lookAgain);
+    }
+    m_settleClock.start();
+    m_settleTimer->start(0);
+}
+
+void ScrollCaptureSession::lookAgain()
+{
+    if (m_settleGeneration != m_generation || !m_afterSettle)
+        return;
+    ++m_settleLooks;
+    bool settled = true;
+    for (const Covering& c : std::as_const(m_coverings))
+        settled = settled && x11mapstate::offScreen(c.window).value_or(true);
+    if (settled) {
+        const QImage now = ScrollCaptureService::instance().regionOnScreen().convertToFormat(QImage::Format_RGB32);
+        settled = !now.isNull() && now == m_settleLast;
+        for (const Covering& c : std::as_const(m_coverings)) {
+            if (settled && !c.picture.isNull() && now.copy(c.inImage) == c.picture)
+                settled = false;
+        }
+        m_settleLast = now;
+    }
+    const bool bounded = m_settleLooks >= kSettleMaxLooks || m_settleClock.elapsed() >= kSettleMaxMs;
+    if (!settled && !bounded) {
+        m_settleTimer->start(kSettlePollMs);
+        return;
+    }
+    if (!settled)
+        qCInfo(txService) << "ScrollCapture · the region did not hold still ·" << m_settleLooks << "looks in"
+                          << m_settleClock.elapsed() << "ms · grabbed as it is";
+    else
+        qCDebug(txService) << "ScrollCapture · region uncovered and still after" << m_settleLooks << "looks";
+    std::function<void()> then = std::move(m_afterSettle);
+    m_afterSettle = nullptr;
+    m_coverings.clear();
+    m_settleLast = QImage();
+    then();
+}
+
 void ScrollCaptureSession::onFinishClicked()
 {
     ScrollCaptureService& svc = ScrollCaptureService::instance();
@@ -277,9 +343,8 @@ void ScrollCaptureSession::onFinishClicked()
         return;
     }
     m_grabPending = true;
-    const quint64 generation = m_generation;
-    QTimer::singleShot(kSettleMs, this, [this, generation] {
-        if (generation != m_generation || !m_grabPending)
+    whenUncovered([this] {
+        if (!m_grabPending)
             return;
         m_grabPending = false;
         ScrollCaptureService::instance().finish();
@@ -344,6 +409,10 @@ void ScrollCaptureSession::teardown()
     }
     m_grabPending = false;
     m_finishPending = false;
+    if (m_settleTimer)
+        m_settleTimer->stop();
+    m_afterSettle = nullptr;
+    m_coverings.clear();
 }
 
 void ScrollCaptureSession::onFinished(const QPixmap& result)

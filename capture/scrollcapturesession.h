@@ -10,11 +10,16 @@
 #include "capture/scrollcaptureservice.h"
 #include "core/singleton.h"
 
+#include <QElapsedTimer>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
+
+#include <functional>
 
 namespace tessary {
 
@@ -29,9 +34,14 @@ public:
     // Session hotkeys; this platform's hotkey service refuses them.
     enum HotkeyId { FinishHotkey = 1050, CancelHotkey = 1051, UndoHotkey = 1052 };
 
-    // How long our own widgets stay hidden before a grab they would cover,
-    // so their unmap and the repaint of the window below have landed.
-    static constexpr int kSettleMs = 150;
+    // Before a grab our own widgets would cover, they are hidden and the grab
+    // waits until the X server has them off the screen and the region holds
+    // still without their pictures in it: looked at this often, at most this
+    // many times and this long (a region that never holds still, a video,
+    // is taken as it is then).
+    static constexpr int kSettlePollMs = 20;
+    static constexpr int kSettleMaxLooks = 100;
+    static constexpr int kSettleMaxMs = 4000;
 
     ScrollCaptureSession();
     ~ScrollCaptureSession() override;
@@ -67,6 +77,11 @@ private:
     // Whether the panel or the preview would show up inside the grabbed region.
     bool widgetsCoverRegion() const;
     void setWidgetsVisible(bool visible);
+    // Runs `then` once the hidden widgets are off the screen and the region
+    // holds still (or the bounds are reached); not at all when the session
+    // ended or began anew meanwhile.
+    void whenUncovered(std::function<void()> then);
+    void lookAgain();
 
     QPointer<CaptureManager> m_capture;
     QMetaObject::Connection m_pickedConnection;
@@ -77,6 +92,19 @@ private:
     quint64 m_generation = 0;
     bool m_grabPending = false;
     bool m_finishPending = false;
+    // The wait for the widgets to be off the screen.
+    struct Covering {
+        quint64 window = 0;
+        QRect inImage;   // where it lay in the region's picture, in pixels
+        QImage picture;  // what it showed there
+    };
+    QTimer* m_settleTimer = nullptr;
+    QElapsedTimer m_settleClock;
+    int m_settleLooks = 0;
+    QImage m_settleLast;
+    QList<Covering> m_coverings;
+    std::function<void()> m_afterSettle;
+    quint64 m_settleGeneration = 0;
 };
 
 }  // namespace tessary

@@ -12,13 +12,14 @@
 #include "platform/userpresenceservice.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QThreadPool>
 #include <QFile>
-#include <QFileInfo>
 #include <QMetaMethod>
 #include <QHash>
 #include <QStringDecoder>
+
+#include <sys/stat.h>
+#include <time.h>
 
 
 namespace tessary {
@@ -67,7 +68,10 @@ McpToolDispatcher::BackgroundHooks* g_bgHooks = &mcptools::backgroundHooks();
 McpToolDispatcher::ActionOverlayHooks* g_overlayHooks = &mcptools::actionOverlayHooks();
 McpToolDispatcher::RecordingHooks* g_recHooks = &mcptools::recordingHooks();
 
-constexpr qint64 kSyncIntervalMs = 200;
+// A file changed within this long before it was read may change again
+// without its stamp showing it (timestamps coarser than the writes): such a
+// copy is read again at every use until the file is older than that.
+constexpr qint64 kRacyWindowNs = 2'000'000'000LL;
 // How long quitting waits for cancelled calls to end.
 constexpr int kQuitWaitMs = 3000;
 
@@ -164,34 +168,79 @@ bool parseSettings(const QByteArray& bytes, QHash<QString, QString>* values)
     return true;
 }
 
+// What a stat tells of the file, enough to see it was replaced (the settings
+// store writes a temporary file and renames it, so a new inode) or edited in
+// place (size, modification and change times).
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool operator==(const FileStamp& o) const
+    {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size
+               && modifiedNs == o.modifiedNs && changedNs == o.changedNs;
+    }
+};
+
+FileStamp stampOf(const QString& path)
+{
+    FileStamp stamp;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000LL + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+qint64 nowNs()
+{
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
+}
+
 struct SettingsCopy {
     QHash<QString, QString> values;
-    qint64 lastSync = 0;
+    FileStamp stamp;
+    qint64 readAtNs = 0;
     bool synced = false;
     bool trustworthy = true;
 };
 
-// The settings copy: a second reader of "config.ini", never a writer.
+// The settings copy: a second reader of "config.ini", never a writer. The
+// file is parsed again only when a stat shows it changed, so a setting
+// written by any process is seen by the next call, and an unchanged file
+// costs one stat. GUI thread only (the sidecar's reader hops there too).
 SettingsCopy& configSettings()
 {
     static SettingsCopy copy;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (!copy.synced || now - copy.lastSync > kSyncIntervalMs) {
-        copy.synced = true;
-        copy.lastSync = now;
-        copy.values.clear();
-        const QString path = Application::dataPath() + QStringLiteral("/config.ini");
-        // A missing file is a fresh start (defaults); one that exists must
-        // read and parse, or every gate takes its restrictive value.
-        bool ok = true;
-        if (QFileInfo::exists(path)) {
-            QFile file(path);
-            ok = file.open(QIODevice::ReadOnly) && parseSettings(file.readAll(), &copy.values);
-            if (!ok)
-                copy.values.clear();
-        }
-        copy.trustworthy = ok;
+    const QString path = Application::dataPath() + QStringLiteral("/config.ini");
+    const FileStamp stamp = stampOf(path);
+    const bool racy = copy.readAtNs - qMax(copy.stamp.modifiedNs, copy.stamp.changedNs) < kRacyWindowNs;
+    if (copy.synced && stamp == copy.stamp && !(stamp.exists && racy))
+        return copy;
+    copy.synced = true;
+    copy.stamp = stamp;
+    copy.readAtNs = nowNs();
+    copy.values.clear();
+    // A missing file is a fresh start (defaults); one that exists must read
+    // and parse, or every gate takes its restrictive value.
+    bool ok = true;
+    if (stamp.exists) {
+        QFile file(path);
+        ok = file.open(QIODevice::ReadOnly) && parseSettings(file.readAll(), &copy.values);
+        if (!ok)
+            copy.values.clear();
     }
+    copy.trustworthy = ok;
     return copy;
 }
 

@@ -181,8 +181,8 @@ public:
     bool pinShotConnected() const;
     QJsonObject errorResult(const QString& text) const;
 
-    // A second reader of "config.ini", synchronised with the file at most
-    // every 200 ms. It never writes.
+    // A second reader of "config.ini", parsed again whenever the file
+    // changed, so each call sees what was last written. It never writes.
     static bool readConfigBool(const char* key, bool defaultValue);
     static int readConfigInt(const char* key, int defaultValue);
     static qint64 readConfigLongLong(const char* key, qint64 defaultValue);

@@ -76,14 +76,16 @@ void ocrCapture(const QPixmap& image, CaptureManager* capture)
         [](const QString& text, const QPointer<CaptureRowLink>& link) {
             ToastNotification::dismissPersistent();
             const bool copy = ConfigManager::instance().ocrAutoCopy();
-            if (copy)
-                ClipboardService::instance().setText(text);
+            const bool copied = copy && ClipboardService::instance().setTextHeld(text);
             if (link)
                 link->setText(text);
+            const int chars = int(text.size());
             TrayService::instance().showMessage(
                 QObject::tr("Tessary · OCR 完成"),
-                copy ? QObject::tr("识别 %n 字符 · 已复制到剪贴板", nullptr, int(text.size()))
-                     : QObject::tr("识别 %n 字符 · 已存进历史（按设置未自动复制）", nullptr, int(text.size())));
+                copied ? QObject::tr("识别 %n 字符 · 已复制到剪贴板", nullptr, chars)
+                : copy ? QObject::tr("识别 %n 字符 · 已存进历史", nullptr, chars) + QStringLiteral(" · ")
+                             + ClipboardService::refusedText()
+                       : QObject::tr("识别 %n 字符 · 已存进历史（按设置未自动复制）", nullptr, chars));
         });
 }
 
@@ -101,9 +103,13 @@ void ocrAndTranslateCapture(const QPixmap& image, CaptureManager* capture)
                 text, QStringLiteral("Simplified Chinese"),
                 [](const QString& translation) {
                     ToastNotification::dismissPersistent();
-                    ClipboardService::instance().setText(translation);
-                    TrayService::instance().showMessage(QObject::tr("Tessary · 翻译完成"),
-                                                        QObject::tr("%n 字符 · 已复制到剪贴板", nullptr, int(translation.size())));
+                    const int chars = int(translation.size());
+                    TrayService::instance().showMessage(
+                        QObject::tr("Tessary · 翻译完成"),
+                        ClipboardService::instance().setTextHeld(translation)
+                            ? QObject::tr("%n 字符 · 已复制到剪贴板", nullptr, chars)
+                            : QObject::tr("%n 字符", nullptr, chars) + QStringLiteral(" · ")
+                                  + ClipboardService::refusedText());
                 },
                 [](const QString& message) {
                     ToastNotification::dismissPersistent();

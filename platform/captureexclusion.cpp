@@ -1,5 +1,7 @@
 #include "platform/captureexclusion.h"
 
+#include <QtGlobal>
+
 namespace tessary::platform {
 
 void setExcludedFromCapture(QWidget* widget, bool exclude)

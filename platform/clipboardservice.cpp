@@ -48,6 +48,11 @@ bool ClipboardService::setTextHeld(const QString& text)
     return false;
 }
 
+QString ClipboardService::refusedText()
+{
+    return tr("没能复制：另一个程序占着剪贴板");
+}
+
 void ClipboardService::setSecretText(const QString& text, int clearAfterMs)
 {
     auto* mime = new QMimeData;

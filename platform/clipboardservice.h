@@ -29,6 +29,8 @@ public:
     // program holds the clipboard); away from X11 Qt's word is taken.
     static constexpr int kOwnerNewsWaitMs = 2000;
     bool setTextHeld(const QString& text);
+    // What the user is told where setTextHeld answered false.
+    static QString refusedText();
     // Text that must not linger: marked for clipboard managers as a secret
     // (they keep no history of it) and taken off the clipboard after
     // clearAfterMs, unless something else has been copied meanwhile.

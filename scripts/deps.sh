@@ -10,7 +10,7 @@ TESSARY_RUN_PACKAGES=(
   libqt6sql6-sqlite libqt6svg6 libgl-dev
   libsecret-1-dev libglib2.0-dev libx11-dev libxcb1-dev libxtst-dev libxext-dev libxrandr-dev libzxing-dev zlib1g-dev
   gnome-keyring xdg-utils desktop-file-utils fonts-noto-cjk
-  libtesseract-dev tesseract-ocr-chi-sim tesseract-ocr-eng
+  libtesseract-dev tesseract-ocr-chi-sim tesseract-ocr-eng libfreetype-dev libfontconfig-dev
 )
 # Making and checking the Debian package (scripts/package.sh).
 TESSARY_PACKAGE_PACKAGES=(dpkg-dev file lintian)

@@ -324,6 +324,8 @@ QWidget* buildSection(QWidget* parent)
         text->setSpacing(2);
         QLabel* title = label(entry.name, "PromoTitle");
         QLabel* sub = label(entry.subtitle, "PromoSub");
+        // Two cards share a row: a long subtitle wraps rather than widening the page.
+        sub->setWordWrap(true);
         text->addWidget(title);
         text->addWidget(sub);
         row->addLayout(text, 1);

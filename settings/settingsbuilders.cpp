@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessary {
 
 namespace {
@@ -144,9 +146,29 @@ void reserveLabelColumn(QGridLayout* grid)
     grid->addItem(new QSpacerItem(ui::FormRow::textColumnWidth(), 0, QSizePolicy::Maximum, QSizePolicy::Minimum), 0, 0);
 }
 
+namespace {
+// As wide as its longest item where the row has the room; where it has not,
+// it gives way down to a floor and its text is cut, rather than pushing the
+// page past a narrow window. The list it opens still shows the items whole.
+class ChoiceCombo : public QComboBox {
+public:
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QComboBox::minimumSizeHint();
+        size.setWidth(std::min(size.width(), kFloorChars * fontMetrics().averageCharWidth() + kDecoration));
+        return size;
+    }
+
+private:
+    static constexpr int kFloorChars = 16;
+    // The arrow and the padding the page's style gives a combo.
+    static constexpr int kDecoration = 40;
+};
+}  // namespace
+
 QComboBox* makeChoiceCombo(const char* id, const QList<QPair<QString, QString>>& items)
 {
-    auto* box = new QComboBox;
+    auto* box = new ChoiceCombo;
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     ui::setControlId(box, QLatin1String(id));

@@ -48,6 +48,7 @@ void reserveLabelColumn(QGridLayout* grid);
 ui::Switch* makeSwitch(const char* id);
 // A combo of (text, stored value) items, as wide as its longest item in the
 // current language and style and no wider: a fixed width clips translations.
+// On a page too narrow for that it gives way, down to about 16 characters.
 QComboBox* makeChoiceCombo(const char* id, const QList<QPair<QString, QString>>& items);
 QString hintCss(ui::Role role);
 // A tab's page column: margins of 16 and the given spacing.

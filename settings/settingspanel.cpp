@@ -96,8 +96,6 @@ SettingsPanel::SettingsPanel(QWidget* parent, Build build)
                               "请检查是不是又开了一条「另开一个设置窗」的路。")
                    .arg(g_liveInstances);
 
-    setMinimumWidth(760);
-
     QVBoxLayout* root = pageLayout();
 
     m_inlineToast = new QLabel(this);

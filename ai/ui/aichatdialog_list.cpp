@@ -206,8 +206,11 @@ void AiChatDialog::copyAllConversation()
         QToolTip::showText(at, tr("当前没有可复制的对话"), m_copyAllButton);
         return;
     }
-    ClipboardService::instance().setText(parts.join(QStringLiteral("\n\n")));
-    QToolTip::showText(at, tr("已复制 %n 条对话", nullptr, int(parts.size())), m_copyAllButton);
+    QToolTip::showText(at,
+                       ClipboardService::instance().setTextHeld(parts.join(QStringLiteral("\n\n")))
+                           ? tr("已复制 %n 条对话", nullptr, int(parts.size()))
+                           : ClipboardService::refusedText(),
+                       m_copyAllButton);
 }
 
 }  // namespace tessary

@@ -250,7 +250,10 @@ QWidget* AiServicesCard::buildRow(const AiProfile& profile, bool current)
     };
     if (!eff.contextWindow && !eff.maxOutput) {
         limits->addWidget(badge(std::nullopt));
-        limits->addWidget(label(QObject::tr("限额 · 服务端报超长时才裁剪历史"), QStringLiteral("AiRowCaption"), limitsLine));
+        // Long in English: it wraps rather than widening a narrow page.
+        QLabel* caption = label(QObject::tr("限额 · 服务端报超长时才裁剪历史"), QStringLiteral("AiRowCaption"), limitsLine);
+        caption->setWordWrap(true);
+        limits->addWidget(caption, 1);
     } else {
         const QString a = QObject::tr("窗口 %1").arg(eff.contextWindow ? shortTokens(*eff.contextWindow) : QStringLiteral("?"));
         const QString b = QObject::tr("输出 %1").arg(eff.maxOutput ? shortTokens(*eff.maxOutput) : QStringLiteral("?"));

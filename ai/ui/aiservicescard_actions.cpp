@@ -96,12 +96,14 @@ void AiServicesCard::share(const QString& id)
     // The key travels only on an explicit yes for this one share.
     const bool withKey = !key.isEmpty() && m_confirmShareKey && m_confirmShareKey(profile->name);
     const QString text = shareTextFor(*profile, withKey ? key : QString());
-    if (m_copyText)
+    if (m_copyText) {
         m_copyText(text, withKey);
-    else if (withKey)
+    } else if (withKey) {
         ClipboardService::instance().setSecretText(text, m_secretLifetimeMs);
-    else
-        ClipboardService::instance().setText(text);
+    } else if (!ClipboardService::instance().setTextHeld(text)) {
+        Q_EMIT notice(2, ClipboardService::refusedText());
+        return;
+    }
     if (withKey)
         Q_EMIT notice(2, tr("⚠ 已复制「%1」（含明文密钥，60 秒后从剪贴板清除）—— 对方粘进任意支持 ai.profile 的软件就能直接用。只发给你自己的另一台机器或完全信任的人，别发到群里。")
                              .arg(profile->name));

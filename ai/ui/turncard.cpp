@@ -639,20 +639,19 @@ void TurnCard::rebuildFooter()
     m_footer->setVisible(!running);
     if (running)
         return;
-    auto copied = [](QPushButton* b) {
-        QToolTip::showText(b->mapToGlobal(QPoint(0, b->height())), tr("已复制"), b);
+    auto copied = [](QPushButton* b, bool held) {
+        QToolTip::showText(b->mapToGlobal(QPoint(0, b->height())),
+                           held ? tr("已复制") : ClipboardService::refusedText(), b);
     };
     QPushButton* copy = makeAct(tr("复制"), int(Kind::Copy));
     connect(copy, &QPushButton::clicked, this, [this, copy, copied] {
-        ClipboardService::instance().setText(toMarkdown(false));
-        copied(copy);
+        copied(copy, ClipboardService::instance().setTextHeld(toMarkdown(false)));
     });
     m_footerLayout->addWidget(copy);
     if (!m_legacy && m_record.toolCount() > 0) {
         QPushButton* withSteps = makeAct(tr("复制含工具过程"), int(Kind::FileText));
         connect(withSteps, &QPushButton::clicked, this, [this, withSteps, copied] {
-            ClipboardService::instance().setText(toMarkdown(true));
-            copied(withSteps);
+            copied(withSteps, ClipboardService::instance().setTextHeld(toMarkdown(true)));
         });
         m_footerLayout->addWidget(withSteps);
     }

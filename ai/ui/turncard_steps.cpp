@@ -169,8 +169,9 @@ void TurnCard::addDetailSection(QVBoxLayout* layout, const QString& title, const
     copy->setObjectName(QStringLiteral("TurnLink"));
     copy->setCursor(Qt::PointingHandCursor);
     connect(copy, &QPushButton::clicked, copy, [copy, body] {
-        ClipboardService::instance().setText(body);
-        QToolTip::showText(copy->mapToGlobal(QPoint(0, copy->height())), tr("已复制"), copy);
+        const bool held = ClipboardService::instance().setTextHeld(body);
+        QToolTip::showText(copy->mapToGlobal(QPoint(0, copy->height())),
+                           held ? tr("已复制") : ClipboardService::refusedText(), copy);
     });
     head->addWidget(copy);
     layout->addLayout(head);

@@ -1,5 +1,6 @@
 #include "ocr/engine/recognizer.h"
 
+#include "ocr/engine/glyphcheck.h"
 #include "ocr/engine/textcells.h"
 #include "ocr/engine/textfix.h"
 
@@ -1336,6 +1337,8 @@ bool Recognizer::init(const QString& dataDir, const QStringList& languages, int 
 {
     m_haveChinese = languages.contains(QStringLiteral("chi_sim"));
     m_haveEnglish = languages.contains(QStringLiteral("eng"));
+    if (m_haveChinese)
+        setCheckWords(dataDir + QLatin1String("/chi_sim.traineddata"));
     const QByteArray dir = QFile::encodeName(dataDir);
     m_workers.resize(size_t(std::max(1, threads)));
     std::atomic<bool> ok{true};
@@ -1484,6 +1487,10 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             Worker::rereadUnsure(w->chinese.get(), darkened(preparedAgain(cleaned, lines[i].box, at)), lines[i].box,
                                  at, &best, kThirdViewSurer);
         }
+        // An ideograph the model is sure of and wrong about forms no word
+        // with its neighbours; the picture tells which one is drawn.
+        if (w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text))
+            checkIdeographs(cleaned, lines[i].box, best.spans, &best.text);
         // Chinese lines have their middle dots found by the Chinese
         // model's symbols already.
         if (!containsIdeographs(best.text))

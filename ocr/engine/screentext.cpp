@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace tessary::ocrengine {
 
@@ -304,7 +305,8 @@ private:
                     continue;
                 // A sliver beside its neighbour's ink rather than over it is
                 // the rounded corners of a button around the text: dropped.
-                if (!overlapsInk(b, runs[i], runs[best])) {
+                // Not an underscore that begins or ends the line's text.
+                if (!overlapsInk(b, runs[i], runs[best]) && !underscoreAtEnd(b, runs[i], runs[best])) {
                     if (h < 8) {
                         runs.erase(runs.begin() + long(i));
                         merged = true;
@@ -402,6 +404,33 @@ private:
             }
         }
         return false;
+    }
+
+    // Whether band `a`, a flat stroke close under band `b`, runs on to where
+    // `b`'s ink begins or ends across region `r`: an underscore before or
+    // after a line's other glyphs ("__THROW", "name_"), which a monospace
+    // face draws across the whole cell up to its neighbour's. A button's
+    // rounded corners stand clear of the label's ink by the button's padding.
+    bool underscoreAtEnd(const Box& r, const Run& a, const Run& b) const
+    {
+        if (a.start <= b.end || a.start - b.end - 1 > 4 || a.end - a.start + 1 > 3 || !flat(r, a))
+            return false;
+        Box ba = r, bb = r;
+        ba.top = a.start;
+        ba.bottom = a.end;
+        bb.top = b.start;
+        bb.bottom = b.end;
+        const std::vector<Run> pa = occupied(columnProfile(ba)), pb = occupied(columnProfile(bb));
+        if (pa.empty() || pb.empty())
+            return false;
+        // It runs a glyph's width past the letters' ink at one end only, up
+        // to that ink: a link's underline or a frame's edge spans the text.
+        constexpr int kTouch = 1, kPast = 3;  // columns
+        const bool before = pa.front().start + kPast <= pb.front().start && pa.front().end + kTouch + 1 >= pb.front().start &&
+                            pa.back().end <= pb.back().end;
+        const bool after = pa.back().end >= pb.back().end + kPast && pa.back().start - kTouch - 1 <= pb.back().end &&
+                           pa.front().start >= pb.front().start;
+        return before || after;
     }
 
     // Whether most of the ink of band `a` stands within the columns that
@@ -645,6 +674,58 @@ double boxColumn(const Box& box, double scale, double x)
 }
 
 namespace {
+// The pixels of a histogram of greys within `spread` of `v`.
+long greysNear(const std::array<int, 256>& hist, int v, int spread)
+{
+    long near = 0;
+    for (int u = std::max(0, v - spread); u <= std::min(255, v + spread); ++u)
+        near += hist[size_t(u)];
+    return near;
+}
+
+// The grey with the most pixels within `spread` of it.
+int commonGrey(const std::array<int, 256>& hist, int spread)
+{
+    int best = 0;
+    long bestNear = -1;
+    for (int v = 0; v < 256; ++v) {
+        if (const long near = greysNear(hist, v, spread); near > bestNear) {
+            bestNear = near;
+            best = v;
+        }
+    }
+    return best;
+}
+
+// The grey of the ground just around a line's box, on the ring of pixels
+// outside it, where the line has no ink: nothing when the box touches the
+// picture's edges all round or no grey holds most of the ring.
+std::optional<int> groundAround(const Gray& image, const Box& box, int spread)
+{
+    std::array<int, 256> hist{};
+    int count = 0;
+    const auto add = [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < image.width && y < image.height) {
+            ++hist[image.at(x, y)];
+            ++count;
+        }
+    };
+    for (int x = box.left - 1; x <= box.right + 1; ++x) {
+        add(x, box.top - 1);
+        add(x, box.bottom + 1);
+    }
+    for (int y = box.top; y <= box.bottom; ++y) {
+        add(box.left - 1, y);
+        add(box.right + 1, y);
+    }
+    if (count < 8)
+        return std::nullopt;
+    const int grey = commonGrey(hist, spread);
+    if (greysNear(hist, grey, spread) * 2 <= count)
+        return std::nullopt;
+    return grey;
+}
+
 Gray prepareScaled(const Gray& image, const Box& box, double at, double* scale)
 {
     const int h = box.height();
@@ -659,17 +740,15 @@ Gray prepareScaled(const Gray& image, const Box& box, double at, double* scale)
             ++hist[image.at(x, y)];
     }
     constexpr int spread = kEdgeStep / 4;
-    int around = 0;
-    long bestNear = -1;
-    for (int v = 0; v < 256; ++v) {
-        long near = 0;
-        for (int u = std::max(0, v - spread); u <= std::min(255, v + spread); ++u)
-            near += hist[size_t(u)];
-        if (near > bestNear) {
-            bestNear = near;
-            around = v;
-        }
-    }
+    int around = commonGrey(hist, spread);
+    // The ink of a short line of dense ideographs (two bold ones, "确定")
+    // can outnumber its ground inside its tight box: the ground is then
+    // the grey around the box, where an eighth of the box or more shows
+    // it too (not the window around a box that holds a button's face).
+    if (const std::optional<int> outside = groundAround(image, box, spread);
+        outside && std::abs(*outside - around) > kEdgeStep &&
+        greysNear(hist, *outside, spread) * 8 >= long(box.width()) * h)
+        around = *outside;
     int ground = around;
     for (int u = std::max(0, around - spread); u <= std::min(255, around + spread); ++u) {
         if (hist[size_t(u)] > hist[size_t(ground)])
@@ -1510,6 +1589,18 @@ int medianOf(std::vector<int> values)
     return values[values.size() / 2];
 }
 
+namespace {
+// A colon that starts a line, by the blank after it alone: a full-width
+// one, set to the left of its square or in its middle, leaves nearly
+// half an advance of blank after its dots or more; a half-width one
+// before a letter its side bearings, a fifth of one at most. With a
+// space after it the blank falls between, and is not told.
+int colonAtStart(int after, int pitch)
+{
+    return after * 20 >= pitch * 9 ? 1 : after * 5 < pitch ? 0 : -1;
+}
+}  // namespace
+
 std::vector<int> colonWidths(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
@@ -1561,6 +1652,8 @@ std::vector<int> colonWidths(const Gray& line)
             told = 1;
         else if (!cells && before >= 0 && !clear && room < 0)
             told = 0;
+        else if (!cells && before < 0 && after >= 0)
+            told = colonAtStart(after, pitch);
         found.push_back(told);
     }
     return found;
@@ -1638,13 +1731,31 @@ std::vector<int> stopShapes(const Gray& line)
     return shapes;
 }
 
+namespace {
+// Where a prepared line is cut into ink and ground: 60 % of the way from
+// ink to ground, where the thin strokes of light grey text keep their
+// joins. But where less than 55 % of the ink (all greys up to nine
+// tenths of the way) reaches that far, the strokes are thin: a face's
+// one-pixel horizontals that fell between two rows of the screen, a
+// serif face's hairlines, come out as pale bands at that scale and are
+// lost ("冲" without its box): such a line is cut at 80 %.
+int inkCut(const Gray& line)
+{
+    long inked = 0, dark = 0;
+    for (const uint8_t p : line.pixels) {
+        inked += p < 230;
+        dark += p < 153;
+    }
+    return inked > 0 && dark * 20 < inked * 11 ? 205 : 153;
+}
+}  // namespace
+
 Gray binarised(const Gray& line)
 {
-    // 60 % of the way from ink to ground: the thin strokes of light grey
-    // text keep their joins.
+    const int cut = inkCut(line);
     Gray out = line;
     for (uint8_t& p : out.pixels)
-        p = p < 153 ? 0 : 255;
+        p = p < cut ? 0 : 255;
     return out;
 }
 

@@ -153,7 +153,8 @@ std::vector<bool> colonDots(const Gray& line);
 // The same marks, each 1 where it is set full width, 0 where half width,
 // -1 where its place does not tell: a full-width colon stands amid the
 // blank of an ideograph's square, a half-width one between its side
-// bearings. Empty on a line without ideographs to measure the square by.
+// bearings (at the line's start, the blank after it tells). Empty on a
+// line without ideographs to measure the square by.
 std::vector<int> colonWidths(const Gray& line);
 // The small marks on the baseline of a prepared line right after an
 // ideograph, left to right: 1 for a ring (a full stop of Chinese faces), 0
@@ -161,7 +162,8 @@ std::vector<int> colonWidths(const Gray& line);
 // stop's solid dot, an enumeration comma, or too small to tell).
 std::vector<int> stopShapes(const Gray& line);
 // A prepared line in black and white: ink where it is darker than 60 % of
-// the way from the ink's black to the ground's white.
+// the way from the ink's black to the ground's white (80 % on a line of
+// thin strokes, most of whose ink is paler than that).
 Gray binarised(const Gray& line);
 
 // Whether a prepared line shows Chinese (or other ideographs): columns that

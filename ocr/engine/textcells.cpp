@@ -36,6 +36,7 @@ const QString& halfPairs()
     static const QString marks = QStringLiteral(",:;()");
     return marks;
 }
+constexpr int kOpening = 3;  // the opening bracket's place in both
 const QString& fullPairs()
 {
     static const QString marks = QStringLiteral("\uFF0C\uFF1A\uFF1B\uFF08\uFF09");
@@ -159,6 +160,52 @@ std::vector<Token> tokensOf(const QString& text)
     return tokens;
 }
 
+// The ink in cell `k`: how far its centre stands from the cell's middle,
+// and where it begins and ends, from the cell's left edge, all in cells
+// (offset -1 without ink or a place).
+struct CellInk {
+    double offset = -1, first = -1, last = -1;
+};
+CellInk inkInCell(const Grid& grid, const std::vector<Column>& columns, size_t k)
+{
+    if (k >= grid.boundary.size() || grid.boundary[k] < 0)
+        return {};
+    const double c0 = grid.boundary[k];
+    const int from = int(std::ceil(c0)), to = std::min(int(columns.size()), int(std::ceil(c0 + grid.pitch)));
+    long sum = 0, weight = 0;
+    int most = 0;
+    for (int x = from; x < to; ++x) {
+        sum += long(x) * columns[size_t(x)].ink;
+        weight += columns[size_t(x)].ink;
+        most = std::max(most, columns[size_t(x)].ink);
+    }
+    if (!weight)
+        return {};
+    // Its bounds where it is a stroke: the faint edges of a neighbour's
+    // glyph reach into the cell.
+    int first = -1, last = -1;
+    for (int x = from; x < to; ++x) {
+        if (columns[size_t(x)].ink * 3 >= most) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    }
+    return {std::abs(double(sum) / double(weight) + 0.5 - (c0 + grid.pitch / 2)) / grid.pitch, (first - c0) / grid.pitch,
+            (last + 1 - c0) / grid.pitch};
+}
+
+// Whether the ink of cell `k` is a narrow bracket of the face, centred in
+// its cell and clear of both its edges, rather than a full-width opening
+// bracket, which the Chinese faces draw against the right of its square:
+// at the left of its second cell where the square is narrower than two
+// cells (a terminal's), out to the right edge where it fills them, or
+// across both cells.
+bool narrowGlyphIn(const Grid& grid, const std::vector<Column>& columns, size_t k)
+{
+    const CellInk ink = inkInCell(grid, columns, k);
+    return ink.offset >= 0 && ink.offset <= 0.12 && ink.first >= 0.22 && ink.last <= 0.8;
+}
+
 // The reading laid on the cells with the fewest changes, or false when it
 // cannot be: every inked cell holds a glyph (or an underscore the reading
 // lost), every blank one a space, an ideograph takes two cells, a mark one
@@ -203,7 +250,8 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     // dropped, 3 a space read for an underscore, 4 a space put in, 5 an
     // underscore put in, 6 a narrow glyph, 7 an ideograph, 8 a mark in one
     // cell, 9 a mark in two, 10 a cell past either end left empty, 11 an
-    // inked cell no glyph of the reading takes, 12 a glyph on no cell.
+    // inked cell no glyph of the reading takes, 12 a glyph on no cell, 13 a
+    // full-width opening bracket set as a space and a half-width one.
     for (size_t i = 0; i <= m; ++i) {
         for (size_t j = 0; j <= n; ++j) {
             for (int f = 0; f < 2; ++f) {
@@ -244,8 +292,16 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
                                                 (i + 1 < m && tokens[i + 1].kind == Wide);
                         if (inked(j))
                             relax(i + 1, j + 1, 0, c + (t.full ? 1 : 0), 8);
+                        // A full-width opening bracket read where a blank
+                        // cell stands before a narrow one's ink is that
+                        // bracket after a space.
+                        const bool spacedOpening = t.full && t.mark == kOpening && j + 1 < n &&
+                                                   grid.cells[j] == Blank && grid.cells[j + 1] == Inked &&
+                                                   narrowGlyphIn(grid, columns, j + 1);
                         if (besideWide && j + 1 < n && (inked(j) || inked(j + 1)))
-                            relax(i + 1, j + 2, 0, c + (t.full ? 0 : 1), 9);
+                            relax(i + 1, j + 2, 0, c + (t.full && !spacedOpening ? 0 : 1), 9);
+                        if (spacedOpening)
+                            relax(i + 1, j + 2, 0, c, 13);
                         break;
                     }
                     }
@@ -312,6 +368,9 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
         case 9:
             pieces.prepend(fullPairs().at(tokens[i - 1].mark));
             break;
+        case 13:
+            pieces.prepend(QStringLiteral(" ") + halfPairs().at(tokens[i - 1].mark));
+            break;
         case 12:
             pieces.prepend(tokens[i - 1].text);
             break;
@@ -356,14 +415,9 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     for (size_t k = 0; k < n; ++k) {
         if (!narrowAt[k] || grid.boundary[k] < 0)
             continue;
-        const double c0 = grid.boundary[k];
-        long sum = 0, weight = 0;
-        for (int x = int(std::ceil(c0)); x < c0 + grid.pitch && x < int(columns.size()); ++x) {
-            sum += long(x) * columns[size_t(x)].ink;
-            weight += columns[size_t(x)].ink;
-        }
         ++*narrowCells;
-        if (weight && std::abs(double(sum) / double(weight) + 0.5 - (c0 + grid.pitch / 2)) <= grid.pitch * 0.22)
+        const double offset = inkInCell(grid, columns, k).offset;
+        if (offset >= 0 && offset <= 0.22)
             ++*centred;
     }
     *narrowEdges = *clearEdges = 0;

@@ -698,7 +698,7 @@ QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widt
         while (before >= 0 && out.at(before) == QLatin1Char(' '))
             --before;
         // After an ideograph the recogniser's own boxes told it already.
-        if (before < 0 || containsIdeographs(QString(out.at(before))))
+        if (before >= 0 && containsIdeographs(QString(out.at(before))))
             continue;
         if (widths[k] == 0) {
             out[at] = QLatin1Char(':');

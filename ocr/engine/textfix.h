@@ -127,11 +127,11 @@ QString quotesFromPicture(const QString& reading, const std::vector<InkMark>& in
 // to right, true for a colon: when the reading holds as many colons and
 // semicolons, each colon read as a semicolon is the colon of the same width.
 QString colonsFromPicture(const QString& line, const std::vector<bool>& colons);
-// The colons after Latin text, a digit or a mark in a line, set full or
-// half width as the picture's colonWidths told each of its colons and
-// semicolons, left to right; a full-width colon carries its own blank, so
-// the spaces read beside it go. Left as read where the reading holds more
-// or fewer such marks than the picture.
+// The colons after Latin text, a digit or a mark in a line, and one that
+// starts it, set full or half width as the picture's colonWidths told each
+// of its colons and semicolons, left to right; a full-width colon carries
+// its own blank, so the spaces read beside it go. Left as read where the
+// reading holds more or fewer such marks than the picture.
 QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widths);
 
 // A Chinese line whose picture holds the marks on the baseline right after

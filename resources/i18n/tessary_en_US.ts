@@ -800,6 +800,20 @@ Pins aren&apos;t saved to disk on their own: once closed, they&apos;re gone. Con
         <source>清除输入</source>
         <translation>Clear</translation>
     </message>
+    <message numerus="yes">
+        <source>识别 %n 字符 · 已存进历史</source>
+        <translation>
+            <numerusform>Recognized %n char · saved to history</numerusform>
+            <numerusform>Recognized %n chars · saved to history</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 字符</source>
+        <translation>
+            <numerusform>%n char</numerusform>
+            <numerusform>%n chars</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>tessary</name>
@@ -2084,6 +2098,10 @@ Answer in English from the very first sentence.
         <source>选区留在这块屏幕上 · 另一块屏幕请另外截取</source>
         <translation>The selection stays on this screen · capture the other screen on its own</translation>
     </message>
+    <message>
+        <source>Tessary · 复制失败</source>
+        <translation>Tessary · Copy Failed</translation>
+    </message>
 </context>
 <context>
     <name>tessary::CaptureTab</name>
@@ -2497,6 +2515,13 @@ Answer in English from the very first sentence.
     <message>
         <source>用托盘菜单里的同名一行</source>
         <translation>use the tray menu row of the same name</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::ClipboardService</name>
+    <message>
+        <source>没能复制：另一个程序占着剪贴板</source>
+        <translation>Not copied: another program holds the clipboard</translation>
     </message>
 </context>
 <context>

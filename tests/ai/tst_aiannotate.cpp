@@ -8,6 +8,7 @@
 #include "ocr/localocrengine.h"
 #include "ocr/ocrservice.h"
 #include "tests/ai/aiserverfixture.h"
+#include "tests/ai/transportwait.h"
 #include "tests/ocr/aitestprofile.h"
 #include "tests/ocr/ocrtestenv.h"
 #include "tests/support/testenv.h"
@@ -504,7 +505,9 @@ private Q_SLOTS:
         QSignalSpy finished(&svc(), &AiAnnotateService::annotationFinished);
         annotate(picture(QSize(80, 60)), QString(), &out);
         QVERIFY(waitIdle());
-        QTest::qWait(300);  // a late second report would land here
+        // A late second report would come from the transport before its
+        // request ends, or be queued by then.
+        QVERIFY(test::transportSettled());
         QCOMPARE(out.calls(), 1);
         QCOMPARE(out.errors.size(), 1);
         if (!error.isEmpty())
@@ -591,7 +594,7 @@ private Q_SLOTS:
         svc().abort();
         QVERIFY(!svc().isBusy());
         m_server.release();
-        QTest::qWait(200);
+        QVERIFY(test::transportSettled());
         QCOMPARE(duringModel.errors, QStringList{AiAnnotateService::abortedText()});
         QCOMPARE(duringModel.calls(), 1);
     }

@@ -14,6 +14,7 @@
 #include "mcp/mcptools_common.h"
 #include "mcp/tools/mcptools_families.h"
 #include "tests/ai/aiserverfixture.h"
+#include "tests/support/eventorder.h"
 #include "tests/support/historydb.h"
 #include "tests/support/testenv.h"
 
@@ -741,7 +742,11 @@ private slots:
         disconnect(c);
         m_server.release();
         QTRY_COMPARE(AiApiService::instance().activeCount(), 0);
-        QTest::qWait(200);  // a send that should not happen would be on its timer now
+        // A send that should not happen would be queued by now (the next
+        // round goes out from a zero-delay timer); it would start a request.
+        QSignalSpy laterRequests(&AiApiService::instance(), &AiApiService::requestStarted);
+        QVERIFY(test::deliverPosted());
+        QCOMPARE(laterRequests.count(), 0);
         QCOMPARE(m_server.log().size(), 1);
         QCOMPARE(spies.done.count(), 0);
         QCOMPARE(spies.error.count(), 0);
@@ -756,6 +761,8 @@ private slots:
         Spies again(&session);
         session.start(request("anthropic"));
         QTRY_VERIFY_WITH_TIMEOUT(again.ended(), test::scaledMs(30000));
+        // A whole answer later, still no request but the new turn's.
+        QCOMPARE(laterRequests.count(), 1);
         QCOMPARE(session.record().end, AiTurnEnd::Completed);
         QCOMPARE(session.record().rounds.size(), 1);
         QCOMPARE(again.done.at(0).at(0).toString(), QStringLiteral("Again."));

@@ -6,6 +6,7 @@
 #include "ai/verifier.h"
 #include "core/logging.h"
 #include "tests/ai/aitest.h"
+#include "tests/support/eventorder.h"
 #include "tests/support/testenv.h"
 
 #include <QDirIterator>
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
@@ -57,6 +59,14 @@ class TestAiVerifier : public QObject {
     QString m_host;  // http://127.0.0.1:PORT
     quint16 m_port = 0;
     QTcpServer m_silent;
+    int m_silentTaken = 0;  // connections the silent server has taken so far
+
+    // Waits until the silent server has taken `count` connections more than
+    // `before`: the checks that make them are under way.
+    void waitForSilentConnections(int before, int count)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m_silentTaken >= before + count, test::scaledMs(15000));
+    }
 
     // Starts one check and returns its shared outcome; the callback must
     // never run inside verify().
@@ -136,6 +146,11 @@ private slots:
 
         // Accepts connections (the kernel completes them) and never answers.
         QVERIFY(m_silent.listen(QHostAddress::LocalHost));
+        // Taken and kept open (children of the server), never answered.
+        connect(&m_silent, &QTcpServer::newConnection, this, [this] {
+            while (m_silent.nextPendingConnection())
+                ++m_silentTaken;
+        });
         QVERIFY(Spec::instance().error.isEmpty());
     }
 
@@ -254,9 +269,15 @@ private slots:
         if (!preset.isEmpty())
             c.presetKey = preset;
         c.extra = extra;
-        const VerifyResult r = check(c);
-        QCOMPARE(compact(describe(r)), compact(QJsonObject{{"error", error}}));
-        QTest::qWait(100);
+        // Refused before anything is sent: no request exists once verify() returns.
+        Verifier verifier;
+        QObject context;
+        auto out = start(verifier, c, &context);
+        QVERIFY(verifier.findChildren<QNetworkReply*>().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(out->called, test::scaledMs(30000));
+        QVERIFY(test::deliverPosted());
+        QCOMPARE(out->calls, 1);
+        QCOMPARE(compact(describe(out->result)), compact(QJsonObject{{"error", error}}));
         QVERIFY(takeLog().isEmpty());
     }
 
@@ -514,9 +535,10 @@ private slots:
         Verifier verifier;
         QObject context;
         const QString silent = QStringLiteral("http://127.0.0.1:%1/v1").arg(m_silent.serverPort());
+        const int taken = m_silentTaken;
         auto a = start(verifier, config(Protocol::OpenAiCompatible, silent, kKey, ""), &context);
         auto b = start(verifier, config(Protocol::Anthropic, silent, kKey, ""), &context);
-        QTest::qWait(200);
+        waitForSilentConnections(taken, 2);
         // A refusal is posted to the context at once; once posted it is
         // delivered, cancelled or not.
         auto posted = start(verifier, config(Protocol::OpenAiCompatible, "", kKey, ""), &context);
@@ -525,7 +547,7 @@ private slots:
                            &context);
         QTRY_VERIFY_WITH_TIMEOUT(after->called, test::scaledMs(15000));
         QVERIFY(after->result.ok);
-        QTest::qWait(300);
+        QVERIFY(test::repliesSettled(&verifier));
         QVERIFY(!a->called);
         QVERIFY(!b->called);
         QVERIFY(posted->called);
@@ -546,7 +568,7 @@ private slots:
         auto other = start(verifier, config(Protocol::OpenAiCompatible, m_host + "/oa/v1", kKey, ""),
                            &live);
         QTRY_VERIFY_WITH_TIMEOUT(other->called, test::scaledMs(15000));
-        QTest::qWait(300);
+        QVERIFY(test::repliesSettled(&verifier));
         QVERIFY(!gone->called);
         QVERIFY(!goneEarly->called);
         QVERIFY(!noContext->called);
@@ -560,7 +582,7 @@ private slots:
         auto out = start(verifier, config(Protocol::OpenAiCompatible, "", kKey, ""), doomed);
         // The refusal is posted at once; the context goes before the event loop runs.
         delete doomed;
-        QTest::qWait(100);
+        QVERIFY(test::deliverPosted());
         QVERIFY(!out->called);
     }
 
@@ -569,12 +591,13 @@ private slots:
         QObject context;
         auto verifier = std::make_unique<Verifier>();
         const QString silent = QStringLiteral("http://127.0.0.1:%1/v1").arg(m_silent.serverPort());
+        const int taken = m_silentTaken;
         auto a = start(*verifier, config(Protocol::OpenAiCompatible, silent, kKey, ""), &context);
         auto b = start(*verifier, config(Protocol::Anthropic, "https" + silent.mid(4), kKey, ""),
                        &context);
-        QTest::qWait(50);
+        waitForSilentConnections(taken, 2);
         verifier.reset();
-        QTest::qWait(300);
+        QVERIFY(test::deliverPosted());
         QVERIFY(!a->called);
         QVERIFY(!b->called);
     }

@@ -748,9 +748,11 @@ private slots:
     // No bytes at all within the stall time counts as a time-out: retried.
     void silentAttemptIsRetriedAsTimeout()
     {
-        AiApiService::instance().setStallTimeoutMsForTesting(500);
+        // Long enough that the answering attempt, on a loaded machine, brings
+        // its first line within it; far below the silent one's silence.
+        AiApiService::instance().setStallTimeoutMsForTesting(test::scaledMs(3000));
         m_server.script(QJsonArray{QJsonObject{{"fixture", "anthropic_text.sse"}, {"stall_at", 0},
-                                               {"stall_s", 5}},
+                                               {"stall_s", 60}},
                                    fixture(QStringLiteral("anthropic_text.sse"))});
         const WireOutcome out = run(request(QStringLiteral("anthropic")));
         QCOMPARE(out.errors, QStringList());
@@ -1186,17 +1188,16 @@ private slots:
         sampler.start(20);
         const WireOutcome out = run(request(QStringLiteral("anthropic")), {}, 300000);
         sampler.stop();
+        // The figure for a look at a run, not a check of it.
+        qInfo("flood: resident memory grew by %lld MiB at most", (peak - before) >> 20);
         QVERIFY(!out.timedOut);
         QCOMPARE(out.errors.size(), 1);
-        // It ends at the answer's limit; on a machine too busy to read as
-        // fast as the loopback sends, the guard on bytes waiting unread may
-        // stop it first (Qt's network thread reads ahead until the request
-        // is under way). Either way the text kept stays within the limit.
-        const bool atLimit = out.errors.first().contains(QStringLiteral("个字符的上限"));
-        const bool tooFast = out.errors.first().contains(QStringLiteral("远超读取的速度"));
-        QVERIFY2(atLimit || tooFast, qPrintable(out.errors.first()));
-        if (atLimit)
-            QVERIFY(out.text.size() >= AiApiService::kMaxReplyChars);
+        // It ends at the answer's limit, however busy the machine: the
+        // network layer reads no further ahead than the read buffer from the
+        // first byte of the answer on, so the guard on bytes waiting unread
+        // never has cause to stop it.
+        QVERIFY2(out.errors.first().contains(QStringLiteral("个字符的上限")), qPrintable(out.errors.first()));
+        QVERIFY(out.text.size() >= AiApiService::kMaxReplyChars);
         QVERIFY(out.text.size() < AiApiService::kMaxReplyChars + 100);
         // The text kept (8 MiB as UTF-16) and little else (besides what a
         // sanitizer build holds of the freed buffers the flood went through).

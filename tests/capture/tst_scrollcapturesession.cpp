@@ -354,7 +354,8 @@ void TestScrollCaptureSession::twoSessionsInARow()
     click(QStringLiteral("取消"));
     QCOMPARE(cancelled.count(), 2);
     QCOMPARE(toastText(), QStringLiteral("Tessary · 滚动截图|已取消"));
-    QTest::qWait(50);
+    // Whatever the cancelled session had set going has ended and been answered.
+    m_capture->finishBackgroundWork();
     QCoreApplication::processEvents();
     QCOMPARE(committed.count(), 1);
     QCOMPARE(savedShots().size(), 1);
@@ -388,7 +389,6 @@ void TestScrollCaptureSession::ownWidgetsStayOutOfTheFrames()
     click(QStringLiteral("捕获"));
     QTRY_COMPARE(m_grabs, 3);
     QTRY_VERIFY(hud->isVisible());
-    QTest::qWait(ScrollCaptureSession::kSettleMs * 2);
     QCOMPARE(m_grabs, 3);
 
     m_next = pageFrameAt(700, h);

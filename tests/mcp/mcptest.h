@@ -83,12 +83,6 @@ inline void writeRawKey(const QString& key, const QVariant& value)
     ini.sync();
 }
 
-// The dispatcher's settings copy reads the file again after 200 ms.
-inline void letSettingsSettle()
-{
-    QTest::qWait(230);
-}
-
 using test::sqlite;
 
 #ifdef MCP_AJV_SCRIPT

@@ -156,10 +156,17 @@ private Q_SLOTS:
         AiActionOverlay o;
         o.showAction(QRect(200, 200, 50, 50), QStringLiteral("单击"), QString());
         o.markResult(true, QString());
-        QTest::qWait(200);
+        // A second overlay whose result comes after: its hide, twice over,
+        // comes well after the first one's would have.
+        AiActionOverlay later;
+        later.showAction(QRect(600, 200, 30, 30), QStringLiteral("单击"), QString());
         o.showAction(QRect(400, 400, 30, 30), QStringLiteral("移动"), QString());
         QVERIFY(!o.hideTimerActive());
-        QTest::qWait(900);
+        for (int round = 0; round < 2; ++round) {
+            later.showAction(QRect(600, 200, 30, 30), QStringLiteral("单击"), QString());
+            later.markResult(true, QString());
+            QTRY_VERIFY_WITH_TIMEOUT(!later.isVisible(), test::scaledMs(10000));
+        }
         QVERIFY(o.isVisible());
         QCOMPARE(o.state(), AiActionOverlay::Running);
     }
@@ -363,12 +370,16 @@ private Q_SLOTS:
         other.show();
         other.activateWindow();
         QVERIFY(test::waitActive(&other));
+        // Through its whole showing, up to its hiding, focus stays put.
+        QSignalSpy focus(qApp, &QGuiApplication::focusWindowChanged);
         AiActionOverlay o;
         o.showAction(QRect(250, 250, 50, 50), QStringLiteral("单击"), QString());
+        QVERIFY(test::waitExposed(&o));
         o.markResult(true, QString());
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(!o.isVisible(), test::scaledMs(10000));
         QCOMPARE(QApplication::activeWindow(), &other);
         QVERIFY(!o.isActiveWindow());
+        QCOMPARE(focus.size(), 0);
     }
 };
 

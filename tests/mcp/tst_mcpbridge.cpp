@@ -63,7 +63,6 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using namespace tessary;
-using mcptest::letSettingsSettle;
 using mcptest::sqlite;
 using mcptest::writeRawKey;
 
@@ -504,6 +503,7 @@ void TestMcpBridge::repliesKeepOrderAcrossNestedLoops()
 void TestMcpBridge::clientGoneMidCall()
 {
     m_slowDone = false;
+    QSignalSpy handled(&McpBridge::instance(), &McpBridge::requestHandled);
     {
         auto* a = new Client;
         QVERIFY(a->connect());
@@ -518,12 +518,16 @@ void TestMcpBridge::clientGoneMidCall()
     }
     QTRY_VERIFY(m_slowDone);
     m_onSlowStart = nullptr;
-    QTest::qWait(50);
+    // The bridge is through with the call whose client left.
+    QTRY_COMPARE(handled.size(), 1);
+    QCOMPARE(handled.at(0).at(0).toString(), QStringLiteral("slow"));
     Client b;
     QVERIFY(b.connect());
     b.socket.write(R"({"name":"echo","arguments":{"n":7}})" "\n");
     QTRY_COMPARE(b.lines.size(), 1);
     QCOMPARE(summary(b.lines.at(0)), QStringLiteral(R"(T:{"n":7})"));
+    // The gone client's second line was never run: only b's echo came after.
+    QCOMPARE(handled.size(), 2);
 }
 
 void TestMcpBridge::oversizedLines()
@@ -970,7 +974,6 @@ void TestMcpBridge::screenshotSwitchOff()
 {
     const qint64 id = addShot(testImage(10, 10, Qt::gray), "switch.png");
     writeRawKey("ai/mcpAllowScreenshot", false);
-    letSettingsSettle();
     const QString message = QStringLiteral(
         "Screenshot access via AI is disabled by the user. Ask them to turn on 「允许 AI 截屏」 on "
         "Tessary's 「MCP 接入」 page.");
@@ -978,7 +981,6 @@ void TestMcpBridge::screenshotSwitchOff()
     QCOMPARE(shotresources::resourceRead("tessary://shot/abc").value("__error__").toString(), message);
     QVERIFY(!shotresources::resourcesList(5).isEmpty());
     writeRawKey("ai/mcpAllowScreenshot", true);
-    letSettingsSettle();
     QVERIFY(shotresources::resourceRead(QStringLiteral("tessary://shot/%1").arg(id)).contains("contents"));
 }
 

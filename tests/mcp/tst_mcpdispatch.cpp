@@ -1,6 +1,6 @@
 // The registry and the road of one call, on a real history database and a
 // "config.ini" written by the settings store: declarations and the three
-// catalogue shapes, the settings copy and its 200 ms, get_presence_state,
+// catalogue shapes, the settings copy seeing every write at once, get_presence_state,
 // the gates in their order with a presence double, verdicts, the overlay
 // hooks, the last-shot flag, the workflow recorder, and the audit rows as
 // the sqlite3 tool and ImageMagick read them. A settings file that cannot be
@@ -17,7 +17,6 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -50,7 +49,6 @@ void removeRawKey(const QString& key)
     ini.sync();
 }
 
-// The settings copy reads the file again once 200 ms have passed.
 qint64 lastAuditId()
 {
     return sqlite(QStringLiteral("SELECT max(id) FROM mcp_audit")).toLongLong();
@@ -117,6 +115,8 @@ private Q_SLOTS:
     void builtinsRegisterOnce();
     void catalogueShapes();
     void settingsCopy();
+    void settingsSeenAtOnce_data();
+    void settingsSeenAtOnce();
     void settingsFileForms_data();
     void settingsFileForms();
     void presenceStateOnThisDesktop();
@@ -125,7 +125,7 @@ private Q_SLOTS:
     void gates();
     void refusalsNameTheLabelsShown_data();
     void refusalsNameTheLabelsShown();
-    void settingsStoreChangeApplies200msLater();
+    void settingsStoreChangeAppliesToTheNextCall();
     void unreadableSettingsCloseEveryGate_data();
     void unreadableSettingsCloseEveryGate();
     void verdicts_data();
@@ -280,7 +280,6 @@ void TestMcpDispatch::init()
     removeRawKey(QStringLiteral("ai/mcpYieldToUser"));
     removeRawKey(QStringLiteral("ai/mcpYieldWindowMs"));
     removeRawKey(QStringLiteral("ai/mcpShowActionOverlay"));
-    letSettingsSettle();
     m_nextResult = mcptools::mcpOkText(QStringLiteral("done"));
     m_runs = 0;
     m_overlay.clear();
@@ -392,37 +391,53 @@ void TestMcpDispatch::catalogueShapes()
 void TestMcpDispatch::settingsCopy()
 {
     writeRawKey(QStringLiteral("ai/mcpYieldWindowMs"), QStringLiteral("lots"));
-    letSettingsSettle();
     QCOMPARE(McpToolDispatcher::readConfigInt("ai/mcpYieldWindowMs", 2500), 2500);
     QCOMPARE(McpToolDispatcher::readConfigLongLong("ai/mcpYieldWindowMs", -5), qint64(-5));
     QCOMPARE(McpToolDispatcher::readConfigInt("ai/noSuchKey", 17), 17);
     QCOMPARE(McpToolDispatcher::readConfigBool("ai/noSuchKey", true), true);
+}
 
-    // Another process's change (the headless server reads the file the tray
-    // program writes) shows once 200 ms have passed since the previous
-    // synchronisation, not before. Within this process the settings store's
-    // writes show at once.
-    bool sawStale = false;
-    for (int attempt = 0; attempt < 5 && !sawStale; ++attempt) {
-        letSettingsSettle();
-        QElapsedTimer t;
-        t.start();
-        const int before = McpToolDispatcher::readConfigInt("ai/mcpYieldWindowMs", 2500);  // synchronises
-        const int value = 4000 + attempt;
-        QCOMPARE(test::runProgram(QStringLiteral("sed"),
-                                  {QStringLiteral("-i"),
-                                   QStringLiteral("s/^mcpYieldWindowMs=.*/mcpYieldWindowMs=%1/").arg(value),
-                                   configPath()}),
-                 0);
-        const int right = McpToolDispatcher::readConfigInt("ai/mcpYieldWindowMs", 2500);
-        if (t.elapsed() < 150) {
-            QCOMPARE(right, before);
-            sawStale = true;
+// Whoever writes the file, and however, the next read sees the new value,
+// though the copy was synchronised just before.
+void TestMcpDispatch::settingsSeenAtOnce_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::newRow("the settings store") << QStringLiteral("store");
+    QTest::newRow("another settings writer") << QStringLiteral("qsettings");
+    QTest::newRow("another process, replacing the file") << QStringLiteral("sed");
+    QTest::newRow("rewritten in place, same size") << QStringLiteral("inplace");
+}
+
+void TestMcpDispatch::settingsSeenAtOnce()
+{
+    QFETCH(QString, writer);
+    writeRawKey(QStringLiteral("ai/mcpYieldWindowMs"), 4000);
+    for (int value = 4001; value <= 4004; ++value) {
+        QCOMPARE(McpToolDispatcher::readConfigInt("ai/mcpYieldWindowMs", 2500), value - 1);  // synchronises
+        if (writer == QLatin1String("store")) {
+            QVERIFY(ConfigManager::instance().setMcpYieldWindowMs(value));
+        } else if (writer == QLatin1String("qsettings")) {
+            writeRawKey(QStringLiteral("ai/mcpYieldWindowMs"), value);
+        } else if (writer == QLatin1String("sed")) {
+            QCOMPARE(test::runProgram(QStringLiteral("sed"),
+                                      {QStringLiteral("-i"),
+                                       QStringLiteral("s/^mcpYieldWindowMs=.*/mcpYieldWindowMs=%1/").arg(value),
+                                       configPath()}),
+                     0);
+        } else {
+            QFile f(configPath());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray bytes = f.readAll();
+            const QByteArray from = "mcpYieldWindowMs=" + QByteArray::number(value - 1) + '\n';
+            QVERIFY(bytes.contains(from));
+            bytes.replace(from, "mcpYieldWindowMs=" + QByteArray::number(value) + '\n');
+            QVERIFY(f.seek(0));
+            QCOMPARE(f.write(bytes), qint64(bytes.size()));
+            f.close();
         }
-        letSettingsSettle();
         QCOMPARE(McpToolDispatcher::readConfigInt("ai/mcpYieldWindowMs", 2500), value);
+        QCOMPARE(McpToolDispatcher::yieldWindowMs(), value);
     }
-    QVERIFY2(sawStale, "the machine never managed a write within 150 ms");
 }
 
 void TestMcpDispatch::settingsFileForms_data()
@@ -456,7 +471,6 @@ void TestMcpDispatch::settingsFileForms()
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(file);
     f.close();
-    letSettingsSettle();
     const bool gotTrusted = McpToolDispatcher::configFileTrustworthy();
     const int gotWindow = McpToolDispatcher::readConfigInt("ai/mcpYieldWindowMs", 2500);
     const bool screenshotsAllowed =
@@ -493,8 +507,7 @@ void TestMcpDispatch::presenceStateWithDouble()
     };
     for (const Row& row : {Row{"100", 300}, Row{"900000", 600000}, Row{"1200", 1200}}) {
         writeRawKey(QStringLiteral("ai/mcpYieldWindowMs"), QLatin1String(row.window));
-        letSettingsSettle();
-        m_yield = true;
+            m_yield = true;
         m_msSinceInput = 40;
         const QJsonObject r = d.dispatch(QStringLiteral("ai_chat"), QStringLiteral("get_presence_state"), {});
         QCOMPARE(m_askedWindow, row.used);
@@ -574,7 +587,6 @@ void TestMcpDispatch::gates()
             value = QString::number(QDateTime::currentSecsSinceEpoch() + (value == QLatin1String("SOON") ? 2 : 0));
         setGate(kv.left(eq), value);
     }
-    letSettingsSettle();
     m_yield = presence == 1;
     m_secure = presence == 2;
     m_msSinceInput = 500;
@@ -648,7 +660,6 @@ void TestMcpDispatch::refusalsNameTheLabelsShown()
     QFETCH(QString, text);
     for (const QString& kv : settings)
         setGate(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
-    letSettingsSettle();
     QTranslator translator;
     if (english) {
         QVERIFY(translator.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
@@ -663,11 +674,10 @@ void TestMcpDispatch::refusalsNameTheLabelsShown()
     QCOMPARE(m_runs, 0);
 }
 
-void TestMcpDispatch::settingsStoreChangeApplies200msLater()
+void TestMcpDispatch::settingsStoreChangeAppliesToTheNextCall()
 {
     QCOMPARE(d.dispatch(QStringLiteral("ai_chat"), QStringLiteral("t_capture"), {}).value("isError").toBool(), false);
     ConfigManager::instance().setMcpAllowScreenshot(false);
-    QTest::qWait(210);
     const QJsonObject later = d.dispatch(QStringLiteral("ai_chat"), QStringLiteral("t_capture"), {});
     QCOMPARE(later.value("isError").toBool(), true);
     QVERIFY(firstText(later).startsWith(QStringLiteral("Screenshot via AI is disabled")));
@@ -714,7 +724,6 @@ void TestMcpDispatch::unreadableSettingsCloseEveryGate()
     } else {
         writeRawKey(QStringLiteral("ai/mcpAllowDelete"), QStringLiteral("maybe"));
     }
-    letSettingsSettle();
 
     m_yield = true;
     m_msSinceInput = 100;
@@ -757,7 +766,6 @@ void TestMcpDispatch::unreadableSettingsCloseEveryGate()
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(kept);
     }
-    letSettingsSettle();
     const QJsonObject again = d.dispatch(QStringLiteral("external_mcp"), QStringLiteral("t_record"), {});
     QVERIFY2(!again.value("isError").toBool(), qPrintable(firstText(again)));
 }
@@ -874,7 +882,6 @@ void TestMcpDispatch::lastShotFlag()
     QCOMPARE(m_overlay, QStringList{"hide"});  // no description for this tool
     m_overlay.clear();
     writeRawKey(QStringLiteral("ai/mcpShowActionOverlay"), QStringLiteral("false"));
-    letSettingsSettle();
     d.dispatch(QStringLiteral("ai_chat"), QStringLiteral("click"), {});
     QVERIFY(m_overlay.isEmpty());
 }
@@ -965,7 +972,6 @@ void TestMcpDispatch::auditThumbnail()
     QCOMPARE(auditField(lastAuditId(), "thumb IS NULL"), QStringLiteral("1"));  // images kept only when asked
 
     ConfigManager::instance().setMcpAuditKeepImages(true);
-    letSettingsSettle();
     d.dispatch(QStringLiteral("ai_chat"), QStringLiteral("t_read"), {});
     const qint64 id = lastAuditId();
     QCOMPARE(auditField(id, "result"), QStringLiteral("image/png · image/png"));

@@ -7,8 +7,9 @@
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 #include <QRegularExpression>
 
 #include <memory>
@@ -29,10 +30,12 @@ QString run(const QString& program, const QStringList& args, int* exitCode = nul
             *exitCode = -1;
         return {};
     }
-    QElapsedTimer t;
-    t.start();
-    while (p.state() != QProcess::NotRunning && t.elapsed() < test::scaledMs(30000))
-        QTest::qWait(5);
+    if (p.state() != QProcess::NotRunning) {
+        QEventLoop loop;
+        QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(test::scaledMs(30000), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     if (exitCode)
         *exitCode = p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     if (p.state() != QProcess::NotRunning) {

@@ -173,6 +173,68 @@ private Q_SLOTS:
         QCOMPARE(looksIdeographic(prepared), ideographic);
     }
 
+    // A short label of dense ideographs can have more ink than ground
+    // inside its tight box; it is still prepared dark on white, its
+    // glyphs standing apart, not as one block of ground around light
+    // strokes.
+    void denseLabelKeepsItsGround_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");  // light text on a dark ground
+        QTest::addColumn<bool>("bold");
+
+        const QString sans = QStringLiteral("Noto Sans CJK SC");
+        const QString wqy = QStringLiteral("WenQuanYi Zen Hei");
+        QTest::newRow("button, dark") << QStringLiteral("确定") << sans << 12 << true << false;
+        QTest::newRow("label, dark") << QStringLiteral("解锁") << sans << 12 << true << false;
+        QTest::newRow("bold title, dark") << QStringLiteral("无效编号") << sans << 18 << true << true;
+        QTest::newRow("bold title, light") << QStringLiteral("无效编号") << sans << 18 << false << true;
+        QTest::newRow("other face, light") << QStringLiteral("确定") << wqy << 12 << false << true;
+        QTest::newRow("sparse label") << QStringLiteral("工具") << sans << 12 << true << false;
+    }
+    void denseLabelKeepsItsGround()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(bool, bold);
+        QImage image(400, px * 3, QImage::Format_RGB32);
+        image.fill(dark ? QColor(0x2b2b2b) : QColor(0xefefef));
+        {
+            QPainter p(&image);
+            QFont font(family);
+            font.setPixelSize(px);
+            font.setBold(bold);
+            p.setFont(font);
+            p.setPen(dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
+            p.drawText(QRect(20, px, 360, px * 2), Qt::AlignLeft | Qt::AlignTop, text);
+        }
+        const Gray g = grey(image);
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 0;
+        const Gray prepared = prepareLine(g, lines.front().box, &scale);
+        // The ground's pixels inside the box come out white.
+        const Box& box = lines.front().box;
+        const uint8_t ground = g.at(0, 0);
+        const int m = int(pictureColumn(box, scale, 0));
+        int groundPixels = 0, white = 0;
+        for (int y = box.top; y <= box.bottom; ++y) {
+            for (int x = box.left; x <= box.right; ++x) {
+                if (g.at(x, y) != ground)
+                    continue;
+                ++groundPixels;
+                const int px = m + int((x - box.left + 0.5) * scale), py = m + int((y - box.top + 0.5) * scale);
+                white += prepared.at(px, py) >= 128;
+            }
+        }
+        QVERIFY(groundPixels > 0);
+        QVERIFY2(white * 10 >= groundPixels * 9, qPrintable(QStringLiteral("%1 of %2").arg(white).arg(groundPixels)));
+    }
+
     // Ideographs that no column crosses four times, small ones whose
     // strokes run together and those of few strokes, are still told by
     // their shape: square glyphs as tall as the line. Latin text, set
@@ -436,6 +498,66 @@ private Q_SLOTS:
         QVERIFY(lines[0].box.bottom >= 10 + QFontMetrics(latin).ascent() + 1);
     }
 
+    // A listing's columns set far apart, the last of them beginning with
+    // underscores on some rows ("__PRI64_PREFIX") and not on others: the
+    // underscores, a flat stroke under the letters beside them, belong to
+    // the line (its box starts at them) and are no button's corners.
+    void underscoresBeginningALine_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("DejaVu Sans Mono, 11 px, light") << QStringLiteral("DejaVu Sans Mono") << 11 << false;
+        QTest::newRow("DejaVu Sans Mono, 14 px, dark") << QStringLiteral("DejaVu Sans Mono") << 14 << true;
+        QTest::newRow("Liberation Mono, 12 px, light") << QStringLiteral("Liberation Mono") << 12 << false;
+        QTest::newRow("Liberation Mono, 16 px, dark") << QStringLiteral("Liberation Mono") << 16 << true;
+    }
+    void underscoresBeginningALine()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        const QStringList names = {QStringLiteral("PRIx8"), QStringLiteral("PRIx64"), QStringLiteral("PRIxFAST16"),
+                                   QStringLiteral("PRIxMAX"), QStringLiteral("PRIx16")};
+        const QStringList values = {QStringLiteral("\"x\""), QStringLiteral("__PRI64_PREFIX \"x\""),
+                                    QStringLiteral("__PRIPTR_PREFIX \"x\""), QStringLiteral("__PRI64_PREFIX \"d\""),
+                                    QStringLiteral("\"x\"")};
+        QFont font(family);
+        font.setPixelSize(px);
+        const QFontMetrics fm(font);
+        const int pitch = fm.height() + 4, left = 20;
+        const int column = left + fm.horizontalAdvance(QStringLiteral("# define PRIxFAST16     "));
+        QImage image(column + 400, pitch * int(names.size()) + 20, QImage::Format_RGB32);
+        image.fill(dark ? QColor(0x1e1e1e) : QColor(0xffffff));
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+            p.setFont(font);
+            p.setPen(dark ? QColor(0xd4d4d4) : QColor(0x1f2328));
+            for (int i = 0; i < names.size(); ++i) {
+                const int baseline = 10 + i * pitch + fm.ascent();
+                p.drawText(QPoint(left, baseline), QStringLiteral("# define ") + names[i]);
+                p.drawText(QPoint(column, baseline), values[i]);
+            }
+        }
+        const std::vector<TextLine> lines = findLines(grey(image));
+        for (int i = 0; i < names.size(); ++i) {
+            if (!values[i].startsWith(QLatin1Char('_')))
+                continue;
+            const int top = 10 + i * pitch, bottom = top + pitch - 1;
+            // The line holding the value: its box reaches the underscores.
+            const auto at = std::find_if(lines.begin(), lines.end(), [&](const TextLine& l) {
+                const int middle = (l.box.top + l.box.bottom) / 2;
+                return middle >= top && middle <= bottom && l.box.right >= column + fm.horizontalAdvance(values[i]) - fm.horizontalAdvance(QLatin1Char('x'));
+            });
+            QVERIFY2(at != lines.end(), qPrintable(QStringLiteral("row %1: no line").arg(i)));
+            QVERIFY2(at->box.left <= column + 1,
+                     qPrintable(QStringLiteral("row %1: the line starts at %2, the underscores at %3").arg(i).arg(at->box.left).arg(column)));
+            QVERIFY2(at->box.bottom >= top + fm.ascent() + 1,
+                     qPrintable(QStringLiteral("row %1: the line ends at %2, above the underscores").arg(i).arg(at->box.bottom)));
+        }
+    }
+
     // An ellipsis that a Chinese font sets at the middle of the letters is
     // told from three full stops on the baseline; in a Latin font the two
     // look alike and both count as on the baseline.
@@ -470,6 +592,49 @@ private Q_SLOTS:
         double scale = 1;
         const std::vector<bool> found = ellipses(prepareLine(g, lines[0].box, &scale));
         QCOMPARE(QList<bool>(found.begin(), found.end()), raised);
+    }
+
+    // A prepared line cut into ink and ground: the pale bands that thin
+    // strokes leave (a one-pixel horizontal across two rows of the
+    // screen, scaled up) stay ink where most of the line's ink is so pale;
+    // beside solid strokes such grey is their fringe and goes.
+    void thinStrokesKeptInBlackAndWhite_data()
+    {
+        QTest::addColumn<int>("solid");  // columns of solid strokes
+        QTest::addColumn<int>("pale");   // value of the pale bands
+        QTest::addColumn<bool>("kept");
+
+        QTest::newRow("thin strokes") << 4 << 190 << true;
+        QTest::newRow("thin strokes, paler") << 4 << 200 << true;
+        QTest::newRow("beside solid strokes") << 50 << 190 << false;
+        QTest::newRow("faint smear") << 4 << 225 << false;
+    }
+    void thinStrokesKeptInBlackAndWhite()
+    {
+        QFETCH(int, solid);
+        QFETCH(int, pale);
+        QFETCH(bool, kept);
+        Gray line;
+        line.width = 120;
+        line.height = 40;
+        line.pixels.assign(size_t(line.width * line.height), 255);
+        const auto put = [&](int x, int y, int v) { line.pixels[size_t(y * line.width + x)] = uint8_t(v); };
+        // Three pale horizontals, six rows thick, across the glyphs.
+        for (int y : {8, 18, 28}) {
+            for (int dy = 0; dy < 6; ++dy) {
+                for (int x = 10; x < 110; ++x)
+                    put(x, y + dy, pale);
+            }
+        }
+        // Columns of solid strokes on the right.
+        for (int x = 60; x < 60 + solid; ++x) {
+            for (int y = 4; y < 38; ++y)
+                put(x, y, 0);
+        }
+        const Gray cut = binarised(line);
+        QCOMPARE(cut.at(30, 20) == 0, kept);
+        QCOMPARE(cut.at(30, 2), uint8_t(255));
+        QCOMPARE(cut.at(62, 20), uint8_t(0));
     }
 
     // A colon's two dots alike, told from a semicolon's dot and comma, in
@@ -530,6 +695,12 @@ private Q_SLOTS:
         QTest::newRow("half at the line's end") << QStringLiteral("\u5ffd\u7565\u8be5pack:") << zen << 15 << QList<int>{0};
         QTest::newRow("each in its place") << QStringLiteral("\u8d44\u6e90ID\uff1a4525 \u6587\u4ef6 ID: 7\u662f") << noto << 18
                                            << QList<int>{1, 0};
+        QTest::newRow("full at the line's start") << QStringLiteral("\uff1a\u5171\u4eab\u5185\u5b58\u5bf9\u8c61") << noto << 16
+                                              << QList<int>{1};
+        QTest::newRow("full at the line's start, Zen Hei") << QStringLiteral("\uff1am32r\u6307\u4ee4\u548c\u5185\u5b58")
+                                                       << zen << 13 << QList<int>{1};
+        QTest::newRow("half at the line's start") << QStringLiteral(":\u5171\u4eab\u5185\u5b58\u5bf9\u8c61") << noto << 16
+                                              << QList<int>{0};
         QTest::newRow("no ideographs to measure by") << QStringLiteral("ID: 4525") << noto << 16 << QList<int>{};
         QTest::newRow("a terminal's colon and space, 19 px") << QStringLiteral("cat: helper_slot.h: \u5c5e\u6027\u7c7b\u578b")
                                                              << QString() << 19 << QList<int>{-1, -1};
@@ -773,6 +944,22 @@ private Q_SLOTS:
             << QStringLiteral("核心版本(2.0.10版)中默认设置,可以用来改善") << mono << 14 << true
             << QStringLiteral("核心版本（2.0.10版）中默认设置，可以用来改善")
             << QStringLiteral("核心版本(2.0.10版)中默认设置,可以用来改善");
+        // A blank cell and a narrow bracket centred in the next one are
+        // those two, not a full-width bracket, which the Chinese face draws
+        // against the right of its square.
+        QTest::newRow("a space and a half-width bracket read as a full-width one")
+            << QStringLiteral("请参看这个命令的手册页 (man hdparm)了解详情") << mono << 16 << true
+            << QStringLiteral("请参看这个命令的手册页（man hdparm)了解详情")
+            << QStringLiteral("请参看这个命令的手册页 (man hdparm)了解详情");
+        QTest::newRow("a space and a half-width bracket before Latin, 11 px")
+            << QStringLiteral("不含数据迁移文件 (Cray DMF)格式") << mono << 11 << true
+            << QStringLiteral("不含数据迁移文件（Cray DMF)格式") << QStringLiteral("不含数据迁移文件 (Cray DMF)格式");
+        QTest::newRow("a full-width opening bracket before Latin stays")
+            << QStringLiteral("不含数据迁移文件（Cray DMF）格式") << mono << 11 << true
+            << QStringLiteral("不含数据迁移文件（Cray DMF）格式") << QStringLiteral("不含数据迁移文件（Cray DMF）格式");
+        QTest::newRow("a full-width opening bracket amid Chinese stays")
+            << QStringLiteral("撤销以前赋予（别人）的权限，可以是撤销") << mono << 16 << true
+            << QStringLiteral("撤销以前赋予（别人）的权限，可以是撤销") << QStringLiteral("撤销以前赋予（别人）的权限，可以是撤销");
         QTest::newRow("underscores read as spaces or lost")
             << QStringLiteral("char *__buffer, size_t __buflen,") << QStringLiteral("Liberation Mono") << 12 << true
             << QStringLiteral("char * buffer, size t buflen,") << QStringLiteral("char *__buffer, size_t __buflen,");

@@ -375,8 +375,12 @@ private Q_SLOTS:
                                                      << QStringLiteral("a; \u6587\u4ef6ID\uff1a7");
         QTest::newRow("more marks than the picture") << QStringLiteral("\u6587\u4ef6ID:7 x:") << QList<int>{1}
                                                      << QStringLiteral("\u6587\u4ef6ID:7 x:");
-        QTest::newRow("at the line's start") << QStringLiteral(": m32r\u6307\u4ee4") << QList<int>{1}
-                                             << QStringLiteral(": m32r\u6307\u4ee4");
+        QTest::newRow("full at the line's start, its space goes") << QStringLiteral(": m32r\u6307\u4ee4") << QList<int>{1}
+                                                                  << QStringLiteral("\uff1am32r\u6307\u4ee4");
+        QTest::newRow("half at the line's start") << QStringLiteral("\uff1am32r\u6307\u4ee4") << QList<int>{0}
+                                                  << QStringLiteral(":m32r\u6307\u4ee4");
+        QTest::newRow("not told at the line's start") << QStringLiteral(": m32r\u6307\u4ee4") << QList<int>{-1}
+                                                      << QStringLiteral(": m32r\u6307\u4ee4");
     }
     void colonWidthsFromPicture()
     {

@@ -8,6 +8,7 @@
 #include "ai/ui/aichatbubble.h"
 #include "core/configmanager.h"
 #include "tests/ai/aiserverfixture.h"
+#include "tests/ai/transportwait.h"
 #include "tests/ocr/aitestprofile.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
@@ -22,6 +23,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 
@@ -71,11 +73,7 @@ class TestAiChatBubble : public QObject {
     QJsonArray waitForRequests(int n)
     {
         QJsonArray log;
-        for (int i = 0; i < 500 && log.size() < n; ++i) {
-            log = m_server.log();
-            if (log.size() < n)
-                QTest::qWait(20);
-        }
+        (void)QTest::qWaitFor([&] { return (log = m_server.log()).size() >= n; }, test::scaledMs(10000));
         return log;
     }
 
@@ -92,6 +90,7 @@ private Q_SLOTS:
 
     void init()
     {
+        test::keepCatching();
         m_server.reset();
         test::useLocalAiProfile(m_server.base(), std::nullopt, QStringLiteral("anthropic"));
     }
@@ -106,6 +105,7 @@ private Q_SLOTS:
 
     void windowAndPrompts()
     {
+        QSignalSpy started(&AiApiService::instance(), &AiApiService::requestStarted);
         auto* bubble = new AiChatBubble(picture());
         QCOMPARE(bubble->objectName(), QStringLiteral("AiChatBubble"));
         QCOMPARE(bubble->size(), QSize(300, 420));
@@ -139,8 +139,10 @@ private Q_SLOTS:
                  QStringLiteral("用 3-5 句话总结这张图的核心信息。要点先行,不要废话。"));
         QCOMPARE(bubble->promptFor(QStringLiteral("OCR")), QStringLiteral("请描述这张图。"));  // keys are exact
         QCOMPARE(bubble->promptFor(QString()), QStringLiteral("请描述这张图。"));
-        QTest::qWait(100);
-        QCOMPARE(m_server.log().size(), 0);  // nothing is sent before a click
+        // Nothing is sent before a click (a request starts as it is sent).
+        QVERIFY(test::deliverPosted());
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(m_server.log().size(), 0);
     }
 
     // The header is the key in grey brackets (its two line feeds are rich
@@ -193,7 +195,7 @@ private Q_SLOTS:
         QVERIFY(!buttonNamed(bubble, QStringLiteral("ai-bubble-stop"))->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(m_server.log().at(0).toObject().value("closed").toBool(), 5000);
         m_server.release();
-        QTest::qWait(200);
+        QVERIFY(test::transportSettled());
         QCOMPARE(count(bubble->outputTextForTesting(), QStringLiteral("[错误]")), 1);
     }
 
@@ -203,16 +205,16 @@ private Q_SLOTS:
         scenario({{"name", "retry503"}, {"text", "late"}});
         auto* bubble = new AiChatBubble(picture());
         bubble->showNextTo(QPoint(100, 100));
+        const int backOffs = test::backOffsLogged();
         bubble->launchPreset(QStringLiteral("summarize"));
         QCOMPARE(waitForRequests(1).size(), 1);
-        QTest::qWait(200);  // the 503 is in; the back-off runs
+        QVERIFY(test::waitForBackOff(backOffs));  // the 503 is in; the back-off runs
         QVERIFY(bubble->isBusyForTesting());
         bubble->clickStopForTesting();
         QVERIFY(!bubble->isBusyForTesting());
         QCOMPARE(count(bubble->outputTextForTesting(), QStringLiteral("[错误]")), 1);
-        QTest::qWait(1800);
-        QCOMPARE(m_server.log().size(), 1);
         QCOMPARE(AiApiService::instance().activeCount(), 0);
+        test::expectNoRetryAfterOneBackOff(m_server);
         QVERIFY(!bubble->outputTextForTesting().contains(QStringLiteral("late")));
     }
 
@@ -235,14 +237,14 @@ private Q_SLOTS:
         scenario({{"name", "retry503"}, {"text", "late"}});
         QPointer<AiChatBubble> second = new AiChatBubble(picture());
         second->showNextTo(QPoint(100, 100));
+        const int backOffs = test::backOffsLogged();
         second->launchPreset(QStringLiteral("ocr"));
         QCOMPARE(waitForRequests(1).size(), 1);
-        QTest::qWait(200);
+        QVERIFY(test::waitForBackOff(backOffs));
         second->close();
         QTRY_VERIFY(!second);
-        QTest::qWait(1800);
-        QCOMPARE(m_server.log().size(), 1);
         QCOMPARE(AiApiService::instance().activeCount(), 0);
+        test::expectNoRetryAfterOneBackOff(m_server);
     }
 
     // The service's failure text arrives escaped: markup shows as text.
@@ -272,7 +274,8 @@ private Q_SLOTS:
         QVERIFY(buttonNamed(bubble, QStringLiteral("ai-bubble-explain"))->isEnabled());
         QVERIFY(!buttonNamed(bubble, QStringLiteral("ai-bubble-stop"))->isEnabled());
         QTRY_VERIFY(test::toastTexts().contains(QStringLiteral("请先在设置中填入 API Key")));
-        QTest::qWait(100);
+        QVERIFY(test::deliverPosted());
+        QCOMPARE(AiApiService::instance().activeCount(), 0);
         QCOMPARE(m_server.log().size(), 0);
     }
 

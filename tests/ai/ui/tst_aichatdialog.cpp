@@ -20,6 +20,7 @@
 #include "mcp/tools/mcptools_families.h"
 #include "platform/automationarmer.h"
 #include "tests/ai/aiserverfixture.h"
+#include "tests/ai/transportwait.h"
 #include "tests/support/accessiblenames.h"
 #include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
@@ -80,14 +81,7 @@ class TestAiChatDialog : public QObject {
     QJsonArray waitForRequests(int count, int timeoutMs = 15000)
     {
         QJsonArray log;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < timeoutMs) {
-            log = m_server.log();
-            if (log.size() >= count)
-                break;
-            QTest::qWait(30);
-        }
+        (void)QTest::qWaitFor([&] { return (log = m_server.log()).size() >= count; }, test::scaledMs(timeoutMs));
         return log;
     }
 
@@ -151,6 +145,7 @@ private slots:
 
     void init()
     {
+        test::keepCatching();
         m_server.reset();
         m_dlg->resetConversation();
         m_dlg->inputField()->clear();
@@ -306,6 +301,7 @@ private slots:
         typeAndEnter(QStringLiteral("queued one"));
         type(QStringLiteral("my draft"));
         TurnCard* card = m_dlg->currentCard();
+        QSignalSpy laterRequests(&AiApiService::instance(), &AiApiService::requestStarted);
         QTest::mouseClick(m_dlg->stopButton(), Qt::LeftButton);
         QCOMPARE(m_dlg->sessionCount(), 0);
         QCOMPARE(card->record().end, AiTurnEnd::Stopped);
@@ -318,8 +314,11 @@ private slots:
         const QJsonDocument turn = QJsonDocument::fromJson(rows.at(1).turnJson.toUtf8());
         QCOMPARE(turn.object().value("end").toString(), QStringLiteral("stopped"));
         QTRY_VERIFY_WITH_TIMEOUT(m_server.log().at(0).toObject().value("closed").toBool(), 5000);
-        QTest::qWait(300);
-        QCOMPARE(m_server.log().size(), 1);  // and nothing was sent after the stop
+        // Nothing was sent after the stop: a send, queued by then, would
+        // have started a request.
+        QVERIFY(test::transportSettled());
+        QCOMPARE(laterRequests.count(), 0);
+        QCOMPARE(m_server.log().size(), 1);
     }
 
     // A reply longer than the window keeps its growing foot in view while it
@@ -358,15 +357,15 @@ private slots:
     void stopDuringRetryWait()
     {
         scenario({{"name", "retry503"}, {"text", "late"}});
+        const int backOffs = test::backOffsLogged();
         typeAndEnter(QStringLiteral("retry me"));
         QVERIFY(waitForRequests(1).size() == 1);
-        QTest::qWait(200);  // the 503 is in; the 1 s back-off runs
+        QVERIFY(test::waitForBackOff(backOffs));  // the 503 is in; the 1 s back-off runs
         QVERIFY(m_dlg->sessionCount() == 1);
         m_dlg->onStopClicked();
         QCOMPARE(m_dlg->turnCards().last()->record().end, AiTurnEnd::Stopped);
-        QTest::qWait(1800);
-        QCOMPARE(m_server.log().size(), 1);
         QCOMPARE(AiApiService::instance().activeCount(), 0);
+        test::expectNoRetryAfterOneBackOff(m_server);
     }
 
     // A 503 and then an answer: the retry goes through on its own.
@@ -694,14 +693,23 @@ private slots:
         qint64 worstGap = 0;
         QElapsedTimer sinceTick;
         sinceTick.start();
+        int ticks = 0;
         QTimer tick;
         connect(&tick, &QTimer::timeout, this, [&] {
+            ++ticks;
             worstGap = std::max(worstGap, sinceTick.restart());
             peak = std::max(peak, test::residentBytes());
         });
         tick.start(20);
         const int shownBefore = int(card->answerTextForTesting().size());
-        QTest::qWait(1500);
+        // A stretch of the flood the window has lived through: its timer
+        // ticked 25 times, the answer grew and was painted again.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return ticks >= 25 && counter.paints > 3 &&
+                       card->answerTextForTesting().size() > shownBefore;
+            },
+            test::scaledMs(60000)));
         tick.stop();
         qApp->removeEventFilter(&counter);
         QVERIFY2(card->isRunning(), qPrintable(card->noticeTextForTesting()));

@@ -14,6 +14,7 @@
 #include "core/configmanager.h"
 #include "history/storageservice.h"
 #include "tests/ai/aiserverfixture.h"
+#include "tests/ai/transportwait.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 
@@ -521,7 +522,8 @@ private slots:
         QCOMPARE(m_dlg->sessionCount(), 0);
         QVERIFY(m_dlg->emptyState());
         QTRY_VERIFY_WITH_TIMEOUT(m_server.log().at(0).toObject().value("closed").toBool(), 10000);
-        QTest::qWait(200);
+        // What the ended reply could still store would come before its request ends.
+        QVERIFY(test::transportSettled());
         QCOMPARE(orphanMessages(), 0);
         QCOMPARE(store().listMessages(id).size(), 0);
     }
@@ -574,12 +576,15 @@ private slots:
         QCOMPARE(cards.size(), 6);
         QCOMPARE(cards.at(1)->text(), QStringLiteral("打开程序\n启动应用/网址"));
         QCOMPARE(cards.at(2)->property("suggestion").toString(), QStringLiteral("在 QQ 里找到我的好友，给他发一句\"你好\""));
+        QSignalSpy started(&AiApiService::instance(), &AiApiService::requestStarted);
         QTest::mouseClick(cards.at(1), Qt::LeftButton);
         QCOMPARE(m_dlg->inputText(), QStringLiteral("打开浏览器并访问百度"));
         QCOMPARE(m_dlg->inputField()->textCursor().position(), m_dlg->inputText().size());
         QVERIFY(m_dlg->sendButton()->isEnabled());
         QCOMPARE(m_dlg->sessionCount(), 0);
-        QTest::qWait(100);
+        // Nothing was sent: a send, queued by now, would have started a request.
+        QVERIFY(test::deliverPosted());
+        QCOMPARE(started.count(), 0);
         QCOMPARE(m_server.log().size(), 0);
 
         // The key banner shows exactly while no key is stored.

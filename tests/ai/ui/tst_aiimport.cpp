@@ -11,6 +11,7 @@
 #include "core/configmanager.h"
 #include "platform/clipboardservice.h"
 #include "tests/support/apphost.h"
+#include "tests/support/eventorder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 #include "ui/button.h"
@@ -393,7 +394,8 @@ private Q_SLOTS:
         d.pasteEdit()->setPlainText(d.pasteEdit()->toPlainText() + " ");
         QTRY_VERIFY_WITH_TIMEOUT(fetchButton(&d) && fetchButton(&d)->isEnabled(), 3000);
         release();
-        QTest::qWait(400);
+        // The abandoned fetch has ended and handed on what it had.
+        QVERIFY(test::repliesSettled(&d));
         QVERIFY(!d.previewTextForTesting().contains("发现"));
         QVERIFY(!d.previewTextForTesting().contains("获取失败"));
     }
@@ -535,7 +537,7 @@ private Q_SLOTS:
             d.show();
             paste(d, text);
             QVERIFY(test::waitExposed(&d));
-            QTest::qWait(200);
+            QVERIFY(test::deliverPosted());  // the layout the paste asked for
             QVERIFY(d.grab().save(dir + "/import-" + theme + "-" + tag + ".png"));
         }
     }
@@ -557,10 +559,8 @@ private:
         QProcess xclip;
         xclip.start("xclip", {"-o", "-selection", "clipboard"});
         // We own the selection: answer xclip's request while it waits.
-        QElapsedTimer t;
-        t.start();
-        while (xclip.state() != QProcess::NotRunning && t.elapsed() < 10000)
-            QTest::qWait(20);
+        (void)QTest::qWaitFor([&xclip] { return xclip.state() == QProcess::NotRunning; },
+                        test::scaledMs(10000));
         if (xclip.state() != QProcess::NotRunning) {
             xclip.kill();
             xclip.waitForFinished(1000);

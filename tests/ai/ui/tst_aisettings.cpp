@@ -15,6 +15,7 @@
 #include "core/configmanager.h"
 #include "core/keyring.h"
 #include "platform/clipboardservice.h"
+#include "tests/ai/transportwait.h"
 #include "tests/support/apphost.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
@@ -153,7 +154,9 @@ private Q_SLOTS:
         QCOMPARE(got->model, QString("gpt-4o"));
         QVERIFY(!got->verify);
         QVERIFY(got->error.isEmpty());
-        QTest::qWait(100);
+        // A second report would come from the chat or the check before they end.
+        QVERIFY(test::transportSettled());
+        QVERIFY(test::repliesSettled(&tester));
         QCOMPARE(calls, 1);
         const QJsonObject chat = lastRequest("/chat/completions");
         QCOMPARE(chat.value("auth").toString(), "Bearer " + kKey);
@@ -216,7 +219,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(requests("/chat/completions").size(), 2, 5000);
         release();
         QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 10000);
-        QTest::qWait(300);
+        QVERIFY(test::transportSettled());
+        QVERIFY(test::repliesSettled(&tester));
         QCOMPARE(reports, QStringList{"second:second"});
     }
 
@@ -236,7 +240,7 @@ private Q_SLOTS:
         delete tester;
         QTRY_COMPARE_WITH_TIMEOUT(AiApiService::instance().activeCount(), 0, 5000);
         release();
-        QTest::qWait(500);
+        QVERIFY(test::transportSettled());
         QCOMPARE(reports, 0);
     }
 
@@ -480,7 +484,10 @@ private Q_SLOTS:
         QCOMPARE(w.base->text(), QString("https://api.deepseek.com/v1"));
         QVERIFY(w.fix->isHidden());
         QVERIFY(!dialog.fetchRunning());
-        QTest::qWait(200);
+        // A fetch, had the button started one, would have a reply until it ends.
+        QVERIFY(dialog.findChildren<QNetworkReply*>().isEmpty());
+        QVERIFY(test::deliverPosted());
+        QVERIFY(dialog.findChildren<QNetworkReply*>().isEmpty());
         QCOMPARE(int(requests(QString()).size()), before);
         // With the preset's own address in the field: no button at all.
         aiprofile::VerifyError e;
@@ -603,7 +610,9 @@ private Q_SLOTS:
         QVERIFY(w.fetch->isEnabled() && w.test->isEnabled());
         QCOMPARE(w.fetch->text(), QString("获取"));
         release();
-        QTest::qWait(800);
+        // The abandoned fetch or test has ended and handed on what it had.
+        QVERIFY(test::transportSettled());
+        QVERIFY(test::repliesSettled(&dialog));
         QCOMPARE(w.model->count(), 0);
         QVERIFY(dialog.modelLimitsForTesting().isEmpty());
         QVERIFY(w.status->isHidden());
@@ -919,7 +928,8 @@ private Q_SLOTS:
         config.setAiProfileKey("c", kKey);
         AiServicesCard card;
         card.setConfirmShareKeyForTesting([](const QString&) { return true; });
-        card.setSecretLifetimeForTesting(3000);
+        const int lifetimeMs = 3000;
+        card.setSecretLifetimeForTesting(lifetimeMs);
         QClipboard* clipboard = QGuiApplication::clipboard();
 
         QVERIFY(card.triggerRowActionForTesting(0, "share"));
@@ -930,8 +940,8 @@ private Q_SLOTS:
             QProcess proc;
             proc.start("xclip", QStringList{"-o", "-selection", "clipboard"} + args);
             // We own the selection: keep our loop turning while xclip asks.
-            for (int i = 0; i < 100 && proc.state() != QProcess::NotRunning; ++i)
-                QTest::qWait(50);
+            (void)QTest::qWaitFor([&proc] { return proc.state() == QProcess::NotRunning; },
+                            test::scaledMs(5000));
             return QString::fromUtf8(proc.readAllStandardOutput());
         };
         QVERIFY(xclip({"-t", "TARGETS"}).split('\n').contains(ClipboardService::kSecretHintFormat));
@@ -941,7 +951,12 @@ private Q_SLOTS:
         QVERIFY(card.triggerRowActionForTesting(0, "share"));
         QVERIFY(clipboard->text().contains(kKey));
         clipboard->setText("copied later");
-        QTest::qWait(3500);
+        // The clearing timer went off before a timer of ours started after
+        // it, precise and longer by more than a coarse timer's slack (5 %).
+        bool pastTheClearing = false;
+        QTimer::singleShot(lifetimeMs + lifetimeMs / 10, Qt::PreciseTimer, this,
+                           [&pastTheClearing] { pastTheClearing = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(pastTheClearing, test::scaledMs(30000));
         QCOMPARE(clipboard->text(), QString("copied later"));
     }
 
@@ -1071,7 +1086,8 @@ private:
         const QString dir = qEnvironmentVariable("TESSARY_SHOT_DIR");
         if (dir.isEmpty())
             return;
-        QTest::qWait(150);
+        if (!test::deliverPosted())  // the layout and paints asked for so far
+            return;
         QString name = tag;
         name.replace(' ', '-').replace(',', "");
         w.grab().save(dir + "/" + qEnvironmentVariable("TESSARY_SHOT_THEME", "light") + "-" + name + ".png");

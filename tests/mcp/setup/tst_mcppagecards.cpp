@@ -55,7 +55,7 @@ void pageShots(const QString& name)
         page.show();
         if (!test::waitExposed(&page))
             qWarning("page not exposed; the picture may be blank");
-        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents();
         page.grab().save(QStringLiteral("%1/%2-%3.png").arg(dir, name, dark ? QStringLiteral("dark") : QStringLiteral("light")));
     }
     ui::detail::darkFlag = was;

@@ -5,6 +5,7 @@
 #include "mcp/setup/mcpguidancedialog.h"
 #include "mcp/setup/mcppanel.h"
 #include "mcpsetuptest.h"
+#include "tests/support/testbounds.h"
 #include "tests/support/windowwait.h"
 
 #include "core/displayformats.h"
@@ -64,7 +65,8 @@ void snapshot(QWidget* w, const QString& name)
     if (dir.isEmpty())
         return;
     QDir().mkpath(dir);
-    QTest::qWait(50);
+    // Layouts and polish still posted are done before the picture.
+    QCoreApplication::sendPostedEvents();
     w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
@@ -173,13 +175,14 @@ void TestMcpPanel::toastsReplaceAndRestart()
     QVERIFY(banner->isVisible());
     QCOMPARE(banner->kind(), ui::Banner::Kind::Danger);
     QVERIFY(findByText<QLabel>(banner, QStringLiteral("first <b>not bold</b>")));
-    QTest::qWait(800);
+    // The first toast's time runs down.
+    QTRY_VERIFY_WITH_TIMEOUT(timer->remainingTime() < 4200, test::scaledMs(20000));
     panel.showToast(QStringLiteral("second"), McpPanel::ToastKind::Success);
     QCOMPARE(banner->kind(), ui::Banner::Kind::Success);
     QVERIFY(findByText<QLabel>(banner, QStringLiteral("second")));
     QVERIFY(!findByText<QLabel>(banner, QStringLiteral("first <b>not bold</b>")));
     QVERIFY(timer->isActive());
-    // Restarted: more left than the first toast's 5000 ms minus the wait.
+    // Restarted: more left than the first toast had.
     QVERIFY2(timer->remainingTime() > 4300, qPrintable(QString::number(timer->remainingTime())));
     // The timeout hides the banner.
     timer->setInterval(10);

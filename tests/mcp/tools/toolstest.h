@@ -68,14 +68,6 @@ inline QJsonValue jsonTail(const QString& text)
     return d.isArray() ? QJsonValue(d.array()) : QJsonValue(d.object());
 }
 
-// A key written straight into the settings file, past the setters (as a
-// hand edit or another process would), then a moment before going on.
-inline void writeRawKeyAndSettle(const QString& key, const QVariant& value)
-{
-    mcptest::writeRawKey(key, value);
-    QTest::qWait(260);
-}
-
 // The user is never present: nothing yields, no secure desktop, no recent
 // input.
 inline void userAway()

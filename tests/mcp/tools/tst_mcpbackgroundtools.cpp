@@ -187,9 +187,9 @@ private:
 void TestMcpBackgroundTools::initTestCase()
 {
     QVERIFY(startTools());
-    writeRawKeyAndSettle(QStringLiteral("ai/mcpAllowAutomation"), true);
-    writeRawKeyAndSettle(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);
-    writeRawKeyAndSettle(QStringLiteral("ai/mcpShowActionOverlay"), false);
+    writeRawKey(QStringLiteral("ai/mcpAllowAutomation"), true);
+    writeRawKey(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);
+    writeRawKey(QStringLiteral("ai/mcpShowActionOverlay"), false);
 }
 
 void TestMcpBackgroundTools::init()
@@ -689,8 +689,8 @@ void TestMcpBackgroundTools::pressKey()
 
 void TestMcpBackgroundTools::gatesBeforeC1()
 {
-    writeRawKeyAndSettle(QStringLiteral("ai/mcpAutomationAlwaysAllow"), false);
-    writeRawKeyAndSettle(QStringLiteral("ai/mcpAutomationArmedUntil"), 0);
+    writeRawKey(QStringLiteral("ai/mcpAutomationAlwaysAllow"), false);
+    writeRawKey(QStringLiteral("ai/mcpAutomationArmedUntil"), 0);
     // Where there is no background desktop, that is the answer, armed or
     // not: arming would not help.
     m_bg.supported = false;
@@ -707,12 +707,12 @@ void TestMcpBackgroundTools::gatesBeforeC1()
     QVERIFY2(firstText(r).startsWith(QStringLiteral("Automation is not armed")), qPrintable(firstText(r)));
     QCOMPARE(m_bg.actions(), QStringList());
     m_bg.calls.clear();
-    writeRawKeyAndSettle(QStringLiteral("ai/mcpAllowScreenshot"), false);
+    writeRawKey(QStringLiteral("ai/mcpAllowScreenshot"), false);
     r = call("background_ocr", json(R"({"hwnd":1})"));
     QVERIFY(firstText(r).startsWith(QStringLiteral("Screenshot via AI is disabled by the user.")));
     QCOMPARE(m_bg.actions(), QStringList());
-    writeRawKeyAndSettle(QStringLiteral("ai/mcpAllowScreenshot"), true);
-    writeRawKeyAndSettle(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);
+    writeRawKey(QStringLiteral("ai/mcpAllowScreenshot"), true);
+    writeRawKey(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);
 }
 
 TESSARY_TEST_MAIN(TestMcpBackgroundTools)

@@ -20,6 +20,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -57,6 +58,23 @@ protected:
         }
     }
 };
+
+// Once the X server shows what the widget draws where it stands: the
+// window manager has placed it and the server has painted it.
+bool waitOnScreen(QWidget* w)
+{
+    return QTest::qWaitFor(
+        [w] {
+            const QImage drawn = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect at(w->mapToGlobal(QPoint(0, 0)), w->size());
+            const QImage shown = QGuiApplication::primaryScreen()
+                                     ->grabWindow(0, at.x(), at.y(), at.width(), at.height())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32);
+            return shown == drawn;
+        },
+        test::windowWaitMs());
+}
 
 QString saveTemp(const QImage& image, const QString& name)
 {
@@ -200,7 +218,7 @@ void TestMcpCaptureTools::initTestCase()
     // Let the window manager place it and the server paint it.
     QTRY_VERIFY_WITH_TIMEOUT(m_window.geometry().topLeft() == QPoint(100, 120) || m_window.pos() == QPoint(100, 120),
                              test::windowWaitMs());
-    QTest::qWait(300);
+    QVERIFY(waitOnScreen(&m_window));
     m_white = storeShot(solidImage(200, 160, 0xFFFFFFFF));
     QVERIFY(m_white > 0);
 }
@@ -449,10 +467,11 @@ void TestMcpCaptureTools::compareAgainstImageMagick()
     box.setGeometry(820, 500, 150, 90);
     box.show();
     QVERIFY(test::waitExposed(&box));
-    QTest::qWait(300);
+    QVERIFY(waitOnScreen(&box));
     const QImage first = imageOf(call("screenshot_region", regionArgs));
     box.move(860, 540);
-    QTest::qWait(300);
+    QTRY_COMPARE_WITH_TIMEOUT(box.pos(), QPoint(860, 540), test::windowWaitMs());
+    QVERIFY(waitOnScreen(&box));
     const QImage second = imageOf(call("screenshot_region", regionArgs));
     QVERIFY(!first.isNull() && !second.isNull());
     // PNG bytes under a ".jpg" name: the format comes from the content.
@@ -749,7 +768,7 @@ void TestMcpCaptureTools::twoMonitorsWithGap()
     // The pattern window will span the gap.
     m_window.move(850, 150);
     QTRY_COMPARE_WITH_TIMEOUT(m_window.pos(), QPoint(850, 150), test::windowWaitMs());
-    QTest::qWait(300);
+    QVERIFY(waitOnScreen(&m_window));
     QString noOutput;
     const QString monitors = splitMonitorsWithGap(QStringLiteral("Tx"), &noOutput);
     QVERIFY2(!monitors.isEmpty(), qPrintable(noOutput));

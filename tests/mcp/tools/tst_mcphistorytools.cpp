@@ -246,11 +246,9 @@ void TestMcpHistoryTools::declarations()
     // automation is off, none of them is (none is tier 2).
     writeRawKey(QStringLiteral("ai/mcpAllowScreenshot"), false);
     writeRawKey(QStringLiteral("ai/mcpAllowAutomation"), false);
-    QTest::qWait(230);
     const QJsonObject r = call(qPrintable(name), json(R"({"id":-7,"before_id":-7,"after_id":-7,"w":0})"));
     writeRawKey(QStringLiteral("ai/mcpAllowScreenshot"), true);
     writeRawKey(QStringLiteral("ai/mcpAllowAutomation"), true);
-    QTest::qWait(230);
     QCOMPARE(firstText(r).startsWith(QStringLiteral("Screenshot via AI is disabled by the user.")), captures);
     QVERIFY(!firstText(r).startsWith(QStringLiteral("Mouse/keyboard automation")));
     QVERIFY(tier < 2);
@@ -634,10 +632,8 @@ void TestMcpHistoryTools::deleteGate()
     const qint64 id = addShot(8, 8, 2);
     const QString before = sqlite(QStringLiteral("SELECT count(*) FROM shots"));
     writeRawKey(QStringLiteral("ai/mcpAllowDelete"), false);
-    QTest::qWait(230);
     const QJsonObject r = call("delete_shot", QJsonObject{{"id", id}});
     writeRawKey(QStringLiteral("ai/mcpAllowDelete"), true);
-    QTest::qWait(230);
     QVERIFY(isError(r));
     QVERIFY2(!firstText(r).startsWith(QStringLiteral("Deleted")), qPrintable(firstText(r)));
     QCOMPARE(sqlite(QStringLiteral("SELECT count(*) FROM shots")), before);

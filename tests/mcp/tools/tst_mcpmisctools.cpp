@@ -171,10 +171,10 @@ private:
 void TestMcpMiscTools::initTestCase()
 {
     QVERIFY(startTools());
-    writeRawKeyAndSettle(QStringLiteral("ai/mcpAllowAutomation"), true);
-    writeRawKeyAndSettle(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);
-    writeRawKeyAndSettle(QStringLiteral("ai/mcpShowActionOverlay"), false);
-    writeRawKeyAndSettle(QStringLiteral("ai/mcpAllowRecording"), true);
+    writeRawKey(QStringLiteral("ai/mcpAllowAutomation"), true);
+    writeRawKey(QStringLiteral("ai/mcpAutomationAlwaysAllow"), true);
+    writeRawKey(QStringLiteral("ai/mcpShowActionOverlay"), false);
+    writeRawKey(QStringLiteral("ai/mcpAllowRecording"), true);
 
     m_recorder = m_dir.filePath(QStringLiteral("note-args"));
     QFile script(m_recorder);
@@ -496,7 +496,12 @@ void TestMcpMiscTools::launchFailures()
     const QJsonObject r = call("launch_app", QJsonObject{{"target", target}});
     QVERIFY(isError(r));
     QCOMPARE(firstText(r), QStringLiteral("launchApp failed for '%1' (QProcess and QDesktopServices both refused)").arg(target));
-    QTest::qWait(300);
+    // Had a shell run it, its touch would be done by the time a program
+    // launched after it has written its file.
+    const QString out = m_recorder + QStringLiteral(".out");
+    QFile::remove(out);
+    QVERIFY(!isError(call("launch_app", QJsonObject{{"target", m_recorder}, {"args", QJsonArray{QStringLiteral("later")}}})));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), test::scaledMs(10000));
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("injected"))));
     // An existing executable that cannot start is never handed to the desktop handler.
     const QString broken = m_dir.filePath(QStringLiteral("broken.sh"));

@@ -93,8 +93,28 @@ void TestMcpOcrRoad::initTestCase()
                                   .isEmpty(),
                              test::scaledMs(15000));
     m_windowId = m_windowId.section(QLatin1Char('\n'), 0, 0);
-    QTest::qWait(800);
-    const QString info = output(QStringLiteral("xwininfo"), {QStringLiteral("-id"), m_windowId});
+    // Mapped, with its words drawn and nothing moving any more: two pictures
+    // in a row alike, dark text on it, and the same place both times.
+    QString info;
+    QImage last;
+    QString lastInfo;
+    const auto drawn = [&] {
+        info = output(QStringLiteral("xwininfo"), {QStringLiteral("-id"), m_windowId});
+        QByteArray png;
+        test::runProgram(QStringLiteral("import"), {QStringLiteral("-window"), m_windowId, QStringLiteral("png:-")}, &png,
+                         nullptr, 30000);
+        const QImage now = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+        bool dark = false;
+        for (int y = 0; y < now.height() && !dark; ++y) {
+            for (int x = 0; x < now.width() && !dark; ++x)
+                dark = qGray(now.pixel(x, y)) < 64;
+        }
+        const bool steady = info.contains(QLatin1String("IsViewable")) && dark && now == last && info == lastInfo;
+        last = now;
+        lastInfo = info;
+        return steady;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(drawn(), test::scaledMs(30000));
     auto field = [&](const char* name) {
         const QRegularExpression re(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(name)));
         return re.match(info).captured(1).toInt();

@@ -22,13 +22,17 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
+#include <QGuiApplication>
+#include <QImage>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QTest>
 #include <QWidget>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -72,6 +76,21 @@ qint64 noteShotId(const CallResult& r)
     return -1;
 }
 
+// Until two pictures of the screen in a row are alike: whatever was being
+// mapped, moved or painted has been drawn.
+bool waitScreenSteady()
+{
+    QImage last;
+    return QTest::qWaitFor(
+        [&] {
+            const QImage now = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            const bool same = !now.isNull() && now == last;
+            last = now;
+            return same;
+        },
+        test::windowWaitMs());
+}
+
 }  // namespace
 
 class TestMcpToolsRoad : public QObject {
@@ -104,8 +123,6 @@ private:
         QSettings ini(m_dataFolder + QStringLiteral("/config.ini"), QSettings::IniFormat);
         ini.setValue(QLatin1String(key), on);
         ini.sync();
-        // The dispatcher reads the file again once 200 ms have passed.
-        QTest::qWait(260);
     }
 
     void restartTessary(const QStringList& extraEnv);
@@ -120,7 +137,13 @@ private:
                           .arg(rows));
     }
 
+    // Starts the program and waits until it has said it is ready and has
+    // prepared its hub in idle time (which waits for the tray icon's
+    // picture): nothing of start-up is still changing the screen.
+    void startTessary();
+
     QProcess m_tessary;
+    QByteArray m_tessaryLog;  // what the running program printed
     QString m_dataFolder;
     QStringList m_env;
     QTemporaryDir m_out;
@@ -149,11 +172,24 @@ void TestMcpToolsRoad::initTestCase()
     m_pattern.show();
     QVERIFY(test::waitExposed(&m_pattern));
 
-    m_tessary.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_tessary.setProcessChannelMode(QProcess::MergedChannels);
+    connect(&m_tessary, &QProcess::readyReadStandardOutput, this, [this] {
+        const QByteArray more = m_tessary.readAllStandardOutput();
+        m_tessaryLog += more;
+        fwrite(more.constData(), 1, size_t(more.size()), stderr);
+    });
+    startTessary();
+}
+
+void TestMcpToolsRoad::startTessary()
+{
+    m_tessaryLog.clear();
     m_tessary.start(QStringLiteral(TESSARY_EXE), {QStringLiteral("--minimized")});
     QVERIFY(m_tessary.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_dataFolder + QStringLiteral("/mcp-tools.json")), test::scaledMs(60000));
-    QTest::qWait(500);
+    // The bridge writes the catalogue when it listens.
+    QTRY_VERIFY_WITH_TIMEOUT(m_tessaryLog.contains("Tessary ready") && m_tessaryLog.contains("hub frame prepared")
+                                 && QFile::exists(m_dataFolder + QStringLiteral("/mcp-tools.json")),
+                             test::scaledMs(60000));
 }
 
 void TestMcpToolsRoad::cleanupTestCase()
@@ -321,7 +357,7 @@ void TestMcpToolsRoad::historyTools()
     QTRY_VERIFY_WITH_TIMEOUT(run(QStringLiteral("wmctrl"), {QStringLiteral("-l")}).count(QLatin1Char('\n')) >
                                  windowsBefore.count(QLatin1Char('\n')),
                              10000);
-    QTest::qWait(500);
+    QVERIFY(waitScreenSteady());
     run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), m_out.filePath(QStringLiteral("pinned.png"))});
     if (qEnvironmentVariableIsSet("TESSARY_ROAD_SHOTS")) {
         QFile::copy(m_out.filePath(QStringLiteral("pinned.png")), qEnvironmentVariable("TESSARY_ROAD_SHOTS") + QStringLiteral("/pinned.png"));
@@ -551,7 +587,16 @@ void TestMcpToolsRoad::recordingTools()
     QVERIFY2(r[0].texts.value(0).startsWith(QStringLiteral("Recording started — region 40,50 320x200 (logical px), format gif")),
              qPrintable(r[0].texts.value(0)));
     QVERIFY2(r[1].texts.value(0).contains(QStringLiteral("started by you (this MCP session)")), qPrintable(r[1].texts.value(0)));
-    QTest::qWait(1500);
+    // A few frames in, as its status tells.
+    static const QRegularExpression framesRe(QStringLiteral("recording is RUNNING: .* elapsed, (\\d+) frame\\(s\\)"));
+    QString status;
+    QTest::qWaitFor(
+        [&] {
+            status = callTools(QJsonArray{QJsonObject{{"name", "recording_status"}}}).value(0).texts.value(0);
+            return framesRe.match(status).captured(1).toInt() >= 3;
+        },
+        test::scaledMs(60000));
+    QVERIFY2(framesRe.match(status).captured(1).toInt() >= 3, qPrintable(status));
     // Stopped from another connection than the one that started it.
     r = callTools(QJsonArray{QJsonObject{{"name", "recording_stop"}}});
     const QString stopped = r.value(0).texts.value(0);
@@ -581,8 +626,13 @@ void TestMcpToolsRoad::recordingTools()
     QVERIFY2(r[3].texts.value(0).contains(QStringLiteral("It stops automatically after 5s")), qPrintable(r[3].texts.value(0)));
 
     // max_seconds ends it by itself, and the file lands in the history.
-    QTest::qWait(8000);
-    r = callTools(QJsonArray{QJsonObject{{"name", "recording_status"}}, QJsonObject{{"name", "list_recordings"}}});
+    QTest::qWaitFor(
+        [&] {
+            r = callTools(QJsonArray{QJsonObject{{"name", "recording_status"}}, QJsonObject{{"name", "list_recordings"}}});
+            return r.value(0).texts.value(0).startsWith(QStringLiteral("Not recording right now."))
+                   && r.value(1).texts.value(0).startsWith(QStringLiteral("2 recording(s)"));
+        },
+        test::scaledMs(60000));
     QVERIFY2(r.value(0).texts.value(0).startsWith(QStringLiteral("Not recording right now.")), qPrintable(r.value(0).texts.value(0)));
     QVERIFY2(r.value(1).texts.value(0).startsWith(QStringLiteral("2 recording(s), newest first:\n")), qPrintable(r.value(1).texts.value(0)));
     QVERIFY(r.value(1).texts.value(0).contains(QStringLiteral(" · 64×48 · ")));
@@ -640,12 +690,23 @@ void TestMcpToolsRoad::startXterm(const QString& title)
                                     QStringLiteral("720"), QStringLiteral("320")});
     run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QStringLiteral("--sync"), m_xtermId,
                                     QStringLiteral("600"), QStringLiteral("260")});
-    QTest::qWait(200);
-    const QPoint client = xwininfoRect().topLeft();
+    // Placed once the window manager leaves it where it is.
+    QRect placed;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 const QRect now = xwininfoRect();
+                                 const bool same = now == placed && now.x() >= 600 && now.y() >= 260;
+                                 placed = now;
+                                 return same;
+                             }()),
+                             test::windowWaitMs());
+    const QPoint client = placed.topLeft();
     run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QStringLiteral("--sync"), m_xtermId,
                                     QString::number(600 - (client.x() - 600)), QString::number(280 - (client.y() - 260))});
+    QTRY_COMPARE_WITH_TIMEOUT(xwininfoRect().topLeft(), QPoint(600, 280), test::windowWaitMs());
     run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_xtermId});
-    QTest::qWait(300);
+    QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), m_xtermId,
+                              test::windowWaitMs());
+    QVERIFY(waitScreenSteady());
 }
 
 QRect TestMcpToolsRoad::xwininfoRect() const
@@ -707,7 +768,9 @@ void TestMcpToolsRoad::windowToolsOnThisDesktop()
                              test::scaledMs(15000));
     wordsId = wordsId.section(QLatin1Char('\n'), 0, 0);
     run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_xtermId});
-    QTest::qWait(500);
+    QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), m_xtermId,
+                              test::windowWaitMs());
+    QVERIFY(waitScreenSteady());
 
     QJsonArray calls{QJsonObject{{"name", "diagnose_coordinates"}, {"arguments", target}},
                      QJsonObject{{"name", "screenshot_window"}, {"arguments", QJsonObject{{"title_contains", title}, {"force", true}}}},
@@ -771,9 +834,13 @@ void TestMcpToolsRoad::windowToolsOnThisDesktop()
     // A tool that cannot read the selection here is a failure in the audit too.
     QCOMPARE(sqlite(QStringLiteral("SELECT verdict FROM mcp_audit WHERE tool = 'get_selected_text' ORDER BY id DESC LIMIT 1")),
              QStringLiteral("error"));
-    // The terminal in front got nothing from handle_file_dialog.
-    QTest::qWait(300);
-    QCOMPARE(QFileInfo(m_out.filePath(QStringLiteral("typed.txt"))).size(), qint64(0));
+    // The terminal in front got nothing from handle_file_dialog: a line
+    // typed into it afterwards is all the file holds once it is there.
+    run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("afterwards\n")});
+    QFile typed(m_out.filePath(QStringLiteral("typed.txt")));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(typed.fileName()).size() > 0, test::windowWaitMs());
+    QVERIFY(typed.open(QIODevice::ReadOnly));
+    QCOMPARE(typed.readAll(), QByteArray("afterwards\n"));
 
     // A window that is not on screen is said to be so, not taken for gone
     // or captured as something else.
@@ -903,10 +970,7 @@ void TestMcpToolsRoad::restartTessary(const QStringList& extraEnv)
     for (const QString& pair : extraEnv)
         env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
     m_tessary.setProcessEnvironment(env);
-    m_tessary.start(QStringLiteral(TESSARY_EXE), {QStringLiteral("--minimized")});
-    QVERIFY(m_tessary.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(catalogue), test::scaledMs(60000));
-    QTest::qWait(500);
+    startTessary();
 }
 
 void TestMcpToolsRoad::scaleFactor2()
@@ -959,7 +1023,7 @@ void TestMcpToolsRoad::twoMonitorsWithGap()
     QVERIFY2(monitors.startsWith(QStringLiteral("Monitors: 2")), qPrintable(monitors));
     m_pattern.setGeometry(850, 150, 400, 300);
     QTRY_COMPARE_WITH_TIMEOUT(m_pattern.pos(), QPoint(850, 150), test::windowWaitMs());
-    QTest::qWait(300);
+    QVERIFY(waitScreenSteady());
     restartTessary({});
 
     const QList<CallResult> r = callTools(QJsonArray{

@@ -55,32 +55,29 @@ bool hasImage(const QJsonObject& r)
 // still being mapped: ask again until it is the active window.
 bool activateWindow(quint64 id)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < test::scaledMs(15000)) {
-        test::runProgram(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(id)}, nullptr,
-                         nullptr, 3000);
-        if (winquery::foregroundWindow().hwnd == id)
-            return true;
-        QTest::qWait(200);
-    }
-    return false;
+    return QTest::qWaitFor(
+        [id] {
+            test::runProgram(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(id)}, nullptr,
+                             nullptr, 3000);
+            return winquery::foregroundWindow().hwnd == id;
+        },
+        test::scaledMs(15000));
 }
 
 // The handle of the visible window titled `title` once it is listed; 0
-// when it is not within 10 s.
+// when it is not within the window bound.
 quint64 listedWindow(const QString& title)
 {
-    QElapsedTimer t;
-    t.start();
-    for (;;) {
-        for (const auto& w : winquery::listVisibleWindows())
-            if (w.title == title)
-                return w.hwnd;
-        if (t.elapsed() > 10000)
-            return 0;
-        QTest::qWait(50);
-    }
+    quint64 found = 0;
+    QTest::qWaitFor(
+        [&] {
+            for (const auto& w : winquery::listVisibleWindows())
+                if (w.title == title)
+                    found = w.hwnd;
+            return found != 0;
+        },
+        test::windowWaitMs());
+    return found;
 }
 
 // A made-up desktop: windows, a control outcome, captures, elements and a
@@ -211,7 +208,6 @@ void TestMcpWindowTools::initTestCase()
     QVERIFY(startTools());
     userAway();
     armAutomation();
-    QTest::qWait(230);
 }
 
 void TestMcpWindowTools::init()
@@ -787,29 +783,43 @@ void TestMcpWindowTools::realWindowListAndActiveShot()
     QVERIFY(text.contains(QStringLiteral("\"wt-real\"")));
     QVERIFY(!text.contains(QStringLiteral("trayer")) && !text.contains(QStringLiteral("panel")));
     // The same pixels ImageMagick reads off the root window; a freshly
-    // mapped terminal may still be drawing, so allow it a few tries.
+    // mapped terminal may still be drawing, so it is asked again until the
+    // two agree.
     const winquery::WindowInfo fg = winquery::foregroundWindow();
     int differ = -1;
-    for (int attempt = 0; attempt < 5 && differ != 0; ++attempt) {
-        QTest::qWait(200);
-        const QJsonObject r = call(QStringLiteral("screenshot_active_window"));
-        QVERIFY(!isError(r));
-        const QImage mine = imageOf(r).convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(mine.size(), fg.rect.size());
-        QByteArray png;
-        QVERIFY(test::runProgram(QStringLiteral("import"),
-                                 {"-window", "root", "-crop",
-                                  QStringLiteral("%1x%2+%3+%4").arg(fg.rect.width()).arg(fg.rect.height())
-                                      .arg(fg.rect.x()).arg(fg.rect.y()),
-                                  "png:-"},
-                                 &png) == 0);
-        const QImage ref = QImage::fromData(png).convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(ref.size(), mine.size());
-        differ = 0;
-        for (int y = 0; y < ref.height(); ++y)
-            for (int x = 0; x < ref.width(); ++x)
-                differ += mine.pixel(x, y) != ref.pixel(x, y);
-    }
+    QString error;
+    QSize mineSize;
+    QSize refSize;
+    QTest::qWaitFor(
+        [&] {
+            const QJsonObject r = call(QStringLiteral("screenshot_active_window"));
+            if (isError(r)) {
+                error = firstText(r);
+                return true;
+            }
+            const QImage mine = imageOf(r).convertToFormat(QImage::Format_RGB32);
+            mineSize = mine.size();
+            QByteArray png;
+            test::runProgram(QStringLiteral("import"),
+                             {"-window", "root", "-crop",
+                              QStringLiteral("%1x%2+%3+%4").arg(fg.rect.width()).arg(fg.rect.height())
+                                  .arg(fg.rect.x()).arg(fg.rect.y()),
+                              "png:-"},
+                             &png);
+            const QImage ref = QImage::fromData(png).convertToFormat(QImage::Format_RGB32);
+            refSize = ref.size();
+            if (mineSize != fg.rect.size() || refSize != mineSize)
+                return true;
+            differ = 0;
+            for (int y = 0; y < ref.height(); ++y)
+                for (int x = 0; x < ref.width(); ++x)
+                    differ += mine.pixel(x, y) != ref.pixel(x, y);
+            return differ == 0;
+        },
+        test::scaledMs(15000));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(mineSize, fg.rect.size());
+    QCOMPARE(refSize, mineSize);
     QCOMPARE(differ, 0);
     xterm.kill();
     xterm.waitForFinished();
@@ -921,14 +931,18 @@ void TestMcpWindowTools::realClickAndWheelOnXev()
         xev.readAllStandardOutput();
         const QJsonObject w = call(QStringLiteral("scroll"), {{"dy", dy}, {"x", 100}, {"y", 100}, {"origin", "active_window"}});
         QVERIFY2(!isError(w), qPrintable(firstText(w)));
-        QTRY_VERIFY_WITH_TIMEOUT((events += xev.readAllStandardOutput()).count("ButtonRelease event") >= pairs, 5000);
-        QTest::qWait(200);
-        events += xev.readAllStandardOutput();
-        QCOMPARE(events.count("ButtonPress event"), pairs);
-        QCOMPARE(events.count(QByteArray("button ") + button + ","), 2 * pairs);
         QByteArray loc;
         test::runProgram(QStringLiteral("xdotool"), {"getmouselocation"}, &loc);
         QVERIFY2(loc.startsWith("x:5 y:7 "), loc.constData());
+        // A middle click sent to the window after the tool returned comes
+        // behind every notch the tool made: once xev shows it, nothing of
+        // the wheel is still on its way.
+        QCOMPARE(test::runProgram(QStringLiteral("xdotool"), {"click", "--window", QString::number(id), "2"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT((events += xev.readAllStandardOutput()).contains("button 2,"), test::windowWaitMs());
+        events.truncate(events.indexOf("button 2,"));
+        events.truncate(events.lastIndexOf("ButtonPress event"));
+        QCOMPARE(events.count("ButtonPress event"), pairs);
+        QCOMPARE(events.count(QByteArray("button ") + button + ","), 2 * pairs);
     };
     wheel(-240, "5", 2);
     wheel(5000, "4", 10);

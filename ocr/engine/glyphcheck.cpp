@@ -1,0 +1,381 @@
+#include "ocr/engine/glyphcheck.h"
+
+#include "ocr/engine/textfix.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <tuple>
+
+namespace tessary::ocrengine {
+
+namespace {
+
+// A drawing this far from the picture's ink or more is not the glyph drawn
+// there (a share of the ink of both that differs); a right reading's is
+// well under it, a few hundredths where face and size are the picture's.
+constexpr double kDrawn = 0.2;
+// How much closer a proposed ideograph's drawing must be than the read one's.
+constexpr double kCloser = 0.5;
+// The line's ideographs whose drawings measure its face and size.
+constexpr int kMeasured = 4;
+// The sizes tried about the line's ink height, in pixels either way.
+constexpr int kSizeReach = 4;
+// The ideographs to each side whose drawings a proposed one may not be.
+constexpr size_t kNear = 2;
+// Glyph drawings kept per reading thread before the cache starts afresh.
+constexpr size_t kCachedGlyphs = 20000;
+
+// Ink, 0 blank .. 1 ink, in a box of w by h.
+struct Ink {
+    int w = 0, h = 0;
+    std::vector<float> v;
+};
+
+Ink cropped(const std::vector<float>& v, int w, int h)
+{
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (v[size_t(y * w + x)] > 0.3f) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    Ink out;
+    if (x1 < 0)
+        return out;
+    out.w = x1 - x0 + 1;
+    out.h = y1 - y0 + 1;
+    out.v.resize(size_t(out.w * out.h));
+    for (int y = 0; y < out.h; ++y)
+        std::copy_n(v.begin() + (y + y0) * w + x0, out.w, out.v.begin() + y * out.w);
+    return out;
+}
+
+// The faces of Simplified Chinese installed here, regular weight, one per
+// family (a family's monospace kin draws the same ideographs).
+std::vector<std::pair<QByteArray, int>> chineseFaces()
+{
+    std::vector<std::pair<QByteArray, int>> out;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config)
+        return out;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(":lang=zh-cn:outline=true"));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_WEIGHT, FC_SLANT, nullptr);
+    FcFontSet* set = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
+    std::set<QString> families;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8* file = nullptr;
+        FcChar8* family = nullptr;
+        int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
+            FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch)
+            continue;
+        FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+        FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
+        QString name = QString::fromUtf8(reinterpret_cast<const char*>(family));
+        // Faces made for other regions draw some ideographs otherwise.
+        if (name.endsWith(QLatin1String(" JP")) || name.endsWith(QLatin1String(" KR")) ||
+            name.endsWith(QLatin1String(" TC")) || name.endsWith(QLatin1String(" HK")))
+            continue;
+        if (weight < FC_WEIGHT_BOOK || weight > FC_WEIGHT_MEDIUM || slant != FC_SLANT_ROMAN)
+            continue;
+        name.remove(QLatin1String(" Mono"));
+        if (!families.insert(name).second)
+            continue;
+        out.emplace_back(QByteArray(reinterpret_cast<const char*>(file)), index);
+    }
+    if (set)
+        FcFontSetDestroy(set);
+    if (objects)
+        FcObjectSetDestroy(objects);
+    if (pattern)
+        FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+const std::vector<std::pair<QByteArray, int>>& faceFiles()
+{
+    static const std::vector<std::pair<QByteArray, int>> files = chineseFaces();
+    return files;
+}
+
+// Each reading thread draws with faces of its own: FreeType's are not
+// shared between threads. They are opened on the first line checked.
+class Drawer {
+public:
+    Drawer()
+    {
+        if (FT_Init_FreeType(&m_library) != 0) {
+            m_library = nullptr;
+            return;
+        }
+        for (const auto& [file, index] : faceFiles()) {
+            FT_Face face = nullptr;
+            if (FT_New_Face(m_library, file.constData(), index, &face) == 0)
+                m_faces.push_back(face);
+        }
+    }
+    ~Drawer()
+    {
+        for (FT_Face f : m_faces)
+            FT_Done_Face(f);
+        if (m_library)
+            FT_Done_FreeType(m_library);
+    }
+    Drawer(const Drawer&) = delete;
+    Drawer& operator=(const Drawer&) = delete;
+
+    int faces() const { return int(m_faces.size()); }
+
+    const Ink& glyph(int face, int size, uint code)
+    {
+        const auto key = std::make_tuple(face, size, code);
+        const auto it = m_cache.find(key);
+        if (it != m_cache.end())
+            return it->second;
+        if (m_cache.size() >= kCachedGlyphs)
+            m_cache.clear();
+        Ink& out = m_cache[key];
+        FT_Face f = m_faces[size_t(face)];
+        if (FT_Get_Char_Index(f, code) == 0 || FT_Set_Pixel_Sizes(f, 0, FT_UInt(size)) != 0 ||
+            FT_Load_Char(f, code, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0 || !f->glyph->bitmap.buffer)
+            return out;
+        const FT_Bitmap& bm = f->glyph->bitmap;
+        std::vector<float> v(size_t(bm.width) * bm.rows);
+        for (uint y = 0; y < bm.rows; ++y) {
+            for (uint x = 0; x < bm.width; ++x)
+                v[size_t(y) * bm.width + x] = bm.buffer[int(y) * bm.pitch + int(x)] / 255.0f;
+        }
+        out = cropped(v, int(bm.width), int(bm.rows));
+        return out;
+    }
+
+private:
+    FT_Library m_library = nullptr;
+    std::vector<FT_Face> m_faces;
+    std::map<std::tuple<int, int, uint>, Ink> m_cache;
+};
+
+Drawer& drawer()
+{
+    thread_local std::unique_ptr<Drawer> d = std::make_unique<Drawer>();
+    return *d;
+}
+
+// The line's ink over its box and a margin, light or dark text alike.
+struct LineInk {
+    int x0 = 0, y0 = 0, w = 0, h = 0;
+    std::vector<float> v;
+    float at(int x, int y) const
+    {
+        x -= x0;
+        y -= y0;
+        return x >= 0 && y >= 0 && x < w && y < h ? v[size_t(y * w + x)] : 0.0f;
+    }
+};
+
+LineInk lineInk(const Gray& image, const Box& box)
+{
+    LineInk out;
+    const int m = kSizeReach;
+    out.x0 = std::max(0, box.left - m);
+    out.y0 = std::max(0, box.top - m);
+    const int x1 = std::min(image.width - 1, box.right + m), y1 = std::min(image.height - 1, box.bottom + m);
+    out.w = x1 - out.x0 + 1;
+    out.h = y1 - out.y0 + 1;
+    if (out.w <= 0 || out.h <= 0)
+        return out;
+    std::vector<int> px;
+    px.reserve(size_t(out.w * out.h));
+    for (int y = out.y0; y <= y1; ++y) {
+        for (int x = out.x0; x <= x1; ++x)
+            px.push_back(image.at(x, y));
+    }
+    std::vector<int> sorted = px;
+    std::sort(sorted.begin(), sorted.end());
+    const int lo = sorted[sorted.size() / 50], hi = sorted[sorted.size() * 49 / 50];
+    const int median = sorted[sorted.size() / 2];
+    // The background is most of the box: the end the median stands near.
+    const bool lightBack = hi - median < median - lo;
+    const float range = float(std::max(1, hi - lo));
+    out.v.resize(px.size());
+    for (size_t i = 0; i < px.size(); ++i)
+        out.v[i] = std::clamp(float(lightBack ? hi - px[i] : px[i] - lo) / range, 0.0f, 1.0f);
+    return out;
+}
+
+// How far a glyph's drawing is from the line's ink where it matches best
+// about the columns of `span` of the box: within two thirds of its width,
+// as the model's columns drift where the picture's gaps were narrowed. The
+// ink is weighed over a square of `side` at least about the glyph, so a
+// glyph of few strokes ("一") is not taken for a part of a denser one.
+double distance(const LineInk& ink, const Box& box, const std::pair<double, double>& span, const Ink& g, int side)
+{
+    if (g.v.empty() || ink.v.empty())
+        return 1;
+    const int w = std::max(g.w + 2, side), h = std::max(g.h + 2, side);
+    const int gx = (w - g.w) / 2, gy = (h - g.h) / 2;
+    const int cx = int(std::lround(box.left + (span.first + span.second) / 2)) - w / 2;
+    const int cy = int(std::lround((box.top + box.bottom) / 2.0)) - h / 2;
+    const int sx = std::max(3, g.w * 2 / 3), sy = std::max(2, g.h / 6);
+    double best = 1;
+    for (int oy = cy - sy; oy <= cy + sy; ++oy) {
+        for (int ox = cx - sx; ox <= cx + sx; ++ox) {
+            double diff = 0, sum = 0;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const int u = x - gx, t = y - gy;
+                    const float vg = u >= 0 && t >= 0 && u < g.w && t < g.h ? g.v[size_t(t * g.w + u)] : 0.0f;
+                    const float vi = ink.at(ox + x, oy + y);
+                    diff += std::fabs(vg - vi);
+                    sum += vg + vi;
+                }
+            }
+            if (sum > 0)
+                best = std::min(best, diff / sum);
+        }
+    }
+    return best;
+}
+
+std::mutex g_wordsLock;
+QString g_wordsFile;
+
+const WordPairs& checkWords()
+{
+    static std::once_flag once;
+    static WordPairs pairs;
+    std::call_once(once, [] {
+        QString path;
+        {
+            std::lock_guard<std::mutex> g(g_wordsLock);
+            path = g_wordsFile;
+        }
+        QFile f(path);
+        if (!path.isEmpty() && f.open(QIODevice::ReadOnly))
+            pairs = wordPairsOf(f.readAll());
+    });
+    return pairs;
+}
+
+}  // namespace
+
+void setCheckWords(const QString& traineddata)
+{
+    std::lock_guard<std::mutex> g(g_wordsLock);
+    g_wordsFile = traineddata;
+}
+
+void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::pair<double, double>>& spans,
+                     QString* text)
+{
+    checkIdeographs(image, box, spans, checkWords(), text);
+}
+
+void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::pair<double, double>>& spans,
+                     const WordPairs& pairs, QString* text)
+{
+    if (pairs.empty())
+        return;
+    std::vector<int> places;
+    for (int p = 0; p < int(text->size()); ++p) {
+        if (containsIdeographs(QString(text->at(p))))
+            places.push_back(p);
+    }
+    if (places.size() != spans.size() || places.size() <= size_t(kMeasured))
+        return;
+    const auto code = [&](size_t k) { return uint(text->at(places[k]).unicode()); };
+    const auto beside = [&](size_t k, size_t j) { return j < places.size() && std::abs(places[j] - places[k]) == 1; };
+    // The ideographs that form no word with the ideographs beside them.
+    std::vector<size_t> asked;
+    for (size_t k = 0; k < places.size(); ++k) {
+        const bool before = beside(k, k - 1), after = beside(k, k + 1);
+        if ((before || after) && !(before && pairs.pairs(code(k - 1), code(k))) &&
+            !(after && pairs.pairs(code(k), code(k + 1))))
+            asked.push_back(k);
+    }
+    if (asked.empty())
+        return;
+    Drawer& d = drawer();
+    if (d.faces() == 0)
+        return;
+    const LineInk ink = lineInk(image, box);
+    const auto far = [&](size_t k, int face, int size, uint c) {
+        return distance(ink, box, spans[k], d.glyph(face, size, c), size * 4 / 5);
+    };
+    // The face and size that draw the line's other ideographs best.
+    int face = -1, size = 0;
+    double fit = 1;
+    const int height = box.height();
+    for (int f = 0; f < d.faces(); ++f) {
+        for (int s = std::max(8, height - kSizeReach); s <= height + kSizeReach; ++s) {
+            double sum = 0;
+            int n = 0;
+            for (size_t k = 0; k < places.size() && n < kMeasured; ++k) {
+                if (std::find(asked.begin(), asked.end(), k) == asked.end()) {
+                    sum += far(k, f, s, code(k));
+                    ++n;
+                }
+            }
+            if (n > 0 && sum / n < fit) {
+                fit = sum / n;
+                face = f;
+                size = s;
+            }
+        }
+    }
+    if (face < 0)
+        return;
+    for (size_t k : asked) {
+        const double read = far(k, face, size, code(k));
+        if (read < kDrawn)
+            continue;
+        std::set<uint> proposed;
+        if (beside(k, k - 1)) {
+            const auto it = pairs.after.constFind(code(k - 1));
+            if (it != pairs.after.constEnd())
+                proposed.insert(it->begin(), it->end());
+        }
+        if (beside(k, k + 1)) {
+            const auto it = pairs.before.constFind(code(k + 1));
+            if (it != pairs.before.constEnd())
+                proposed.insert(it->begin(), it->end());
+        }
+        // Not the drawing of an ideograph near it, which the search about
+        // its columns may find.
+        for (size_t j = k >= kNear ? k - kNear : 0; j <= k + kNear && j < places.size(); ++j)
+            proposed.erase(code(j));
+        uint best = 0;
+        double closest = kDrawn;
+        for (uint c : proposed) {
+            if (c > 0xFFFF)
+                continue;
+            const double dc = far(k, face, size, c);
+            if (dc < closest) {
+                closest = dc;
+                best = c;
+            }
+        }
+        if (best && closest < kCloser * read)
+            (*text)[places[k]] = QChar(char16_t(best));
+    }
+}
+
+}  // namespace tessary::ocrengine

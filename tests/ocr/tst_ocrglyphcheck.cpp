@@ -1,0 +1,219 @@
+// The engine's check of a line's ideographs against their drawings: an
+// ideograph read that forms no word with its neighbours gives way to one
+// that does where the faces installed here draw that one as the picture
+// shows it and the read one otherwise, and only there; and the word pairs
+// come from the model's own word list, as Tesseract's traineddata holds it.
+
+#include "ocr/engine/glyphcheck.h"
+#include "ocr/engine/screentext.h"
+#include "ocr/engine/wordpairs.h"
+#include "tests/support/testenv.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace tessary::ocrengine;
+
+namespace {
+
+// A line painted as a screen shows it, with the columns each of its
+// ideographs spans in the line's box.
+struct Painted {
+    Gray image;
+    Box box;
+    std::vector<std::pair<double, double>> spans;
+};
+
+Painted paint(const QString& text, const QString& family, int px)
+{
+    QImage image(40 + px * int(text.size()) * 2, px * 3, QImage::Format_Grayscale8);
+    image.fill(255);
+    QFont font(family);
+    font.setPixelSize(px);
+    const QFontMetricsF metrics(font);
+    std::vector<std::pair<double, double>> columns;
+    {
+        QPainter p(&image);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPointF(20, px * 2), text);
+    }
+    for (int i = 0; i < text.size(); ++i) {
+        const double from = 20 + metrics.horizontalAdvance(text.left(i));
+        columns.emplace_back(from, from + metrics.horizontalAdvance(text.mid(i, 1)));
+    }
+    Painted out;
+    out.image.width = image.width();
+    out.image.height = image.height();
+    out.image.pixels.resize(size_t(image.width()) * size_t(image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        std::copy_n(image.constScanLine(y), image.width(), out.image.pixels.data() + size_t(y) * size_t(image.width()));
+    const std::vector<TextLine> lines = findLines(out.image);
+    if (lines.size() == 1)
+        out.box = lines.front().box;
+    for (const auto& c : columns)
+        out.spans.emplace_back(c.first - out.box.left, c.second - out.box.left);
+    return out;
+}
+
+WordPairs pairsOf(const QStringList& words)
+{
+    WordPairs out;
+    for (const QString& w : words) {
+        for (int i = 0; i + 1 < w.size(); ++i)
+            out.after[w.at(i).unicode()].push_back(w.at(i + 1).unicode());
+    }
+    for (auto it = out.after.begin(); it != out.after.end(); ++it) {
+        std::sort(it->begin(), it->end());
+        for (uint second : *it)
+            out.before[second].push_back(it.key());
+    }
+    for (auto it = out.before.begin(); it != out.before.end(); ++it)
+        std::sort(it->begin(), it->end());
+    return out;
+}
+
+// A traineddata of the model's layout holding only a word list of `words`
+// over the charset `letters` (its first, id 0, is no letter), each word a
+// path of its own from the root.
+QByteArray traineddata(const QString& letters, const QStringList& words)
+{
+    QByteArray charset = QByteArray::number(letters.size() + 1) + "\nNULL 0 Common 0\n";
+    for (QChar c : letters)
+        charset += QString(c).toUtf8() + " 0 0,255,0,255 Han 0 0 0 x\n";
+    int bits = 0;
+    while ((1 << bits) < letters.size() + 1)
+        ++bits;
+    std::vector<uint64_t> edges;
+    // The root's edges first, then each word's later letters, a node each.
+    std::vector<uint64_t> root;
+    uint64_t next = words.size();
+    for (int w = 0; w < words.size(); ++w) {
+        const QString word = words[w];
+        root.push_back(uint64_t(letters.indexOf(word[0]) + 1) | (uint64_t(w + 1 == words.size()) << bits) |
+                       (uint64_t(word.size() == 1) << (bits + 2)) | (word.size() > 1 ? next << (bits + 3) : 0));
+        next += uint64_t(word.size() - 1);
+    }
+    edges = root;
+    for (const QString& word : words) {
+        for (int i = 1; i < word.size(); ++i) {
+            const bool end = i + 1 == word.size();
+            edges.push_back(uint64_t(letters.indexOf(word[i]) + 1) | (uint64_t(1) << bits) |
+                            (uint64_t(end) << (bits + 2)) | (end ? 0 : uint64_t(edges.size() + 1) << (bits + 3)));
+        }
+    }
+    QByteArray graph;
+    const int16_t magic = 42;
+    const int32_t size = int32_t(letters.size() + 1), count = int32_t(edges.size());
+    graph.append(reinterpret_cast<const char*>(&magic), 2);
+    graph.append(reinterpret_cast<const char*>(&size), 4);
+    graph.append(reinterpret_cast<const char*>(&count), 4);
+    graph.append(reinterpret_cast<const char*>(edges.data()), qsizetype(edges.size() * 8));
+    const int32_t entries = 24;
+    std::vector<int64_t> offsets(entries, -1);
+    const int64_t start = 4 + 8 * entries;
+    offsets[19] = start;
+    offsets[21] = start + graph.size();
+    QByteArray out(reinterpret_cast<const char*>(&entries), 4);
+    out.append(reinterpret_cast<const char*>(offsets.data()), 8 * entries);
+    return out + graph + charset;
+}
+
+bool installed(const QString& family)
+{
+    return QFontDatabase::families().contains(family);
+}
+
+}  // namespace
+
+class TestOcrGlyphCheck : public QObject {
+    Q_OBJECT
+private slots:
+    void wordPairsOfTheModelsList_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("pair");
+        QTest::addColumn<bool>("pairs");
+        const QByteArray list = traineddata(QStringLiteral("替换文件列出"), {QStringLiteral("替换"), QStringLiteral("文件"),
+                                                                              QStringLiteral("列出文件")});
+        QTest::newRow("a word's pair") << list << QStringLiteral("替换") << true;
+        QTest::newRow("a longer word's inner pair") << list << QStringLiteral("出文") << true;
+        QTest::newRow("ideographs of no word together") << list << QStringLiteral("换文") << false;
+        QTest::newRow("a pair turned round") << list << QStringLiteral("换替") << false;
+        QTest::newRow("a file cut short") << list.left(list.size() / 2) << QStringLiteral("替换") << false;
+        QTest::newRow("no word list") << list.left(4 + 8 * 24) << QStringLiteral("替换") << false;
+        QTest::newRow("not a traineddata") << QByteArray("hello") << QStringLiteral("替换") << false;
+    }
+    void wordPairsOfTheModelsList()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, pair);
+        QFETCH(bool, pairs);
+        QCOMPARE(wordPairsOf(data).pairs(pair.at(0).unicode(), pair.at(1).unicode()), pairs);
+    }
+
+    // The Chinese model Tesseract ships reads as Tesseract's own tools do.
+    void wordPairsOfTheShippedModel()
+    {
+        QFile f(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/chi_sim.traineddata"));
+        if (!f.open(QIODevice::ReadOnly))
+            QSKIP("no chi_sim.traineddata installed");
+        const WordPairs pairs = wordPairsOf(f.readAll());
+        QVERIFY(pairs.pairs(QChar(u'替').unicode(), QChar(u'换').unicode()));
+        QVERIFY(pairs.pairs(QChar(u'书').unicode(), QChar(u'写').unicode()));
+        QVERIFY(!pairs.pairs(QChar(u'蔡').unicode(), QChar(u'换').unicode()));
+        QVERIFY(pairs.after.size() > 1000);
+    }
+
+    void ideographsByTheirDrawing_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QString>("drawn");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("expected");
+        const QStringList faces{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")};
+        for (const QString& face : faces) {
+            for (int px : {16, 20}) {
+                const QByteArray at = (face + QLatin1Char(' ') + QString::number(px)).toUtf8();
+                QTest::newRow(("a sure misread, " + at).constData())
+                    << face << px << QStringLiteral("列出替换的文件") << QStringLiteral("列出蔡换的文件")
+                    << QStringLiteral("列出替换的文件");
+                QTest::newRow(("a right reading, " + at).constData())
+                    << face << px << QStringLiteral("列出替换的文件") << QStringLiteral("列出替换的文件")
+                    << QStringLiteral("列出替换的文件");
+                // No pair of the word list is drawn: the reading stands.
+                QTest::newRow(("no word drawn, " + at).constData())
+                    << face << px << QStringLiteral("列出蔡换的文件") << QStringLiteral("列出蔡换的文件")
+                    << QStringLiteral("列出蔡换的文件");
+            }
+        }
+    }
+    void ideographsByTheirDrawing()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QString, drawn);
+        QFETCH(QString, read);
+        QFETCH(QString, expected);
+        if (!installed(family))
+            QSKIP("face not installed");
+        const Painted line = paint(drawn, family, px);
+        QVERIFY(line.box.width() > px);
+        const WordPairs pairs = pairsOf({QStringLiteral("替换"), QStringLiteral("文件"), QStringLiteral("列出")});
+        QString text = read;
+        checkIdeographs(line.image, line.box, line.spans, pairs, &text);
+        QCOMPARE(text, expected);
+    }
+};
+
+TESSARY_TEST_MAIN(TestOcrGlyphCheck)
+#include "tst_ocrglyphcheck.moc"
