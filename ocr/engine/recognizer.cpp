@@ -404,15 +404,26 @@ struct Recognizer::Worker {
         return true;
     }
 
-    // The run of ink most of which lies in each symbol's box (-1 for none),
+    // A line's recognised symbols, their places in the text, its runs of
+    // ink, the run most of which lies in each symbol's box (-1 for none)
     // and how many symbols took each run.
-    static std::vector<int> symbolRuns(const std::vector<Symbol>& symbols, const std::vector<std::array<int, 4>>& runs,
-                                       std::vector<int>* takers)
+    struct SymbolInk {
+        std::vector<Symbol> symbols;
+        std::vector<int> at, runOf, takers;
+        std::vector<std::array<int, 4>> runs;
+    };
+    static bool symbolInk(tesseract::TessBaseAPI* api, const Gray& line, const QString& text, SymbolInk* ink)
     {
-        takers->assign(runs.size(), 0);
-        std::vector<int> runOf(symbols.size(), -1);
-        for (size_t k = 0; k < symbols.size(); ++k) {
-            const Symbol& sym = symbols[k];
+        int unusedTop = 0, unusedBottom = 0;
+        ink->symbols = symbolsOf(api, &unusedTop, &unusedBottom);
+        if (!symbolPlaces(ink->symbols, text, &ink->at))
+            return false;
+        ink->runs = inkRuns(line);
+        const auto& runs = ink->runs;
+        ink->takers.assign(runs.size(), 0);
+        ink->runOf.assign(ink->symbols.size(), -1);
+        for (size_t k = 0; k < ink->symbols.size(); ++k) {
+            const Symbol& sym = ink->symbols[k];
             int best = -1, bestOverlap = 0;
             for (size_t q = 0; q < runs.size(); ++q) {
                 const int overlap = std::min(sym.r, runs[q][1]) - std::max(sym.l, runs[q][0]) + 1;
@@ -423,10 +434,10 @@ struct Recognizer::Worker {
             }
             if (best < 0 || bestOverlap * 2 < runs[size_t(best)][1] - runs[size_t(best)][0] + 1)
                 continue;
-            ++(*takers)[size_t(best)];
-            runOf[k] = best;
+            ++ink->takers[size_t(best)];
+            ink->runOf[k] = best;
         }
-        return runOf;
+        return true;
     }
 
     // Letters whose small and capital forms differ by size alone ("z" and
@@ -443,25 +454,25 @@ struct Recognizer::Worker {
         static const QString twins = QStringLiteral("SXZ");
         if (std::none_of(text->begin(), text->end(), [](QChar c) { return twins.contains(c); }))
             return;
-        int unusedTop = 0, unusedBottom = 0;
-        const std::vector<Symbol> symbols = symbolsOf(api, &unusedTop, &unusedBottom);
-        std::vector<int> at;
-        if (!symbolPlaces(symbols, *text, &at))
+        SymbolInk ink;
+        if (!symbolInk(api, line, *text, &ink))
             return;
-        const std::vector<std::array<int, 4>> runs = inkRuns(line);
-        std::vector<int> takers;
-        const std::vector<int> runOf = symbolRuns(symbols, runs, &takers);
         static const QString small = QStringLiteral("acemnoru");
         static const QString tall = QStringLiteral("ABDEHKLMNRTUbdhk");
         std::vector<int> smalls, talls;
-        const auto alone = [&](size_t k) { return runOf[k] >= 0 && takers[size_t(runOf[k])] == 1 && symbols[k].text.size() == 1; };
-        const auto height = [&](size_t k) { return runs[size_t(runOf[k])][3] - runs[size_t(runOf[k])][2] + 1; };
-        for (size_t k = 0; k < symbols.size(); ++k) {
+        const auto alone = [&](size_t k) {
+            return ink.runOf[k] >= 0 && ink.takers[size_t(ink.runOf[k])] == 1 && ink.symbols[k].text.size() == 1;
+        };
+        const auto height = [&](size_t k) {
+            const auto& r = ink.runs[size_t(ink.runOf[k])];
+            return r[3] - r[2] + 1;
+        };
+        for (size_t k = 0; k < ink.symbols.size(); ++k) {
             if (!alone(k))
                 continue;
-            if (small.contains(symbols[k].text.front()))
+            if (small.contains(ink.symbols[k].text.front()))
                 smalls.push_back(height(k));
-            else if (tall.contains(symbols[k].text.front()))
+            else if (tall.contains(ink.symbols[k].text.front()))
                 talls.push_back(height(k));
         }
         if (smalls.size() < 3 || talls.size() < 2)
@@ -469,22 +480,22 @@ struct Recognizer::Worker {
         const int xHeight = medianOf(smalls), capHeight = medianOf(talls);
         if ((capHeight - xHeight) * 6 < capHeight)
             return;
-        for (size_t k = 0; k < symbols.size(); ++k) {
-            if (!alone(k) || !twins.contains(symbols[k].text.front()))
+        for (size_t k = 0; k < ink.symbols.size(); ++k) {
+            if (!alone(k) || !twins.contains(ink.symbols[k].text.front()))
                 continue;
             // Not amid capitals ("_VALUES_H"), whatever its run shows.
             const auto capital = [&](size_t j) {
-                return j < symbols.size() && symbols[j].text.size() == 1 && symbols[j].text.front().isUpper() &&
-                       std::abs(at[j] - at[k]) == 1;
+                return j < ink.symbols.size() && ink.symbols[j].text.size() == 1 &&
+                       ink.symbols[j].text.front().isUpper() && std::abs(ink.at[j] - ink.at[k]) == 1;
             };
             if ((k > 0 && capital(k - 1)) || capital(k + 1))
                 continue;
-            const QChar c = symbols[k].text.front();
+            const QChar c = ink.symbols[k].text.front();
             const int h = height(k);
             // Nearer by a quarter of the difference: "o" and "s" overshoot.
             const int margin = (capHeight - xHeight) / 4;
             if (std::abs(h - xHeight) + margin < std::abs(h - capHeight))
-                (*text)[at[k]] = c.toLower();
+                (*text)[ink.at[k]] = c.toLower();
         }
     }
 
@@ -500,20 +511,18 @@ struct Recognizer::Worker {
         const auto stem = [](QChar c) { return c == QLatin1Char('l') || c == QLatin1Char('L') || c == QLatin1Char('1'); };
         if (std::none_of(text->begin(), text->end(), stem))
             return;
-        int unusedTop = 0, unusedBottom = 0;
-        const std::vector<Symbol> symbols = symbolsOf(api, &unusedTop, &unusedBottom);
-        std::vector<int> at;
-        if (!symbolPlaces(symbols, *text, &at))
+        SymbolInk ink;
+        if (!symbolInk(api, line, *text, &ink))
             return;
-        const std::vector<std::array<int, 4>> runs = inkRuns(line);
+        const std::vector<Symbol>& symbols = ink.symbols;
+        const std::vector<int>& at = ink.at, &runOf = ink.runOf, &takers = ink.takers;
+        const std::vector<std::array<int, 4>>& runs = ink.runs;
         struct Stem {
             size_t symbol;
             int run;
             char shape;
         };
         std::vector<Stem> stems;
-        std::vector<int> takers(runs.size(), 0);
-        const std::vector<int> runOf = symbolRuns(symbols, runs, &takers);
         for (size_t k = 0; k < symbols.size(); ++k) {
             const Symbol& sym = symbols[k];
             const int best = runOf[k];
