@@ -179,8 +179,10 @@ struct Recognizer::Worker {
             raw = recognise();
             api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
         }
-        if (!latin && !containsCjk(raw) && api->GetInitLanguagesAsString() == std::string("eng"))
+        if (!latin && !containsCjk(raw) && api->GetInitLanguagesAsString() == std::string("eng")) {
             lettersOfStems(api, line, &raw, stems);
+            casesBySize(api, line, &raw);
+        }
         if (english)
             putLostSpaces(api, line, &raw);
         {
@@ -403,6 +405,118 @@ struct Recognizer::Worker {
         return symbols;
     }
 
+    // Each symbol's place in the text, which holds them in order with
+    // spaces between words; false when one is not there.
+    static bool symbolPlaces(const std::vector<Symbol>& symbols, const QString& text, std::vector<int>* at)
+    {
+        at->clear();
+        int cursor = 0;
+        for (const Symbol& sym : symbols) {
+            while (cursor < text.size() && text.at(cursor) == QLatin1Char(' '))
+                ++cursor;
+            if (text.mid(cursor, sym.text.size()) != sym.text)
+                return false;
+            at->push_back(cursor);
+            cursor += int(sym.text.size());
+        }
+        return true;
+    }
+
+    // A line's recognised symbols, their places in the text, its runs of
+    // ink, the run most of which lies in each symbol's box (-1 for none)
+    // and how many symbols took each run.
+    struct SymbolInk {
+        std::vector<Symbol> symbols;
+        std::vector<int> at, runOf, takers;
+        std::vector<std::array<int, 4>> runs;
+    };
+    static bool symbolInk(tesseract::TessBaseAPI* api, const Gray& line, const QString& text, SymbolInk* ink)
+    {
+        int unusedTop = 0, unusedBottom = 0;
+        ink->symbols = symbolsOf(api, &unusedTop, &unusedBottom);
+        if (!symbolPlaces(ink->symbols, text, &ink->at))
+            return false;
+        ink->runs = inkRuns(line);
+        const auto& runs = ink->runs;
+        ink->takers.assign(runs.size(), 0);
+        ink->runOf.assign(ink->symbols.size(), -1);
+        for (size_t k = 0; k < ink->symbols.size(); ++k) {
+            const Symbol& sym = ink->symbols[k];
+            int best = -1, bestOverlap = 0;
+            for (size_t q = 0; q < runs.size(); ++q) {
+                const int overlap = std::min(sym.r, runs[q][1]) - std::max(sym.l, runs[q][0]) + 1;
+                if (overlap > bestOverlap) {
+                    best = int(q);
+                    bestOverlap = overlap;
+                }
+            }
+            if (best < 0 || bestOverlap * 2 < runs[size_t(best)][1] - runs[size_t(best)][0] + 1)
+                continue;
+            ++ink->takers[size_t(best)];
+            ink->runOf[k] = best;
+        }
+        return true;
+    }
+
+    // Letters whose small and capital forms differ by size alone ("z" and
+    // "Z", "s" and "S", "x" and "X"): the English model reads the small one
+    // as the capital, as in "-Z, --zero". (The round "c", "o" and the
+    // pointed "v", "w" overshoot and are left alone.) Such a capital alone on its run of ink whose height is
+    // nearer the line's x-height than its capitals' height is small; both
+    // heights measured on the line's other letters alone on their runs,
+    // and told apart by a sixth of the capitals' height or more; never one
+    // beside another capital. (A small one is left as read: the runs of
+    // letters that touch tell less.)
+    static void casesBySize(tesseract::TessBaseAPI* api, const Gray& line, QString* text)
+    {
+        static const QString twins = QStringLiteral("SXZ");
+        if (std::none_of(text->begin(), text->end(), [](QChar c) { return twins.contains(c); }))
+            return;
+        SymbolInk ink;
+        if (!symbolInk(api, line, *text, &ink))
+            return;
+        static const QString small = QStringLiteral("acemnoru");
+        static const QString tall = QStringLiteral("ABDEHKLMNRTUbdhk");
+        std::vector<int> smalls, talls;
+        const auto alone = [&](size_t k) {
+            return ink.runOf[k] >= 0 && ink.takers[size_t(ink.runOf[k])] == 1 && ink.symbols[k].text.size() == 1;
+        };
+        const auto height = [&](size_t k) {
+            const auto& r = ink.runs[size_t(ink.runOf[k])];
+            return r[3] - r[2] + 1;
+        };
+        for (size_t k = 0; k < ink.symbols.size(); ++k) {
+            if (!alone(k))
+                continue;
+            if (small.contains(ink.symbols[k].text.front()))
+                smalls.push_back(height(k));
+            else if (tall.contains(ink.symbols[k].text.front()))
+                talls.push_back(height(k));
+        }
+        if (smalls.size() < 3 || talls.size() < 2)
+            return;
+        const int xHeight = medianOf(smalls), capHeight = medianOf(talls);
+        if ((capHeight - xHeight) * 6 < capHeight)
+            return;
+        for (size_t k = 0; k < ink.symbols.size(); ++k) {
+            if (!alone(k) || !twins.contains(ink.symbols[k].text.front()))
+                continue;
+            // Not amid capitals ("_VALUES_H"), whatever its run shows.
+            const auto capital = [&](size_t j) {
+                return j < ink.symbols.size() && ink.symbols[j].text.size() == 1 &&
+                       ink.symbols[j].text.front().isUpper() && std::abs(ink.at[j] - ink.at[k]) == 1;
+            };
+            if ((k > 0 && capital(k - 1)) || capital(k + 1))
+                continue;
+            const QChar c = ink.symbols[k].text.front();
+            const int h = height(k);
+            // Nearer by a quarter of the difference: "o" and "s" overshoot.
+            const int margin = (capHeight - xHeight) / 4;
+            if (std::abs(h - xHeight) + margin < std::abs(h - capHeight))
+                (*text)[ink.at[k]] = c.toLower();
+        }
+    }
+
     // The English model reads the footed "l" of monospace faces as "L" or
     // "1", their "1" with a bar to both sides as "l" ("/dev/sdal"), and at
     // times one "l" as "lL": each "l", "L" and "1" it read, alone on its
@@ -415,43 +529,22 @@ struct Recognizer::Worker {
         const auto stem = [](QChar c) { return c == QLatin1Char('l') || c == QLatin1Char('L') || c == QLatin1Char('1'); };
         if (std::none_of(text->begin(), text->end(), stem))
             return;
-        int unusedTop = 0, unusedBottom = 0;
-        const std::vector<Symbol> symbols = symbolsOf(api, &unusedTop, &unusedBottom);
-        // Each symbol's place in the text, which holds them in order with
-        // spaces between words.
-        std::vector<int> at;
-        int cursor = 0;
-        for (const Symbol& sym : symbols) {
-            while (cursor < text->size() && text->at(cursor) == QLatin1Char(' '))
-                ++cursor;
-            if (text->mid(cursor, sym.text.size()) != sym.text)
-                return;
-            at.push_back(cursor);
-            cursor += int(sym.text.size());
-        }
-        const std::vector<std::array<int, 4>> runs = inkRuns(line);
+        SymbolInk ink;
+        if (!symbolInk(api, line, *text, &ink))
+            return;
+        const std::vector<Symbol>& symbols = ink.symbols;
+        const std::vector<int>& at = ink.at, &runOf = ink.runOf, &takers = ink.takers;
+        const std::vector<std::array<int, 4>>& runs = ink.runs;
         struct Stem {
             size_t symbol;
             int run;
             char shape;
         };
         std::vector<Stem> stems;
-        std::vector<int> takers(runs.size(), 0);
         for (size_t k = 0; k < symbols.size(); ++k) {
             const Symbol& sym = symbols[k];
-            // The run most of whose ink lies in the symbol's box.
-            int best = -1, bestOverlap = 0;
-            for (size_t q = 0; q < runs.size(); ++q) {
-                const int overlap = std::min(sym.r, runs[q][1]) - std::max(sym.l, runs[q][0]) + 1;
-                if (overlap > bestOverlap) {
-                    best = int(q);
-                    bestOverlap = overlap;
-                }
-            }
-            if (best < 0 || bestOverlap * 2 < runs[size_t(best)][1] - runs[size_t(best)][0] + 1)
-                continue;
-            ++takers[size_t(best)];
-            if (sym.text.size() == 1 && stem(sym.text.front()))
+            const int best = runOf[k];
+            if (best >= 0 && sym.text.size() == 1 && stem(sym.text.front()))
                 stems.push_back({k, best, stemShape(line, runs[size_t(best)])});
         }
         bool footed = false;
@@ -1237,8 +1330,10 @@ struct Recognizer::Worker {
                 again = utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
                 confidence = again.isEmpty() ? -1 : latin->MeanTextConf();
             }
-            if (!again.isEmpty())
+            if (!again.isEmpty()) {
                 lettersOfStems(latin, line, &again, stems);
+                casesBySize(latin, line, &again);
+            }
             const bool ascii = std::all_of(again.begin(), again.end(),
                                            [](QChar c) { return c.unicode() < 0x80 || isCurlyQuote(c); });
             const int from = at[i];

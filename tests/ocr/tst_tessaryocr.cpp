@@ -187,6 +187,7 @@ private Q_SLOTS:
     // full-width commas and semicolons after Latin words, and half-width
     // ones after Chinese with a space before the Latin after them; short
     // labels of dense or thin ideographs, and those English reads as
+    // capitals; the rings of small full stops and small letters read as
     // capitals.
     void readsTheCorpusPage_data()
     {
@@ -258,6 +259,11 @@ private Q_SLOTS:
         // black and white, and ideographs the English model read as
         // capitals came to 80 %.
         QTest::newRow("short labels by their shapes") << QStringLiteral("shapes.page") << 0.0;
+        // 191 characters: one wrong is 0.52 %. The "内置" read as "内和导"
+        // and the "值" read as "住" at 12 and 13 px stay; each full stop's
+        // ring read as a comma or a Latin full stop, or an option's "z"
+        // read as "Z", is one more.
+        QTest::newRow("full stops and small capitals") << QStringLiteral("stops.page") << 0.02;
     }
     void readsTheCorpusPage()
     {
