@@ -264,7 +264,7 @@ QPushButton* ControlCenter::makeActionCard(IconFactory::Kind kind, const QString
         key->setReach(ui::KeyReach::Global, reachedAt);
         layout->addWidget(key);
         // The keys the user set in the settings, followed when changed there.
-        hotkeysettings::follow(hotkey, card, [this, card, key, reachedAt](const QString& keys) {
+        hotkeysettings::follow(hotkey, card, [card, key, reachedAt](const QString& keys) {
             key->setText(keys);
             card->setToolTip(key->isMuted() && !keys.isEmpty() ? ui::mutedKeyNote(keys, reachedAt) : QString());
             // What a screen reader says after the title: the key, or why it
