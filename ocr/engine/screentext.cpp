@@ -1599,6 +1599,14 @@ int colonAtStart(int after, int pitch)
 {
     return after * 20 >= pitch * 9 ? 1 : after * 5 < pitch ? 0 : -1;
 }
+
+// A run of ink shaped as an ideograph's square: nearly as tall as the
+// line's tallest, and about as wide as it is tall.
+bool squareRun(const std::array<int, 4>& r, int tall)
+{
+    const int w = r[1] - r[0] + 1, h = r[3] - r[2] + 1;
+    return h * 10 >= tall * 7 && w * 10 >= h * 7 && w * 10 <= h * 13;
+}
 }  // namespace
 
 std::vector<int> colonWidths(const Gray& line)
@@ -1609,10 +1617,7 @@ std::vector<int> colonWidths(const Gray& line)
         return {};
     // The advance of the line's ideographs and the blank between two of
     // them, on neighbouring runs shaped as ideographs' squares.
-    const auto square = [&](const std::array<int, 4>& r) {
-        const int w = r[1] - r[0] + 1, h = r[3] - r[2] + 1;
-        return h * 10 >= tall * 7 && w * 10 >= h * 7 && w * 10 <= h * 13;
-    };
+    const auto square = [tall](const std::array<int, 4>& r) { return squareRun(r, tall); };
     std::vector<int> pitches, blanks;
     for (size_t q = 0; q + 1 < runs.size(); ++q) {
         const int d = runs[q + 1][0] - runs[q][0];
@@ -1666,10 +1671,7 @@ std::vector<int> stopShapes(const Gray& line)
     if (tall < 8)
         return {};
     // The square and the baseline of the line's ideographs.
-    const auto square = [&](const std::array<int, 4>& r) {
-        const int w = r[1] - r[0] + 1, h = r[3] - r[2] + 1;
-        return h * 10 >= tall * 7 && w * 10 >= h * 7 && w * 10 <= h * 13;
-    };
+    const auto square = [tall](const std::array<int, 4>& r) { return squareRun(r, tall); };
     std::vector<int> heights, bottoms;
     for (const auto& r : runs) {
         if (square(r)) {
