@@ -164,9 +164,24 @@ public:
             FT_Load_Char(f, code, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0 || !f->glyph->bitmap.buffer)
             return out;
         const FT_Bitmap& bm = f->glyph->bitmap;
+        // A face's own bitmaps (the small sizes some Chinese faces carry)
+        // come one bit a pixel, eight to a byte; outlines rendered come a
+        // byte a pixel. Each row holds |pitch| bytes.
+        const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
+        if ((!mono && bm.pixel_mode != FT_PIXEL_MODE_GRAY) || bm.pitch <= 0 ||
+            size_t(bm.pitch) < (mono ? (size_t(bm.width) + 7) / 8 : size_t(bm.width)))
+            return out;
         std::vector<uint8_t> v(size_t(bm.width) * bm.rows);
-        for (uint y = 0; y < bm.rows; ++y)
-            std::copy_n(bm.buffer + int(y) * bm.pitch, bm.width, v.begin() + long(y * bm.width));
+        for (uint y = 0; y < bm.rows; ++y) {
+            const unsigned char* row = bm.buffer + size_t(y) * size_t(bm.pitch);
+            uint8_t* to = v.data() + size_t(y) * bm.width;
+            if (!mono) {
+                std::copy_n(row, bm.width, to);
+                continue;
+            }
+            for (uint x = 0; x < bm.width; ++x)
+                to[x] = (row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
+        }
         out = cropped(v, int(bm.width), int(bm.rows));
         return out;
     }

@@ -498,15 +498,17 @@ void TestStartModes::noTrayShowsTheBoxAndExitsOne()
     Instance lonely({}, {QStringLiteral("DISPLAY=") + display,
                          QStringLiteral("XDG_RUNTIME_DIR=") + dir.path()});
     // The box appears; a user dismisses it with Enter.
+    // (up to 30 s for the box, stretched as the suite's bounds are: the
+    // program starts on a busy machine)
+    const int looks = test::scaledMs(30000) / 100;
     const QString script = QStringLiteral(
-        "for i in $(seq 1 300); do w=$(xdotool search --name '^Tessary$' 2>/dev/null | head -n1); "
+        "for i in $(seq 1 %1); do w=$(xdotool search --name '^Tessary$' 2>/dev/null | head -n1); "
         "[ -n \"$w\" ] && break; sleep 0.1; done; [ -n \"$w\" ] || exit 3; "
-        "xdotool windowfocus --sync $w; sleep 0.3; xdotool key Return");
-    // (up to 30 s for the box: the program starts on a busy machine)
+        "xdotool windowfocus --sync $w; sleep 0.3; xdotool key Return").arg(looks);
     const int rc = test::runProgram(QStringLiteral("sh"), {QStringLiteral("-c"), script}, nullptr,
-                                    nullptr, 60000, {QStringLiteral("DISPLAY=") + display});
+                                    nullptr, test::scaledMs(60000), {QStringLiteral("DISPLAY=") + display});
     QCOMPARE(rc, 0);
-    QVERIFY(lonely.process().waitForFinished(10000));
+    QVERIFY(lonely.process().waitForFinished(test::scaledMs(10000)));
     QCOMPARE(lonely.process().exitCode(), 1);
     xvfb.terminate();
     xvfb.waitForFinished(3000);
