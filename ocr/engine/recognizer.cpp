@@ -1084,6 +1084,25 @@ struct Recognizer::Worker {
         *text = out + text->mid(copied);
     }
 
+    // A semicolon the picture told a colon (semicolonsAsColons) is the
+    // same mark in the words the model read: one text for finding both.
+    static QString colonsForSemicolons(QString text)
+    {
+        return text.replace(QLatin1Char(';'), QLatin1Char(':'));
+    }
+
+    // Whether the English reading of words [i, j) keeps the colons the
+    // picture told where the Chinese model read semicolons: read alone, a
+    // colon beside a mark may come out as letters ("*：" as "ws").
+    template <typename Words>
+    static bool keepsToldColons(const Words& words, size_t i, size_t j, const QString& run, const QString& again)
+    {
+        long semicolons = 0;
+        for (size_t k = i; k < j; ++k)
+            semicolons += words[k].text.count(QLatin1Char(';'));
+        return semicolons <= run.count(QLatin1Char(';')) || again.count(QLatin1Char(':')) >= run.count(QLatin1Char(':'));
+    }
+
     // Each word's place in the line's text, found in order; false when one
     // is not there (later steps changed the text).
     template <typename Words>
@@ -1091,8 +1110,9 @@ struct Recognizer::Worker {
     {
         at->assign(words.size(), -1);
         int cursor = 0;
+        const QString marks = colonsForSemicolons(text);
         for (size_t k = 0; k < words.size(); ++k) {
-            const int found = text.indexOf(words[k].text, cursor);
+            const int found = marks.indexOf(colonsForSemicolons(words[k].text), cursor);
             if (found < 0)
                 return false;
             (*at)[k] = found;
@@ -1377,7 +1397,8 @@ struct Recognizer::Worker {
             const QString run = text->mid(from, to - from);
             dropNeighbourMark(*text, to, &again);
             dropPieceOfNext(*text, to, run, &again);
-            if (!again.isEmpty() && ascii && confidence >= runConfidence && sameRun(run, again)) {
+            if (!again.isEmpty() && ascii && confidence >= runConfidence && sameRun(run, again) &&
+                keepsToldColons(words, i, j, run, again)) {
                 out += text->mid(copied, from - copied) + again;
                 copied = to;
             } else if (const QString cased = lettersOfL(run, again); cased != run) {
