@@ -125,8 +125,16 @@ QWidget* RecordPanel::buildStartCard()
     gainRow->addControl(unit);
     settings->addWidget(gainRow);
 
-    row->addWidget(buildStartBox(), 0);
-    ui::besideOrUnder(holder, row, Qt::AlignHCenter);
+    // Centred in a line of its own, so that under the settings its wrapped
+    // hint is measured at the box's own width, not the card's.
+    auto* boxLine = new QWidget(holder);
+    auto* centred = new QHBoxLayout(boxLine);
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->addStretch(1);
+    centred->addWidget(buildStartBox());
+    centred->addStretch(1);
+    row->addWidget(boxLine, 0);
+    ui::besideOrUnder(holder, row, Qt::Alignment());
     return card;
 }
 

@@ -265,7 +265,12 @@ ui::Card* McpPanel::buildStatusCard()
     right->addLayout(buttons);
     right->addStretch(1);
     side->addLayout(right);
-    ui::besideOrUnder(sideHolder, side, Qt::AlignLeft, [middle] { return middle->sizeHint().width(); });
+    ui::besideOrUnder(sideHolder, side, Qt::AlignLeft, [chips] {
+        int line = 0;
+        for (int i = 0; i < chips->count(); ++i)
+            line += chips->itemAt(i)->sizeHint().width() + (i > 0 ? chips->horizontalSpacing() : 0);
+        return line;
+    });
     card->body()->addLayout(row);
 
     connect(openDir, &QPushButton::clicked, this, [this] {
