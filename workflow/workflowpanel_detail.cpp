@@ -166,6 +166,10 @@ void WorkflowPanel::buildRightDetail()
     header->setSectionResizeMode(2, QHeaderView::Interactive);
     header->setSectionResizeMode(3, QHeaderView::Stretch);
     m_stepTable->viewport()->installEventFilter(this);
+    // Its head and two steps at least: where the pane is shorter, the pane
+    // scrolls rather than the table shrink to a sliver.
+    m_stepTable->setMinimumHeight(header->sizeHint().height() + 2 * m_stepTable->verticalHeader()->defaultSectionSize() +
+                                  2 * m_stepTable->frameWidth());
     col->addWidget(m_stepTable, 1);
 
     // The step buttons, then saving: on one line while they fit, else
