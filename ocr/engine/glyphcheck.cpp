@@ -38,7 +38,7 @@ constexpr double kLineDrawn = 0.4;
 constexpr int kSizeReach = 4;
 // The ideographs to each side whose drawings a proposed one may not be.
 constexpr size_t kNear = 2;
-// Glyph drawings kept per reading thread before the cache starts afresh.
+// Glyph drawings kept per drawer before its cache starts afresh.
 constexpr size_t kCachedGlyphs = 8000;
 
 // A glyph's ink, 0 blank .. 255 ink, in a box of w by h.
@@ -122,7 +122,7 @@ const std::vector<std::pair<QByteArray, int>>& faceFiles()
     return files;
 }
 
-// Each reading thread draws with faces of its own: FreeType's are not
+// A drawer is used by one thread at a time: FreeType's faces are not
 // shared between threads. They are opened on the first line checked.
 class Drawer {
 public:
@@ -192,11 +192,55 @@ private:
     std::map<std::tuple<int, int, uint>, Ink> m_cache;
 };
 
-Drawer& drawer()
-{
-    thread_local std::unique_ptr<Drawer> d = std::make_unique<Drawer>();
-    return *d;
-}
+// The drawers, their faces opened and glyphs drawn, kept for the process's
+// life: a request reads its lines on threads of its own, and opening the
+// faces and drawing the same glyphs again for every page cost more than the
+// check itself. A line takes one no other thread holds, so there are never
+// more of them than lines checked at once.
+class Drawers {
+public:
+    std::unique_ptr<Drawer> take()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            if (!m_free.empty()) {
+                std::unique_ptr<Drawer> d = std::move(m_free.back());
+                m_free.pop_back();
+                return d;
+            }
+        }
+        return std::make_unique<Drawer>();
+    }
+    void give(std::unique_ptr<Drawer> d)
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_free.push_back(std::move(d));
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::unique_ptr<Drawer>> m_free;
+};
+
+// A drawer held for one line, given back after it.
+class HeldDrawer {
+public:
+    HeldDrawer() : m_d(pool().take()) {}
+    ~HeldDrawer() { pool().give(std::move(m_d)); }
+    HeldDrawer(const HeldDrawer&) = delete;
+    HeldDrawer& operator=(const HeldDrawer&) = delete;
+    Drawer& operator*() { return *m_d; }
+
+private:
+    static Drawers& pool()
+    {
+        // Never destroyed: a reading thread may still give one back while
+        // the process ends.
+        static Drawers* drawers = new Drawers;
+        return *drawers;
+    }
+    std::unique_ptr<Drawer> m_d;
+};
 
 // The line's ink over its box and a margin, light or dark text alike.
 struct LineInk {
@@ -353,7 +397,8 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
     }
     if (asked.empty())
         return;
-    Drawer& d = drawer();
+    HeldDrawer held;
+    Drawer& d = *held;
     if (d.faces() == 0)
         return;
     const LineInk ink = lineInk(image, box);
