@@ -36,6 +36,9 @@ constexpr int kFinalists = 3;
 constexpr double kLineDrawn = 0.4;
 // The sizes tried about the line's ink height, in pixels either way.
 constexpr int kSizeReach = 4;
+// How far, in widths of the glyph either way, a reading drawn badly about
+// its columns is looked for before it is doubted.
+constexpr double kDrift = 1.5;
 // The ideographs to each side whose drawings a proposed one may not be.
 constexpr size_t kNear = 2;
 // Glyph drawings kept per drawer before its cache starts afresh.
@@ -332,11 +335,21 @@ Placed placed(const LineInk& ink, const Ink& g, int side, int x, int y, int reac
 // Where the glyph matches best about the columns of `span` of the box:
 // within two thirds of its width, as the model's columns drift where the
 // picture's gaps were narrowed.
-Placed placedAbout(const LineInk& ink, const Box& box, const std::pair<double, double>& span, const Ink& g, int side)
+Placed placedAbout(const LineInk& ink, const Box& box, const std::pair<double, double>& span, const Ink& g, int side,
+                   double widths = 2.0 / 3)
 {
     const int x = int(std::lround(box.left + (span.first + span.second) / 2));
     const int y = int(std::lround((box.top + box.bottom) / 2.0));
-    return placed(ink, g, side, x, y, std::max(3, g.w * 2 / 3), std::max(2, g.h / 6));
+    return placed(ink, g, side, x, y, std::max(3, int(g.w * widths)), std::max(2, g.h / 6));
+}
+
+// Whether the read ideograph is drawn well a little further along than its
+// columns: on a long line the model's columns drift by more than the search
+// about them allows, and there the reading is right and its place wrong.
+bool drawnFurtherAlong(const LineInk& ink, const Box& box, const std::pair<double, double>& span, const Ink& g,
+                       int side)
+{
+    return placedAbout(ink, box, span, g, side, kDrift).distance < kDrawn;
 }
 
 std::mutex g_wordsLock;
@@ -442,7 +455,7 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
         return;
     for (size_t k : asked) {
         const Placed read = far(k, face, size, code(k));
-        if (read.distance < kDrawn)
+        if (read.distance < kDrawn || drawnFurtherAlong(ink, box, spans[k], d.glyph(face, size, code(k)), size * 4 / 5))
             continue;
         std::set<uint> proposed;
         if (beside(k, k - 1)) {

@@ -213,6 +213,36 @@ private slots:
         checkIdeographs(line.image, line.box, line.spans, pairs, &text);
         QCOMPARE(text, expected);
     }
+
+    // On a long line the model's columns drift: an ideograph read right
+    // whose columns lie on its neighbour stays, although a look-alike of
+    // the neighbour ("己" for "已") would form a word there.
+    void ideographsWhoseColumnsDrift_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        for (const QString& face : {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")}) {
+            for (int px : {16, 20})
+                QTest::newRow((face + QLatin1Char(' ') + QString::number(px)).toUtf8().constData()) << face << px;
+        }
+    }
+    void ideographsWhoseColumnsDrift()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        if (!installed(family))
+            QSKIP("face not installed");
+        const QString drawn = QStringLiteral("指定的已经完成");
+        Painted line = paint(drawn, family, px);
+        QVERIFY(line.box.width() > px);
+        // "的" given the columns of "已".
+        line.spans[2] = line.spans[3];
+        const WordPairs pairs = pairsOf({QStringLiteral("指定"), QStringLiteral("已经"), QStringLiteral("完成"),
+                                         QStringLiteral("定己")});
+        QString text = drawn;
+        checkIdeographs(line.image, line.box, line.spans, pairs, &text);
+        QCOMPARE(text, drawn);
+    }
 };
 
 TESSARY_TEST_MAIN(TestOcrGlyphCheck)
