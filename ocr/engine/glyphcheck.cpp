@@ -39,8 +39,10 @@ constexpr int kSizeReach = 4;
 // How far, in widths of the glyph either way, a reading drawn badly about
 // its columns is looked for before it is doubted.
 constexpr double kDrift = 1.5;
-// The ideographs to each side whose drawings a proposed one may not be.
+// The ideographs to each side whose drawings a proposed one may not be,
+// nor be as near as this to.
 constexpr size_t kNear = 2;
+constexpr double kAlike = 0.3;
 // Glyph drawings kept per drawer before its cache starts afresh.
 constexpr size_t kCachedGlyphs = 8000;
 
@@ -352,6 +354,28 @@ bool drawnFurtherAlong(const LineInk& ink, const Box& box, const std::pair<doubl
     return placedAbout(ink, box, span, g, side, kDrift).distance < kDrawn;
 }
 
+// How far two glyphs' drawings are, laid with their ink centres together:
+// the share of the ink of both that differs.
+double glyphDistance(const Ink& a, const Ink& b)
+{
+    if (a.v.empty() || b.v.empty())
+        return 1;
+    const int w = std::max(a.w, b.w), h = std::max(a.h, b.h);
+    const auto at = [](const Ink& g, int x, int y) {
+        return x >= 0 && y >= 0 && x < g.w && y < g.h ? g.v[size_t(y * g.w + x)] / 255.0 : 0.0;
+    };
+    double diff = 0, sum = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const double va = at(a, x - (w - a.w) / 2, y - (h - a.h) / 2);
+            const double vb = at(b, x - (w - b.w) / 2, y - (h - b.h) / 2);
+            diff += std::fabs(va - vb);
+            sum += va + vb;
+        }
+    }
+    return sum > 0 ? diff / sum : 1;
+}
+
 std::mutex g_wordsLock;
 QString g_wordsFile;
 
@@ -483,6 +507,12 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
                 closest = dc;
                 best = c;
             }
+        }
+        // Nor one drawn much as a neighbour is: the columns lie on that
+        // neighbour's ink ("为" read "和", and "力" proposed).
+        for (size_t j = k >= kNear ? k - kNear : 0; j <= k + kNear && j < places.size() && best; ++j) {
+            if (j != k && glyphDistance(d.glyph(face, size, best), d.glyph(face, size, code(j))) < kAlike)
+                best = 0;
         }
         if (best && closest < kCloser * read.distance)
             (*text)[places[k]] = QChar(char16_t(best));
