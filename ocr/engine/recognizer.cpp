@@ -1344,7 +1344,7 @@ struct Recognizer::Worker {
             if (!again.isEmpty() && ascii && confidence >= runConfidence && sameRun(run, again)) {
                 out += text->mid(copied, from - copied) + again;
                 copied = to;
-            } else if (const QString cased = lettersOfL(run, again); cased != run) {
+            } else if (const QString cased = hyphensOfEnglish(lettersOfL(run, again), again); cased != run) {
                 out += text->mid(copied, from - copied) + cased;
                 copied = to;
             }

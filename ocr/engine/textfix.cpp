@@ -875,6 +875,74 @@ QString lettersOfL(const QString& run, const QString& again)
     return out;
 }
 
+QString hyphensOfEnglish(const QString& run, const QString& again)
+{
+    // Per reading: its symbols but spaces and hyphens, and per gap before,
+    // between and after them the hyphens in it and whether a space is.
+    struct Gap {
+        int hyphens = 0;
+        bool blank = false;
+    };
+    const auto parted = [](const QString& t, QString* symbols, std::vector<Gap>* gaps, bool english) {
+        gaps->assign(1, Gap{});
+        for (int i = 0; i < t.size(); ++i) {
+            const QChar c = t.at(i);
+            // English reads an option's two hyphens before its name as a
+            // dash ("—poweroff").
+            const bool option = english && (c == QChar(0x2014) || c == QChar(0x2013)) &&
+                                (i == 0 || t.at(i - 1).isSpace()) && i + 1 < t.size() && t.at(i + 1).isLetter();
+            if (option) {
+                gaps->back().hyphens += 2;
+            } else if (c == QLatin1Char('-')) {
+                ++gaps->back().hyphens;
+            } else if (c.isSpace()) {
+                gaps->back().blank = true;
+            } else {
+                *symbols += c;
+                gaps->push_back(Gap{});
+            }
+        }
+    };
+    QString a, b;
+    std::vector<Gap> ga, gb;
+    parted(run, &a, &ga, false);
+    parted(again, &b, &gb, true);
+    // English, unsure of such a run, takes small letters for capitals
+    // ("--Major-os-version"): the run keeps its own letters.
+    if (a.compare(b, Qt::CaseInsensitive) != 0 || a.isEmpty())
+        return run;
+    // Only inside a word: a hyphen read for a space is the English model's
+    // guess as often as a mark of the screen's. English puts a space after
+    // a hyphen inside a word at times ("--adjust- vma"), which is left out.
+    std::vector<int> more(ga.size(), 0);
+    bool any = false;
+    for (size_t k = 0; k < ga.size(); ++k) {
+        if (gb[k].hyphens > ga[k].hyphens && !ga[k].blank) {
+            more[k] = gb[k].hyphens - ga[k].hyphens;
+            any = true;
+        }
+    }
+    if (!any)
+        return run;
+    QString out;
+    size_t k = 0;  // the gap `out` stands in
+    const auto put = [&] {
+        out += QString(more[k], QLatin1Char('-'));
+        more[k] = 0;
+    };
+    for (QChar c : run) {
+        if (c == QLatin1Char('-')) {
+            put();  // with the gap's own hyphens
+        } else if (!c.isSpace()) {
+            put();
+            ++k;
+        }
+        out += c;
+    }
+    put();
+    return out;
+}
+
 namespace {
 bool isIdeograph(QChar c)
 {

@@ -183,6 +183,15 @@ QString sizeUnits(const QString& line);
 // English, less sure of the rest of the run, tells the two.
 QString lettersOfL(const QString& run, const QString& again);
 
+// A Latin run of a line read by the Chinese model with the hyphens that
+// `again`, the English model's reading of the same run, holds beyond it
+// between the same symbols: the Chinese model drops a hyphen inside a word
+// ("--majorimage-version", "UTF8") and the second of a pair ("-poweroff")
+// where English, less sure of the run as a whole, sees the bar. The run as
+// it was unless the two readings hold the same symbols but for spaces,
+// hyphens and case, and `again` more hyphens in some gap between them.
+QString hyphensOfEnglish(const QString& run, const QString& again);
+
 // A reading of a line with the model's confidence (0..100) in each of its
 // ideographs, in the order they stand in `text`.
 struct SureText {

@@ -200,6 +200,36 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::lettersOfL(run, again), line);
     }
 
+    // A Latin run of a Chinese line gets the hyphens that the English
+    // reading of it sees between the same symbols, and nothing else of it.
+    void hyphensOfEnglish_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("inside a word") << QStringLiteral("--majorimage-version") << QStringLiteral("--major-image-version")
+                                       << QStringLiteral("--major-image-version");
+        QTest::newRow("the run keeps its case") << QStringLiteral("--majoros-version") << QStringLiteral("--Major-os-version")
+                                                << QStringLiteral("--major-os-version");
+        QTest::newRow("between a word and a digit") << QStringLiteral("UTF8") << QStringLiteral("UTF-8") << QStringLiteral("UTF-8");
+        QTest::newRow("the second of an option's pair")
+            << QStringLiteral("-outputerror[=") << QStringLiteral("—output-error[=") << QStringLiteral("--output-error[=");
+        QTest::newRow("a space English put after it")
+            << QStringLiteral("--adjustvma=OFFSET") << QStringLiteral("--adjust- vma=OFFSET") << QStringLiteral("--adjust-vma=OFFSET");
+        QTest::newRow("read for a space") << QStringLiteral("factor p") << QStringLiteral("factor-p") << QStringLiteral("factor p");
+        QTest::newRow("fewer in English") << QStringLiteral("factor -p") << QStringLiteral("factor-p") << QStringLiteral("factor -p");
+        QTest::newRow("a dash inside a line") << QStringLiteral("a b") << QStringLiteral("a — b") << QStringLiteral("a b");
+        QTest::newRow("other symbols") << QStringLiteral("AltXXXX") << QStringLiteral("AIt-Xxxx") << QStringLiteral("AltXXXX");
+        QTest::newRow("nothing read again") << QStringLiteral("ifthen") << QString() << QStringLiteral("ifthen");
+    }
+    void hyphensOfEnglish()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, again);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::hyphensOfEnglish(run, again), line);
+    }
+
     // Two readings of a line at different scales: where they differ in as
     // many ideographs on each side, the surer side's are taken; the rest,
     // and stretches that differ otherwise, are the first reading's.
