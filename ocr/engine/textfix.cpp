@@ -607,6 +607,10 @@ QString quotesFromPicture(const QString& read, const std::vector<InkMark>& ink)
     }
     const auto glyphs = std::count_if(ink.begin(), ink.end(), [](const InkMark& m) { return m.mark == 0; });
     const auto symbols = std::count_if(reading.begin(), reading.end(), [](QChar c) { return !c.isSpace(); });
+    // An ellipsis the model read is three dots of the picture (after a
+    // word, "loop=..."): which of the two it is, is told after this.
+    if (symbols < glyphs && read.contains(QChar(0x2026)))
+        return quotesFromPicture(QString(read).replace(QChar(0x2026), QStringLiteral("...")), ink);
     if (glyphs == 0 || symbols != glyphs || containsIdeographs(reading))
         return QString();
     // The picture's marks before each glyph, likewise.

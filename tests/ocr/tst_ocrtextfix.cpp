@@ -650,6 +650,10 @@ private Q_SLOTS:
                                                                          << QStringLiteral("Dx\"") << QStringLiteral("\u201Cu\u201D");
         QTest::newRow("a quote read where none is drawn") << QStringLiteral("(vv\"m(") << QStringLiteral("xDxxx\"x")
                                                           << QString();
+        QTest::newRow("an ellipsis read for three dots") << QStringLiteral(" loop=\u2026 ") << QStringLiteral("Oxxxxxxxx'")
+                                                         << QStringLiteral(" 'loop=...' ");
+        QTest::newRow("an ellipsis that is one glyph") << QStringLiteral("\u2026") << QStringLiteral("Ox'")
+                                                       << QStringLiteral("'\u2026'");
         QTest::newRow("more glyphs read than drawn") << QStringLiteral("tarc") << QStringLiteral("Oxxx'") << QString();
         QTest::newRow("an ideograph read on the stretch") << QStringLiteral("民") << QStringLiteral("Ox'") << QString();
         QTest::newRow("marks alone") << QStringLiteral(" ") << QStringLiteral("O'") << QString();
