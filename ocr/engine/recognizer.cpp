@@ -1549,7 +1549,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                                              stopShapes(dark));
         best.text = fontEscapes(dashesFromPicture(best.text, dashBars(prepared, !containsIdeographs(best.text))));
         if (!containsIdeographs(best.text))
-            best.text = sizeUnits(hexDigits(latinQuotes(best.text)));
+            best.text = sizeUnits(hexDigits(backquotesFromPicture(latinQuotes(best.text), quoteShapes(prepared))));
         QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
                                                                  underscores.between),
                                            ellipses(prepared));

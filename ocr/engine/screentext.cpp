@@ -1423,6 +1423,29 @@ std::vector<LatinStretch> quotedStretches(const Gray& line)
     return found;
 }
 
+std::vector<char> quoteShapes(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0, baseline = 0;
+    if (runs.size() < 2 || !inkBaseline(runs, &tall, &baseline))
+        return {};
+    std::vector<char> found;
+    size_t last = runs.size();  // the run of the last mark found
+    for (size_t q = 0; q < runs.size(); ++q) {
+        const char mark = quoteMark(line, runs, q, tall, baseline);
+        if (mark == 0)
+            continue;
+        if (last + 1 == q && (runs[q][0] - runs[last][1] - 1) * 6 <= tall && found.back() == '\'' && mark == '\'') {
+            found.back() = '"';
+            last = runs.size();
+            continue;
+        }
+        found.push_back(mark);
+        last = q;
+    }
+    return found;
+}
+
 std::vector<int> dashBars(const Gray& line, bool notched)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);

@@ -538,6 +538,35 @@ QString latinQuotes(const QString& line)
     return out;
 }
 
+QString backquotesFromPicture(const QString& line, const std::vector<char>& shapes)
+{
+    if (std::find(shapes.begin(), shapes.end(), '`') == shapes.end())
+        return line;
+    static const QString singles = QStringLiteral("'`\u2018\u2019"), doubles = QStringLiteral("\"\u201C\u201D");
+    std::vector<int> at;
+    for (int i = 0; i < line.size(); ++i) {
+        if (singles.contains(line.at(i)) || doubles.contains(line.at(i)))
+            at.push_back(i);
+    }
+    if (at.size() != shapes.size())
+        return line;
+    for (size_t k = 0; k < at.size(); ++k) {
+        if (doubles.contains(line.at(at[k])) != (shapes[k] == '"'))
+            return line;
+    }
+    QString out = line;
+    for (size_t k = 0; k < at.size(); ++k) {
+        if (shapes[k] != '`')
+            continue;
+        out[at[k]] = QLatin1Char('`');
+        // A backquote is closed by a straight quote, never a curly one.
+        if (k + 1 < at.size() && shapes[k + 1] == '\'' &&
+            (out.at(at[k + 1]) == QChar(0x2018) || out.at(at[k + 1]) == QChar(0x2019)))
+            out[at[k + 1]] = QLatin1Char('\'');
+    }
+    return out;
+}
+
 QString hexDigits(const QString& line)
 {
     static const QRegularExpression word(QStringLiteral("(?<![\\w.@/-])[0-9a-fOQ@\u00A9lIiSB]{7,40}(?![\\w.@/-])"));

@@ -156,6 +156,13 @@ QString buttonEllipsis(const QString& label);
 // a word or phrase that one closes, is put back.
 QString latinQuotes(const QString& line);
 
+// A line whose picture holds the quote marks `shapes` (quoteShapes), when
+// its reading holds as many single and double quotes in the same order:
+// a single quote read where the picture's leans as a backquote is one, and
+// a curly quote after it that the picture draws upright straight, which
+// closes a backquote. The English model reads a backquote as "'" or "‘".
+QString backquotesFromPicture(const QString& line, const std::vector<char>& shapes);
+
 // A Latin line's abbreviated commit hashes ("a08af0c"), words of seven
 // hexadecimal symbols or more with digits among them, read with a letter
 // for some digits: "O", "Q", "@" or "©" for "0", "l", "I" or "i" for "1",

@@ -1136,6 +1136,35 @@ private Q_SLOTS:
         QCOMPARE(found, stretches);
     }
 
+    // The quote marks of a Latin line by their shape: a backquote leans,
+    // a straight quote stands upright, and so, nearly, do the curly quotes
+    // of Latin faces; the two ticks of a double quote are one mark.
+    void quoteShapesFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QString>("shapes");
+        const QString text = QStringLiteral("use `raw' or \u2018raw\u2019 and \"sort -k 1b\" here");
+        QTest::newRow("sans") << text << QStringLiteral("DejaVu Sans") << 15 << QStringLiteral("`'''\"\"");
+        QTest::newRow("serif") << text << QStringLiteral("Liberation Serif") << 16 << QStringLiteral("`'''\"\"");
+        QTest::newRow("curly doubles") << QStringLiteral("a \u201Cminor\u201D chord") << QStringLiteral("DejaVu Serif") << 16
+                                       << QStringLiteral("\"\"");
+    }
+    void quoteShapesFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QString, shapes);
+        const Gray prepared = preparedLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
+        QVERIFY(prepared.width > 0);
+        QString found;
+        for (char c : quoteShapes(prepared))
+            found += QLatin1Char(c);
+        QCOMPARE(found, shapes);
+    }
+
     // Latin letters that touch ("op" in a serif face) make a run as tall
     // and as wide as an ideograph's square, but it reaches below the
     // baseline: the quoted stretch goes on over it. Drawn as blocks: two

@@ -505,6 +505,37 @@ private Q_SLOTS:
 
     // Abbreviated commit hashes read with letters for digits get their
     // digits; words and numbers that are no hashes stay.
+    // A Latin line's backquotes as the picture leans them, where the
+    // reading holds as many quotes, single and double alike.
+    void backquotesFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("shapes");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("read straight") << QStringLiteral("with 'self-describing' and") << QStringLiteral("`'")
+                                       << QStringLiteral("with `self-describing' and");
+        QTest::newRow("read curly, and the quote closing it")
+            << QStringLiteral("converts \u2018raw\u2019 (a.k.a. `headerless')") << QStringLiteral("`'`'")
+            << QStringLiteral("converts `raw' (a.k.a. `headerless')");
+        QTest::newRow("curly quotes drawn upright stay") << QStringLiteral("a \u2018b\u2019 `c'") << QStringLiteral("''`'")
+                                                         << QStringLiteral("a \u2018b\u2019 `c'");
+        QTest::newRow("a double quote between") << QStringLiteral("\u201Cx\u201D \u2018y\u2019") << QStringLiteral("\"\"`'")
+                                                << QStringLiteral("\u201Cx\u201D `y'");
+        QTest::newRow("fewer marks drawn than read") << QStringLiteral("coreutils\u2018uname \u2018(x) y\u2019")
+                                                     << QStringLiteral("`'") << QStringLiteral("coreutils\u2018uname \u2018(x) y\u2019");
+        QTest::newRow("a double drawn for a single read") << QStringLiteral("a \u2018b\u2019") << QStringLiteral("\"`")
+                                                          << QStringLiteral("a \u2018b\u2019");
+        QTest::newRow("no backquote drawn") << QStringLiteral("don\u2019t") << QStringLiteral("'") << QStringLiteral("don\u2019t");
+    }
+    void backquotesFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, shapes);
+        QFETCH(QString, line);
+        const QByteArray marks = shapes.toLatin1();
+        QCOMPARE(tessary::ocrengine::backquotesFromPicture(read, std::vector<char>(marks.begin(), marks.end())), line);
+    }
+
     void hexDigits_data()
     {
         QTest::addColumn<QString>("read");
