@@ -252,7 +252,26 @@ struct Recognizer::Worker {
                 else if (centre2 > 2 * s->right && after == none)
                     after = k;
             }
-            if (!stands(before, s->leftIdeograph) || !stands(after, s->rightIdeograph))
+            // The model's box of an ideograph beside Latin text is at times
+            // squeezed or shifted off its ink, so the one read beside the
+            // stretch is taken for it: the stretch holds no ideograph, nor
+            // does what was read of it.
+            const auto between = [&](int k) {
+                return QStringView(out).mid(at[size_t(k)] + 1, at[size_t(k + 1)] - at[size_t(k)] - 1).trimmed().isEmpty();
+            };
+            // Only for a stretch of paired marks: a lone one is as often a
+            // part of a glyph ("%" of a small monospace face).
+            const bool paired = std::count_if(s->ink.begin(), s->ink.end(), [](const InkMark& m) { return m.mark != 0; }) >= 2;
+            std::pair<int, int> leftInk = s->leftIdeograph, rightInk = s->rightIdeograph;
+            while (paired && leftInk.first >= 0 && before >= 0 && before + 1 < after && between(before)) {
+                ++before;
+                leftInk.second = s->right;
+            }
+            while (paired && rightInk.first >= 0 && after < none && after - 1 > before && between(after - 1)) {
+                --after;
+                rightInk.first = s->left;
+            }
+            if (!stands(before, leftInk) || !stands(after, rightInk))
                 continue;
             const int from = before < 0 ? 0 : at[size_t(before)] + (out.at(at[size_t(before)]).isHighSurrogate() ? 2 : 1);
             const int to = after == none ? int(out.size()) : at[size_t(after)];
@@ -1401,7 +1420,7 @@ struct Recognizer::Worker {
                 keepsToldColons(words, i, j, run, again)) {
                 out += text->mid(copied, from - copied) + again;
                 copied = to;
-            } else if (const QString cased = lettersOfL(run, again); cased != run) {
+            } else if (const QString cased = hyphensOfEnglish(lettersOfL(run, again), again); cased != run) {
                 out += text->mid(copied, from - copied) + cased;
                 copied = to;
             }
@@ -1587,7 +1606,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                                              stopShapes(dark));
         best.text = fontEscapes(dashesFromPicture(best.text, dashBars(prepared, !containsIdeographs(best.text))));
         if (!containsIdeographs(best.text))
-            best.text = sizeUnits(hexDigits(latinQuotes(best.text)));
+            best.text = sizeUnits(hexDigits(backquotesFromPicture(latinQuotes(best.text), quoteShapes(prepared))));
         QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
                                                                  underscores.between),
                                            ellipses(prepared));

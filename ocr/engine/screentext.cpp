@@ -1329,6 +1329,14 @@ char quoteMark(const Gray& line, const std::vector<std::array<int, 4>>& runs, si
         return 0;
     return leaning ? '`' : '\'';
 }
+
+// Whether a run reaches below the baseline as a descender does: Latin
+// letters that touch ("op", "gr") can make a run as tall and wide as an
+// ideograph's square, where an ideograph stands on the baseline.
+bool descends(const std::array<int, 4>& run, int tall, int baseline)
+{
+    return (run[3] - baseline) * 20 > tall * 3;
+}
 }  // namespace
 
 int raisedMarks(const Gray& line)
@@ -1356,12 +1364,15 @@ std::vector<LatinStretch> quotedStretches(const Gray& line)
     const auto height = [](const std::array<int, 4>& r) { return r[3] - r[2] + 1; };
     std::vector<bool> ideograph(runs.size(), false);
     for (size_t q = 0; q < runs.size(); ++q) {
+        if (descends(runs[q], tall, baseline))
+            continue;
         if (square(runs[q][0], runs[q][1], height(runs[q]))) {
             ideograph[q] = true;
             continue;
         }
         if (q + 1 < runs.size() && !ideograph[q] && height(runs[q]) * 10 >= tall * 7 &&
-            height(runs[q + 1]) * 10 >= tall * 7 && (runs[q + 1][0] - runs[q][1] - 1) * 6 <= tall &&
+            height(runs[q + 1]) * 10 >= tall * 7 && !descends(runs[q + 1], tall, baseline) &&
+            (runs[q + 1][0] - runs[q][1] - 1) * 6 <= tall &&
             square(runs[q][0], runs[q + 1][1], std::max(runs[q][3], runs[q + 1][3]) - std::min(runs[q][2], runs[q + 1][2]) + 1)) {
             ideograph[q] = ideograph[q + 1] = true;
             ++q;
@@ -1408,6 +1419,29 @@ std::vector<LatinStretch> quotedStretches(const Gray& line)
         if (raised)
             found.push_back(s);
         q = end;
+    }
+    return found;
+}
+
+std::vector<char> quoteShapes(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0, baseline = 0;
+    if (runs.size() < 2 || !inkBaseline(runs, &tall, &baseline))
+        return {};
+    std::vector<char> found;
+    size_t last = runs.size();  // the run of the last mark found
+    for (size_t q = 0; q < runs.size(); ++q) {
+        const char mark = quoteMark(line, runs, q, tall, baseline);
+        if (mark == 0)
+            continue;
+        if (last + 1 == q && (runs[q][0] - runs[last][1] - 1) * 6 <= tall && found.back() == '\'' && mark == '\'') {
+            found.back() = '"';
+            last = runs.size();
+            continue;
+        }
+        found.push_back(mark);
+        last = q;
     }
     return found;
 }

@@ -128,6 +128,12 @@ struct LatinStretch {
     std::vector<InkMark> ink;
 };
 std::vector<LatinStretch> quotedStretches(const Gray& line);
+
+// The quote marks of a prepared line (raised, as quotedStretches finds
+// them), left to right: '`' for one that leans as a backquote does, '"'
+// for two upright ticks a tick's width apart, '\'' for another. (A curly
+// quote of a small Latin face stands about as upright as a straight one.)
+std::vector<char> quoteShapes(const Gray& line);
 // The bars of a prepared line (hyphens, dashes, minus signs: flat, above
 // the baseline), in groups of bars side by side, left to right: the count
 // of bars in each group. "--" is a group of two, "—" one of one.

@@ -538,6 +538,35 @@ QString latinQuotes(const QString& line)
     return out;
 }
 
+QString backquotesFromPicture(const QString& line, const std::vector<char>& shapes)
+{
+    if (std::find(shapes.begin(), shapes.end(), '`') == shapes.end())
+        return line;
+    static const QString singles = QStringLiteral("'`\u2018\u2019"), doubles = QStringLiteral("\"\u201C\u201D");
+    std::vector<int> at;
+    for (int i = 0; i < line.size(); ++i) {
+        if (singles.contains(line.at(i)) || doubles.contains(line.at(i)))
+            at.push_back(i);
+    }
+    if (at.size() != shapes.size())
+        return line;
+    for (size_t k = 0; k < at.size(); ++k) {
+        if (doubles.contains(line.at(at[k])) != (shapes[k] == '"'))
+            return line;
+    }
+    QString out = line;
+    for (size_t k = 0; k < at.size(); ++k) {
+        if (shapes[k] != '`')
+            continue;
+        out[at[k]] = QLatin1Char('`');
+        // A backquote is closed by a straight quote, never a curly one.
+        if (k + 1 < at.size() && shapes[k + 1] == '\'' &&
+            (out.at(at[k + 1]) == QChar(0x2018) || out.at(at[k + 1]) == QChar(0x2019)))
+            out[at[k + 1]] = QLatin1Char('\'');
+    }
+    return out;
+}
+
 QString hexDigits(const QString& line)
 {
     static const QRegularExpression word(QStringLiteral("(?<![\\w.@/-])[0-9a-fOQ@\u00A9lIiSB]{7,40}(?![\\w.@/-])"));
@@ -607,6 +636,10 @@ QString quotesFromPicture(const QString& read, const std::vector<InkMark>& ink)
     }
     const auto glyphs = std::count_if(ink.begin(), ink.end(), [](const InkMark& m) { return m.mark == 0; });
     const auto symbols = std::count_if(reading.begin(), reading.end(), [](QChar c) { return !c.isSpace(); });
+    // An ellipsis the model read is three dots of the picture (after a
+    // word, "loop=..."): which of the two it is, is told after this.
+    if (symbols < glyphs && read.contains(QChar(0x2026)))
+        return quotesFromPicture(QString(read).replace(QChar(0x2026), QStringLiteral("...")), ink);
     if (glyphs == 0 || symbols != glyphs || containsIdeographs(reading))
         return QString();
     // The picture's marks before each glyph, likewise.
@@ -872,6 +905,74 @@ QString lettersOfL(const QString& run, const QString& again)
             --j;
         }
     }
+    return out;
+}
+
+QString hyphensOfEnglish(const QString& run, const QString& again)
+{
+    // Per reading: its symbols but spaces and hyphens, and per gap before,
+    // between and after them the hyphens in it and whether a space is.
+    struct Gap {
+        int hyphens = 0;
+        bool blank = false;
+    };
+    const auto parted = [](const QString& t, QString* symbols, std::vector<Gap>* gaps, bool english) {
+        gaps->assign(1, Gap{});
+        for (int i = 0; i < t.size(); ++i) {
+            const QChar c = t.at(i);
+            // English reads an option's two hyphens before its name as a
+            // dash ("—poweroff").
+            const bool option = english && (c == QChar(0x2014) || c == QChar(0x2013)) &&
+                                (i == 0 || t.at(i - 1).isSpace()) && i + 1 < t.size() && t.at(i + 1).isLetter();
+            if (option) {
+                gaps->back().hyphens += 2;
+            } else if (c == QLatin1Char('-')) {
+                ++gaps->back().hyphens;
+            } else if (c.isSpace()) {
+                gaps->back().blank = true;
+            } else {
+                *symbols += c;
+                gaps->push_back(Gap{});
+            }
+        }
+    };
+    QString a, b;
+    std::vector<Gap> ga, gb;
+    parted(run, &a, &ga, false);
+    parted(again, &b, &gb, true);
+    // English, unsure of such a run, takes small letters for capitals
+    // ("--Major-os-version"): the run keeps its own letters.
+    if (a.compare(b, Qt::CaseInsensitive) != 0 || a.isEmpty())
+        return run;
+    // Only inside a word: a hyphen read for a space is the English model's
+    // guess as often as a mark of the screen's. English puts a space after
+    // a hyphen inside a word at times ("--adjust- vma"), which is left out.
+    std::vector<int> more(ga.size(), 0);
+    bool any = false;
+    for (size_t k = 0; k < ga.size(); ++k) {
+        if (gb[k].hyphens > ga[k].hyphens && !ga[k].blank) {
+            more[k] = gb[k].hyphens - ga[k].hyphens;
+            any = true;
+        }
+    }
+    if (!any)
+        return run;
+    QString out;
+    size_t k = 0;  // the gap `out` stands in
+    const auto put = [&] {
+        out += QString(more[k], QLatin1Char('-'));
+        more[k] = 0;
+    };
+    for (QChar c : run) {
+        if (c == QLatin1Char('-')) {
+            put();  // with the gap's own hyphens
+        } else if (!c.isSpace()) {
+            put();
+            ++k;
+        }
+        out += c;
+    }
+    put();
     return out;
 }
 

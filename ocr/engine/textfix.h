@@ -156,6 +156,13 @@ QString buttonEllipsis(const QString& label);
 // a word or phrase that one closes, is put back.
 QString latinQuotes(const QString& line);
 
+// A line whose picture holds the quote marks `shapes` (quoteShapes), when
+// its reading holds as many single and double quotes in the same order:
+// a single quote read where the picture's leans as a backquote is one, and
+// a curly quote after it that the picture draws upright straight, which
+// closes a backquote. The English model reads a backquote as "'" or "‘".
+QString backquotesFromPicture(const QString& line, const std::vector<char>& shapes);
+
 // A Latin line's abbreviated commit hashes ("a08af0c"), words of seven
 // hexadecimal symbols or more with digits among them, read with a letter
 // for some digits: "O", "Q", "@" or "©" for "0", "l", "I" or "i" for "1",
@@ -182,6 +189,15 @@ QString sizeUnits(const QString& line);
 // model reads the footed "l" of monospace faces as "L" ("incLude"), where
 // English, less sure of the rest of the run, tells the two.
 QString lettersOfL(const QString& run, const QString& again);
+
+// A Latin run of a line read by the Chinese model with the hyphens that
+// `again`, the English model's reading of the same run, holds beyond it
+// between the same symbols: the Chinese model drops a hyphen inside a word
+// ("--majorimage-version", "UTF8") and the second of a pair ("-poweroff")
+// where English, less sure of the run as a whole, sees the bar. The run as
+// it was unless the two readings hold the same symbols but for spaces,
+// hyphens and case, and `again` more hyphens in some gap between them.
+QString hyphensOfEnglish(const QString& run, const QString& again);
 
 // A reading of a line with the model's confidence (0..100) in each of its
 // ideographs, in the order they stand in `text`.

@@ -1178,6 +1178,68 @@ private Q_SLOTS:
         QCOMPARE(found, stretches);
     }
 
+    // The quote marks of a Latin line by their shape: a backquote leans,
+    // a straight quote stands upright, and so, nearly, do the curly quotes
+    // of Latin faces; the two ticks of a double quote are one mark.
+    void quoteShapesFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QString>("shapes");
+        const QString text = QStringLiteral("use `raw' or \u2018raw\u2019 and \"sort -k 1b\" here");
+        QTest::newRow("sans") << text << QStringLiteral("DejaVu Sans") << 15 << QStringLiteral("`'''\"\"");
+        QTest::newRow("serif") << text << QStringLiteral("Liberation Serif") << 16 << QStringLiteral("`'''\"\"");
+        QTest::newRow("curly doubles") << QStringLiteral("a \u201Cminor\u201D chord") << QStringLiteral("DejaVu Serif") << 16
+                                       << QStringLiteral("\"\"");
+    }
+    void quoteShapesFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QString, shapes);
+        const Gray prepared = preparedLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
+        QVERIFY(prepared.width > 0);
+        QString found;
+        for (char c : quoteShapes(prepared))
+            found += QLatin1Char(c);
+        QCOMPARE(found, shapes);
+    }
+
+    // Latin letters that touch ("op" in a serif face) make a run as tall
+    // and as wide as an ideograph's square, but it reaches below the
+    // baseline: the quoted stretch goes on over it. Drawn as blocks: two
+    // ideographs, a quote, "l", "o", the touching pair, "=", a quote and two
+    // ideographs.
+    void quotedStretchOverTouchingLetters()
+    {
+        Gray line;
+        line.width = 190;
+        line.height = 40;
+        line.pixels.assign(size_t(line.width) * size_t(line.height), 255);
+        const auto block = [&](int x0, int y0, int x1, int y1) {
+            for (int y = y0; y <= y1; ++y)
+                std::fill_n(line.pixels.begin() + long(y) * line.width + x0, x1 - x0 + 1, uint8_t(0));
+        };
+        block(2, 7, 25, 30);
+        block(30, 7, 53, 30);
+        block(60, 7, 62, 13);
+        block(68, 7, 70, 30);
+        block(74, 16, 84, 30);
+        block(88, 16, 106, 34);
+        block(110, 20, 116, 26);
+        block(120, 7, 122, 13);
+        block(128, 7, 151, 30);
+        block(156, 7, 179, 30);
+        const std::vector<LatinStretch> found = quotedStretches(line);
+        QCOMPARE(found.size(), size_t(1));
+        QString ink;
+        for (const InkMark& m : found.front().ink)
+            ink += m.mark == 0 ? QLatin1Char('x') : m.opening ? QLatin1Char('O') : QLatin1Char(m.mark);
+        QCOMPARE(ink, QStringLiteral("Oxxxx'"));
+    }
+
     // A window of widgets: a check box's square and a radio button's ring
     // (with the mark or dot they hold) are no text, and the line of each
     // label begins after them.

@@ -200,6 +200,36 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::lettersOfL(run, again), line);
     }
 
+    // A Latin run of a Chinese line gets the hyphens that the English
+    // reading of it sees between the same symbols, and nothing else of it.
+    void hyphensOfEnglish_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("inside a word") << QStringLiteral("--majorimage-version") << QStringLiteral("--major-image-version")
+                                       << QStringLiteral("--major-image-version");
+        QTest::newRow("the run keeps its case") << QStringLiteral("--majoros-version") << QStringLiteral("--Major-os-version")
+                                                << QStringLiteral("--major-os-version");
+        QTest::newRow("between a word and a digit") << QStringLiteral("UTF8") << QStringLiteral("UTF-8") << QStringLiteral("UTF-8");
+        QTest::newRow("the second of an option's pair")
+            << QStringLiteral("-outputerror[=") << QStringLiteral("—output-error[=") << QStringLiteral("--output-error[=");
+        QTest::newRow("a space English put after it")
+            << QStringLiteral("--adjustvma=OFFSET") << QStringLiteral("--adjust- vma=OFFSET") << QStringLiteral("--adjust-vma=OFFSET");
+        QTest::newRow("read for a space") << QStringLiteral("factor p") << QStringLiteral("factor-p") << QStringLiteral("factor p");
+        QTest::newRow("fewer in English") << QStringLiteral("factor -p") << QStringLiteral("factor-p") << QStringLiteral("factor -p");
+        QTest::newRow("a dash inside a line") << QStringLiteral("a b") << QStringLiteral("a — b") << QStringLiteral("a b");
+        QTest::newRow("other symbols") << QStringLiteral("AltXXXX") << QStringLiteral("AIt-Xxxx") << QStringLiteral("AltXXXX");
+        QTest::newRow("nothing read again") << QStringLiteral("ifthen") << QString() << QStringLiteral("ifthen");
+    }
+    void hyphensOfEnglish()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, again);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::hyphensOfEnglish(run, again), line);
+    }
+
     // Two readings of a line at different scales: where they differ in as
     // many ideographs on each side, the surer side's are taken; the rest,
     // and stretches that differ otherwise, are the first reading's.
@@ -475,6 +505,37 @@ private Q_SLOTS:
 
     // Abbreviated commit hashes read with letters for digits get their
     // digits; words and numbers that are no hashes stay.
+    // A Latin line's backquotes as the picture leans them, where the
+    // reading holds as many quotes, single and double alike.
+    void backquotesFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("shapes");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("read straight") << QStringLiteral("with 'self-describing' and") << QStringLiteral("`'")
+                                       << QStringLiteral("with `self-describing' and");
+        QTest::newRow("read curly, and the quote closing it")
+            << QStringLiteral("converts \u2018raw\u2019 (a.k.a. `headerless')") << QStringLiteral("`'`'")
+            << QStringLiteral("converts `raw' (a.k.a. `headerless')");
+        QTest::newRow("curly quotes drawn upright stay") << QStringLiteral("a \u2018b\u2019 `c'") << QStringLiteral("''`'")
+                                                         << QStringLiteral("a \u2018b\u2019 `c'");
+        QTest::newRow("a double quote between") << QStringLiteral("\u201Cx\u201D \u2018y\u2019") << QStringLiteral("\"\"`'")
+                                                << QStringLiteral("\u201Cx\u201D `y'");
+        QTest::newRow("fewer marks drawn than read") << QStringLiteral("coreutils\u2018uname \u2018(x) y\u2019")
+                                                     << QStringLiteral("`'") << QStringLiteral("coreutils\u2018uname \u2018(x) y\u2019");
+        QTest::newRow("a double drawn for a single read") << QStringLiteral("a \u2018b\u2019") << QStringLiteral("\"`")
+                                                          << QStringLiteral("a \u2018b\u2019");
+        QTest::newRow("no backquote drawn") << QStringLiteral("don\u2019t") << QStringLiteral("'") << QStringLiteral("don\u2019t");
+    }
+    void backquotesFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, shapes);
+        QFETCH(QString, line);
+        const QByteArray marks = shapes.toLatin1();
+        QCOMPARE(tessary::ocrengine::backquotesFromPicture(read, std::vector<char>(marks.begin(), marks.end())), line);
+    }
+
     void hexDigits_data()
     {
         QTest::addColumn<QString>("read");
@@ -620,6 +681,10 @@ private Q_SLOTS:
                                                                          << QStringLiteral("Dx\"") << QStringLiteral("\u201Cu\u201D");
         QTest::newRow("a quote read where none is drawn") << QStringLiteral("(vv\"m(") << QStringLiteral("xDxxx\"x")
                                                           << QString();
+        QTest::newRow("an ellipsis read for three dots") << QStringLiteral(" loop=\u2026 ") << QStringLiteral("Oxxxxxxxx'")
+                                                         << QStringLiteral(" 'loop=...' ");
+        QTest::newRow("an ellipsis that is one glyph") << QStringLiteral("\u2026") << QStringLiteral("Ox'")
+                                                       << QStringLiteral("'\u2026'");
         QTest::newRow("more glyphs read than drawn") << QStringLiteral("tarc") << QStringLiteral("Oxxx'") << QString();
         QTest::newRow("an ideograph read on the stretch") << QStringLiteral("民") << QStringLiteral("Ox'") << QString();
         QTest::newRow("marks alone") << QStringLiteral(" ") << QStringLiteral("O'") << QString();
