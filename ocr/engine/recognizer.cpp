@@ -60,12 +60,16 @@ bool sameLatin(const QString& a, const QString& b)
 }
 
 // Whether a reading holds a word of marks alone ("2557 #"): English, sure of
-// the digits beside it, reads a glyph it does not know as one.
+// the digits beside it, reads a glyph it does not know as one. Not a percent
+// sign alone: its two rings and bar cross three strokes each way, as an
+// ideograph's do, and the Chinese model reads it as one ("1198 %" as
+// "1198号"), where English reads it right.
 bool loneMark(const QString& text)
 {
     const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return std::any_of(words.begin(), words.end(), [](const QString& w) {
-        return std::all_of(w.begin(), w.end(), [](QChar c) { return c.unicode() < 0x80 && !c.isLetterOrNumber(); });
+        return w != QLatin1String("%") &&
+               std::all_of(w.begin(), w.end(), [](QChar c) { return c.unicode() < 0x80 && !c.isLetterOrNumber(); });
     });
 }
 

@@ -270,6 +270,10 @@ private Q_SLOTS:
         // ideographs of small light text on dark touch, were left as the
         // model read them: all full width.
         QTest::newRow("brackets in small text on dark") << QStringLiteral("darkbrackets.page") << 0.015;
+        // 36 characters: one wrong is 2.8 %. The space lost before the
+        // Chinese unit stays; each percent sign read as an ideograph was two
+        // more (its space was lost too): 25 %.
+        QTest::newRow("percent signs after numbers") << QStringLiteral("percent.page") << 0.03;
     }
     void readsTheCorpusPage()
     {
