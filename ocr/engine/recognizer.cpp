@@ -60,12 +60,16 @@ bool sameLatin(const QString& a, const QString& b)
 }
 
 // Whether a reading holds a word of marks alone ("2557 #"): English, sure of
-// the digits beside it, reads a glyph it does not know as one.
+// the digits beside it, reads a glyph it does not know as one. Not a percent
+// sign alone: its two rings and bar cross three strokes each way, as an
+// ideograph's do, and the Chinese model reads it as one ("1198 %" as
+// "1198号"), where English reads it right.
 bool loneMark(const QString& text)
 {
     const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return std::any_of(words.begin(), words.end(), [](const QString& w) {
-        return std::all_of(w.begin(), w.end(), [](QChar c) { return c.unicode() < 0x80 && !c.isLetterOrNumber(); });
+        return w != QLatin1String("%") &&
+               std::all_of(w.begin(), w.end(), [](QChar c) { return c.unicode() < 0x80 && !c.isLetterOrNumber(); });
     });
 }
 
@@ -155,11 +159,14 @@ struct Recognizer::Worker {
     }
 
     // `latinLine` is the picture of the same line that `latin` reads Latin
-    // runs on; `noIdeographs` tells that the picture showed none.
+    // runs on; `noIdeographs` tells that the picture showed none;
+    // `greyLine`, the same line in grey where `line` is black and white,
+    // on which the widths of its marks are measured where `line` tells
+    // none.
     static Reading readWith(tesseract::TessBaseAPI* api, const Gray& line, double scale,
                             tesseract::TessBaseAPI* latin = nullptr, const Gray* latinLine = nullptr,
                             bool noIdeographs = false, Stems* stems = nullptr, bool english = false,
-                            const Box* box = nullptr)
+                            const Box* box = nullptr, const Gray* greyLine = nullptr)
     {
         Reading r;
         if (!api)
@@ -187,7 +194,7 @@ struct Recognizer::Worker {
             putLostSpaces(api, line, &raw);
         {
             const MiddleDots dots = containsIdeographs(raw) ? middleDots(api, line) : MiddleDots{};
-            const std::vector<int> widths = containsIdeographs(raw) ? markWidths(api, line) : std::vector<int>{};
+            const std::vector<int> widths = containsIdeographs(raw) ? marksOf(api, line, greyLine) : std::vector<int>{};
             if (containsCjk(raw))
                 spaceByGaps(api, &raw);
             semicolonsAsColons(line, &raw);
@@ -773,11 +780,27 @@ struct Recognizer::Worker {
         // Whether a mark in this blob's room takes an ideograph's square.
         bool fullWidth(const MarkBlob& blob) const { return (blob.room - blank) * 10 >= pitch * 7; }
     };
+    // The runs of a line's ink with its ideographs' band on them: cut at
+    // mid-grey, or where that leaves too few ideographs whole, lighter,
+    // then darker. Small text drawn dark on light, a serif face's above
+    // all, has horizontal strokes of a pixel that antialiasing paints a
+    // light grey: at mid-grey only the ideographs' upright strokes are ink,
+    // each a run of its own. Drawn light on dark, its strokes spread and
+    // neighbours touch at mid-grey.
+    static std::vector<std::array<int, 4>> bandRuns(const Gray& line, int* top, int* bottom)
+    {
+        for (const int cut : {128, 192, 64}) {
+            std::vector<std::array<int, 4>> runs = inkRuns(line, cut);
+            if (ideographBand(runs, top, bottom))
+                return runs;
+        }
+        return {};
+    }
     static bool markInk(const Gray& line, MarkInk* ink)
     {
-        const std::vector<std::array<int, 4>> runs = inkRuns(line);
         int top = 0, bottom = 0;
-        if (!ideographBand(runs, &top, &bottom))
+        const std::vector<std::array<int, 4>> runs = bandRuns(line, &top, &bottom);
+        if (runs.empty())
             return false;
         const int em = bottom - top + 1;
         if (em < 6)
@@ -830,7 +853,8 @@ struct Recognizer::Worker {
     // small ink on the baseline (or the nearest tall thin ink). A comma or
     // semicolon after Latin text, before an ideograph, is told full width
     // the same way, but never half, and not in a monospace face's line.
-    static std::vector<int> markWidths(tesseract::TessBaseAPI* api, const Gray& line)
+    // `bracketsOnly`: the other marks are not told.
+    static std::vector<int> markWidths(tesseract::TessBaseAPI* api, const Gray& line, bool bracketsOnly = false)
     {
         int unusedTop = 0, unusedBottom = 0;
         const std::vector<Symbol> symbols = symbolsOf(api, &unusedTop, &unusedBottom);
@@ -853,7 +877,7 @@ struct Recognizer::Worker {
                                                              symbols[k + 1].text.front());
             if (!afterIdeograph && !bracket && !afterLatin)
                 continue;
-            if (afterLatin && monospace) {
+            if ((afterLatin && monospace) || (bracketsOnly && !bracket)) {
                 wide.push_back(-1);
                 continue;
             }
@@ -869,6 +893,19 @@ struct Recognizer::Worker {
             }
             wide.push_back(told);
         }
+        return wide;
+    }
+
+    // markWidths on the picture the model read, or where that tells none
+    // (its ideographs run together there, or fall apart), the brackets'
+    // on the same line in grey: a bracket's tall stroke stands apart there,
+    // where the small marks of text drawn light on dark, spread by their
+    // grey edges, run into their neighbours.
+    static std::vector<int> marksOf(tesseract::TessBaseAPI* api, const Gray& line, const Gray* greyLine)
+    {
+        std::vector<int> wide = markWidths(api, line);
+        if (wide.empty() && greyLine)
+            wide = markWidths(api, *greyLine, true);
         return wide;
     }
 
@@ -1509,7 +1546,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 return Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs, told, false,
                                         &lines[i].box);
             Reading r = Worker::readWith(api, binarised(dark), scale, latin, &latinPicture, noIdeographs, told, false,
-                                         &lines[i].box);
+                                         &lines[i].box, &dark);
             if (!containsIdeographs(r.text))
                 r = Worker::readWith(api, dark, scale, latin, &latinPicture, noIdeographs, told, false, &lines[i].box);
             return r;

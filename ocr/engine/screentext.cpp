@@ -1100,12 +1100,12 @@ Underscores strengthenUnderscores(Gray* line)
     return found;
 }
 
-std::vector<std::array<int, 4>> inkRuns(const Gray& line)
+std::vector<std::array<int, 4>> inkRuns(const Gray& line, int cut)
 {
     std::vector<int> inkTop(size_t(line.width), INT_MAX), inkBottom(size_t(line.width), INT_MIN);
     for (int y = 0; y < line.height; ++y) {
         for (int x = 0; x < line.width; ++x) {
-            if (line.at(x, y) < 128) {
+            if (line.at(x, y) < cut) {
                 inkTop[size_t(x)] = std::min(inkTop[size_t(x)], y);
                 inkBottom[size_t(x)] = std::max(inkBottom[size_t(x)], y);
             }

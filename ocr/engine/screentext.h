@@ -91,8 +91,8 @@ Underscores strengthenUnderscores(Gray* line);
 
 // Runs of inked columns of a prepared line, left to right: x0, x1 and the
 // top and bottom of their ink. Each is a glyph or a mark, or several that
-// touch.
-std::vector<std::array<int, 4>> inkRuns(const Gray& line);
+// touch. Ink is darker than `cut`.
+std::vector<std::array<int, 4>> inkRuns(const Gray& line, int cut = 128);
 // The middle of the values (the upper one of the two middles of an even
 // count); `values` must not be empty.
 int medianOf(std::vector<int> values);

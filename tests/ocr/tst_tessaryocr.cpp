@@ -264,6 +264,16 @@ private Q_SLOTS:
         // ring read as a comma or a Latin full stop, or an option's "z"
         // read as "Z", is one more.
         QTest::newRow("full stops and small capitals") << QStringLiteral("stops.page") << 0.02;
+        // 81 characters: one wrong is 1.2 %. The closing bracket of one
+        // Zen Hei line read full width stays; brackets after Chinese
+        // measured only on the black and white picture, where the
+        // ideographs of small light text on dark touch, were left as the
+        // model read them: all full width.
+        QTest::newRow("brackets in small text on dark") << QStringLiteral("darkbrackets.page") << 0.015;
+        // 36 characters: one wrong is 2.8 %. The space lost before the
+        // Chinese unit stays; each percent sign read as an ideograph was two
+        // more (its space was lost too): 25 %.
+        QTest::newRow("percent signs after numbers") << QStringLiteral("percent.page") << 0.03;
     }
     void readsTheCorpusPage()
     {
