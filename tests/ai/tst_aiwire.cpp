@@ -32,11 +32,11 @@ namespace {
 // stretched on a slow build: a flood keeps a loaded machine busy.
 const int kClosedWaitMs = test::scaledMs(20000);
 
-// The stall time of the tests that make an answer stall after some text:
-// the service's first bytes must come within it on a loaded machine too,
-// else the stall fires before any text (and says no data came at all). A
-// drip of a byte every 100 ms brings some thirty within it.
-const int kStallAfterTextMs = test::scaledMs(3000);
+// The stall time of the tests that wait for a stall: the time runs from the
+// request on, so the local server's first bytes must come within it on a
+// loaded machine too (else a stall fires before any text, and says no data
+// came at all). A drip of a byte every 100 ms brings some thirty within it.
+const int kStallMs = test::scaledMs(3000);
 
 struct WireOutcome {
     QString text;
@@ -577,7 +577,7 @@ private slots:
         answer.insert(mode, int(at));
         answer.insert("stall_s", 60);
         m_server.script(answer);
-        AiApiService::instance().setStallTimeoutMsForTesting(kStallAfterTextMs);
+        AiApiService::instance().setStallTimeoutMsForTesting(kStallMs);
         const WireOutcome out = run(request(protocol));
         QCOMPARE(out.text, QStringLiteral("Hello"));
         QCOMPARE(out.finals, 0);
@@ -754,9 +754,8 @@ private slots:
     // No bytes at all within the stall time counts as a time-out: retried.
     void silentAttemptIsRetriedAsTimeout()
     {
-        // Long enough that the answering attempt, on a loaded machine, brings
-        // its first line within it; far below the silent one's silence.
-        AiApiService::instance().setStallTimeoutMsForTesting(test::scaledMs(3000));
+        // Far below the silent attempt's silence.
+        AiApiService::instance().setStallTimeoutMsForTesting(kStallMs);
         m_server.script(QJsonArray{QJsonObject{{"fixture", "anthropic_text.sse"}, {"stall_at", 0},
                                                {"stall_s", 60}},
                                    fixture(QStringLiteral("anthropic_text.sse"))});
@@ -1154,7 +1153,7 @@ private slots:
         QJsonObject answer = fixture(QStringLiteral("anthropic_text.sse"));
         answer.insert("trickle_ms", 100);
         m_server.script(answer);
-        AiApiService::instance().setStallTimeoutMsForTesting(kStallAfterTextMs);
+        AiApiService::instance().setStallTimeoutMsForTesting(kStallMs);
         const WireOutcome out = run(request(QStringLiteral("anthropic")), {}, 60000);
         QVERIFY(!out.timedOut);
         QCOMPARE(out.errors.size(), 1);

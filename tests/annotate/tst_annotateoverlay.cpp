@@ -6,6 +6,7 @@
 #include "annotate/annotatetoolbar.h"
 #include "annotate/tool.h"
 #include "tests/annotate/annotatetest.h"
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 #include "tests/support/timerorder.h"
 #include "tests/support/windowwait.h"
@@ -202,7 +203,7 @@ void TestAnnotateOverlay::toolbarColorPopup()
     QVERIFY(popup->isVisible());
     // Outside both for 180 ms: hidden.
     QCoreApplication::sendEvent(popup, &leave);
-    QTRY_VERIFY_WITH_TIMEOUT(!popup->isVisible(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!popup->isVisible(), test::eventWaitMs());
     // Choosing a swatch reports its index and hides at once.
     QCoreApplication::sendEvent(bar.colorButton(), &enter);
     QVERIFY(popup->isVisible());

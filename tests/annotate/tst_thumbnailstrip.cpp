@@ -2,6 +2,7 @@
 // of a replaced list, failed rows, current item, clicks and collapsing.
 #include "annotate/thumbnailstrip.h"
 
+#include "tests/support/eventorder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 
@@ -117,7 +118,7 @@ void TestThumbnailStrip::tileDrawnCentred()
     strip.model()->data(strip.model()->index(0), Qt::DecorationRole);
     settle(strip.model());
     QTRY_VERIFY(strip.model()->hasThumbnail(0));
-    QTest::qWait(50);
+    QVERIFY(test::deliverPosted());  // the view's layout after the change runs on a zero timer
     const QRect cell = strip.view()->visualRect(strip.model()->index(0));
     const QImage shot = strip.view()->viewport()->grab(cell).toImage();
     int minY = shot.height(), maxY = -1, minX = shot.width(), maxX = -1;

@@ -247,6 +247,9 @@ void TestStartModes::aFifoToEditIsRefusedAndTheTrayAnswers()
     handOff.disconnectFromServer();
 
     // The bridge lives on the GUI thread: its answer shows that thread free.
+    // It listens a while after the single instance does: a connection tried
+    // before would find no server and fail at once.
+    QVERIFY2(first.waitFor(QStringLiteral("McpBridge listening")), qPrintable(first.log()));
     QLocalSocket bridge;
     bridge.connectToServer(runtime + QStringLiteral("/Tessary.McpBridge.v1"));
     QVERIFY2(bridge.waitForConnected(test::scaledMs(15000)), qPrintable(bridge.errorString()));

@@ -6,6 +6,7 @@
 #include "capture/captureoverlay.h"
 #include "capture/floatingtoolbar.h"
 #include "tests/capture/overlaytest.h"
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 
@@ -253,7 +254,7 @@ private Q_SLOTS:
         o->showHudToast(QStringLiteral("second"));
         QCOMPARE(o->hudText(), QStringLiteral("second"));
         const qint64 second = clock.elapsed();
-        QTRY_VERIFY_WITH_TIMEOUT(o->hudText().isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(o->hudText().isEmpty(), test::eventWaitMs());
         // Gone 800 ms after the second call, not 800 ms after the first
         // (timers may fire up to 5 % early).
         QVERIFY2(clock.elapsed() - second >= 750, qPrintable(QString::number(clock.elapsed() - second)));

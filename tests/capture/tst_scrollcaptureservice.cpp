@@ -10,6 +10,7 @@
 #include "platform/globalmouseservice.h"
 #include "tests/capture/capturetest.h"
 #include "tests/capture/scrollcorpus.h"
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 
 #include <QGuiApplication>
@@ -627,12 +628,12 @@ void TestScrollCaptureService::wheelIsDebounced()
     }
     svc().onGlobalWheel(-120, QPoint(5, 5));
     QCOMPARE(feed.grabs, 1);  // a frame only 400 ms after the last step
-    QTRY_COMPARE_WITH_TIMEOUT(feed.grabs, 2, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(feed.grabs, 2, test::eventWaitMs());
     QCOMPARE(svc().accumulatedSize().height(), h + 64);
     // The wheel signal of the hook reaches the service queued.
     feed.next = frameAt(128, h);
     Q_EMIT GlobalMouseService::instance().globalWheel(-120, QPoint(5, 5));
-    QTRY_COMPARE_WITH_TIMEOUT(feed.grabs, 3, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(feed.grabs, 3, test::eventWaitMs());
     // captureNow stops a pending debounce: one grab, not two.
     svc().onGlobalWheel(-120, QPoint(5, 5));
     feed.next = frameAt(192, h);

@@ -1,6 +1,7 @@
 // The single-instance lock: where its socket lives, the hand-over of one
 // message per connection, framing, refusal of bad input and stale sockets.
 #include "core/singleinstance.h"
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 
@@ -119,7 +120,7 @@ void TestSingleInstance::secondStartHandsOverItsMessage()
     SingleInstance second;
     QVERIFY(!second.tryAcquire(QStringLiteral("settings:3")));
     QVERIFY(!second.isOwner());
-    QVERIFY(spy.wait(2000));
+    QVERIFY(spy.wait(test::eventWaitMs()));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("settings:3"));
 }
@@ -147,10 +148,10 @@ void TestSingleInstance::messageFraming()
     QVERIFY(owner.tryAcquire(QStringLiteral("noop")));
     QSignalSpy spy(&owner, &SingleInstance::messageReceived);
     sendRaw(pieces, 50);
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, test::eventWaitMs());
     // A later sender's message is the next one: the pieces made no other.
     sendRaw({"capture-region\n"});
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, test::eventWaitMs());
     QCOMPARE(spy.at(0).at(0).toString(), expected);
     QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("capture-region"));
 }
@@ -167,7 +168,7 @@ void TestSingleInstance::oversizedAndMalformedAreRefused()
     // The instance keeps serving after all of that, and the message of a
     // later sender is the first it takes: the ones before made none.
     sendRaw({"capture-region\n"});
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, test::eventWaitMs());
     QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("capture-region"));
 }
 
@@ -208,7 +209,7 @@ void TestSingleInstance::manyConnectionsAreBoundedTogether()
     QVERIFY(spy.count() <= held);
     const int before = int(spy.count());
     sendRaw({"capture-region\n"});
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), before + 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), before + 1, test::eventWaitMs());
     QCOMPARE(spy.last().at(0).toString(), QStringLiteral("capture-region"));
 }
 

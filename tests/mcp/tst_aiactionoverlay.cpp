@@ -4,6 +4,7 @@
 
 #include "core/darkflag.h"
 #include "mcp/aiactionoverlay.h"
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 
@@ -145,7 +146,7 @@ private Q_SLOTS:
         o.showAction(QRect(200, 200, 50, 50), QStringLiteral("单击"), QString());
         o.markResult(true, QString());
         QVERIFY(o.isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!o.isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!o.isVisible(), test::eventWaitMs());
         // Hiding keeps state and target for the next display.
         QCOMPARE(o.state(), AiActionOverlay::Ok);
         QCOMPARE(o.target(), QRect(200, 200, 50, 50));

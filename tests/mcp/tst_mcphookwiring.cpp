@@ -13,6 +13,7 @@
 #include "ocr/ocrservice.h"
 #include "platform/userpresenceservice.h"
 #include "tests/ocr/ocrtestenv.h"
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 
@@ -275,7 +276,7 @@ private Q_SLOTS:
         mcptools::actionOverlayHooks().finished(false, QStringLiteral("失败"));
         QCOMPARE(m_overlay->state(), AiActionOverlay::Failed);
         QCOMPARE(m_overlay->labelText(), QStringLiteral("单击 · d — 失败"));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_overlay->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_overlay->isVisible(), test::eventWaitMs());
     }
 
     // The hook returns with the window already off the X server's screen.

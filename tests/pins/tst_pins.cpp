@@ -14,6 +14,7 @@
 #include "recording/recordingtrimdialog.h"
 #include "recording/videosink.h"
 #include "tests/pins/pinstest.h"
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 
@@ -933,13 +934,13 @@ void TestPins::hideAllTwiceThenShowAll()
     PinWindow* a = m_manager->createPin(pattern(50, 50));
     PinWindow* b = m_manager->createPin(pattern(60, 60));
     QSignalSpy changed(m_manager.get(), &PinManager::pinsChanged);
-    QVERIFY(changed.wait(1000));
+    QVERIFY(changed.wait(test::eventWaitMs()));
     m_manager->hideAll();
     QCOMPARE(m_manager->hiddenCount(), 2);
     PinWindow* c = m_manager->createPin(pattern(70, 70));
     m_manager->hideAll();
     QCOMPARE(m_manager->visibleCount(), 0);
-    QVERIFY(changed.wait(1000));
+    QVERIFY(changed.wait(test::eventWaitMs()));
     changed.clear();
     m_manager->hideAll();  // nothing visible: no signal
     QVERIFY(!changed.wait(300));
@@ -995,7 +996,7 @@ void TestPins::listPinsAndCoalescedSignal()
     PinWindow* named = m_manager->createPin(pattern(30, 30), QStringLiteral("编辑器"), QStringLiteral("a.png"));
     for (int i = 0; i < 20; ++i)
         pin->move(pin->pos() + QPoint(1, 0));
-    QVERIFY(changed.wait(1000));
+    QVERIFY(changed.wait(test::eventWaitMs()));
     QTest::qWait(250);
     // Two pins and twenty moves make one signal; on a busy machine the window
     // manager's answers to the moves can land after that burst and make one more.

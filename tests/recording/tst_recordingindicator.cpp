@@ -9,6 +9,7 @@
 #include "tests/platform/platformtest.h"
 #include "tests/support/apphost.h"
 #include "tests/support/screensettle.h"
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 
@@ -272,7 +273,7 @@ private Q_SLOTS:
                                   {QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()),
                                    QStringLiteral("click"), QStringLiteral("1")}),
                  0);
-        QTRY_COMPARE_WITH_TIMEOUT(target.clicks, 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(target.clicks, 1, test::eventWaitMs());
 
         const QImage screen = grabScreen();
         QVERIFY(!screen.isNull());

@@ -16,6 +16,7 @@
 #include "ui/plaintext.h"
 #include "ui/switch.h"
 #include "tests/support/logcatcher.h"
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 
@@ -640,11 +641,11 @@ private slots:
         QVERIFY(test::waitExposed(&window));
         QCOMPARE(spy.count(), 5);
         window.showMinimized();
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 6, 2500);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 6, test::eventWaitMs());
         QCOMPARE(spy.at(5).at(0).toBool(), false);
         QVERIFY(!test::g_messages.filter(QStringLiteral("minimized = true")).isEmpty());
         window.showNormal();
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 7, 2500);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 7, test::eventWaitMs());
         QCOMPARE(spy.at(6).at(0).toBool(), true);
     }
 

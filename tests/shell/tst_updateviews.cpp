@@ -9,6 +9,7 @@
 #include "shell/updatedialog.h"
 #include "shell/updatenotices.h"
 #include "shell/updateservice.h"
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 #include "ui/button.h"
 #include "ui/palette.h"
@@ -449,7 +450,7 @@ private:
         setManifest(QStringLiteral("offer.json"));
         UpdateService::instance().checkManually();
         QTRY_COMPARE_WITH_TIMEOUT(UpdateService::instance().phase(), Phase::Available, 8000);
-        QTRY_COMPARE_WITH_TIMEOUT(UpdateService::instance().downloadUrl().endsWith(route), true, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(UpdateService::instance().downloadUrl().endsWith(route), true, test::eventWaitMs());
     }
 
     QTemporaryDir m_files;

@@ -17,6 +17,12 @@ inline int scaledMs(int ms) { return ms * slowFactor(); }
 // machine, against Qt Test's 5 s; the wait ends as soon as it is.
 constexpr int kWindowWaitMs = 30000;
 
+// How long a test may wait for what comes within a moment on an idle machine
+// (a timer's end, a local peer's answer, a signal, a blink) when two busy
+// cores may keep the test from running for seconds; the wait ends as soon as
+// it comes. A wait for something NOT to happen keeps its own short figure.
+inline int eventWaitMs() { return scaledMs(30000); }
+
 // What a build keeps resident of memory the program has already freed, for
 // a bound on resident memory: 0 for a plain build; AddressSanitizer holds
 // freed blocks back from reuse to catch a use after free (its quarantine,

@@ -4,7 +4,9 @@
 // Keyboard access for every button of a window: Enter presses the focused
 // one, before a shortcut of its window; a line edit's clear button has a name,
 // and so has a text field the code left unnamed.
+#include "tests/support/eventorder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/timerorder.h"
 #include "tests/support/windowwait.h"
 #include "tests/ui/kitfixture.h"
 #include "ui/button.h"
@@ -376,8 +378,9 @@ void TestButton::enterPressesTheFocusedButton()
         QCOMPARE(shortcutFired, 0);
     } else {
         // Nothing is pressed later either: the click of animateClick() comes
-        // on a timer, and the wait covers it.
-        QTest::qWait(300);
+        // on its coarse timer of 100 ms, which has fired once one of the same
+        // length started now has.
+        QVERIFY(test::timerOfLengthFired(100, Qt::CoarseTimer));
         QCOMPARE(clicked.size(), 0);
         QVERIFY(!check->isChecked());
     }
@@ -447,7 +450,7 @@ void TestButton::unnamedFieldsTakeTheirPlaceholder()
     plain->setPlaceholderText(QStringLiteral("Find"));
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(plain, &change);
-    QTest::qWait(50);
+    QVERIFY(test::deliverPosted());  // the name follows in a queued call
     QCOMPARE(plain->accessibleName(), QStringLiteral("历史搜索"));
 }
 

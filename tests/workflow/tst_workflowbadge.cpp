@@ -2,6 +2,7 @@
 // stop button, eliding, the corner, blinking, the dark look in any theme, and
 // that showing it never takes the focus.
 #include "core/darkflag.h"
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 #include "workflow/workflowrecordbadge.h"
@@ -123,9 +124,9 @@ void TestWorkflowBadge::cornerBlinkAndFocus()
     // The dot blinks (it may have blinked already on a busy machine: that it
     // starts visible is checked right after a show, below).
     auto* dot = badge.findChild<QLabel*>("WfRecDot");
-    QTRY_COMPARE_WITH_TIMEOUT(dot->styleSheet(), QStringLiteral("color: transparent;"), 1500);
-    QTRY_COMPARE_WITH_TIMEOUT(dot->styleSheet(), QString(), 1500);
-    QTRY_COMPARE_WITH_TIMEOUT(dot->styleSheet(), QStringLiteral("color: transparent;"), 1500);
+    QTRY_COMPARE_WITH_TIMEOUT(dot->styleSheet(), QStringLiteral("color: transparent;"), test::eventWaitMs());
+    QTRY_COMPARE_WITH_TIMEOUT(dot->styleSheet(), QString(), test::eventWaitMs());
+    QTRY_COMPARE_WITH_TIMEOUT(dot->styleSheet(), QStringLiteral("color: transparent;"), test::eventWaitMs());
     badge.hide();
     QTest::qWait(700);
     QCOMPARE(dot->styleSheet(), QStringLiteral("color: transparent;"));  // stopped blinking

@@ -12,6 +12,7 @@
 #include "platform/clipboardservice.h"
 #include "tests/support/apphost.h"
 #include "tests/support/eventorder.h"
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 #include "ui/button.h"
@@ -231,10 +232,10 @@ private Q_SLOTS:
         d.pasteEdit()->setPlainText(bundle("{\"name\":\"A\"},{\"name\":\"B\"}"));
         QVERIFY(!d.templateButtonForTesting()->isEnabled());
         QVERIFY(d.previewTextForTesting().isEmpty());  // not before the debounce
-        QTRY_VERIFY_WITH_TIMEOUT(d.previewTextForTesting().contains("✓ 识别到 2 条配置"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(d.previewTextForTesting().contains("✓ 识别到 2 条配置"), test::eventWaitMs());
         QCOMPARE(d.footHintForTesting(), QString("导入后不会自动设为当前；重名会自动加序号"));
         d.pasteEdit()->setPlainText("{");
-        QTRY_VERIFY_WITH_TIMEOUT(d.previewTextForTesting().contains("不是合法的 JSON"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(d.previewTextForTesting().contains("不是合法的 JSON"), test::eventWaitMs());
         QVERIFY(!d.previewTextForTesting().contains("识别到"));
         QVERIFY(d.items().isEmpty());
         QVERIFY(!d.importButtonForTesting()->isEnabled());
@@ -243,10 +244,10 @@ private Q_SLOTS:
 
         // A burst of typing parses once, after the last key.
         d.pasteEdit()->clear();
-        QTRY_VERIFY_WITH_TIMEOUT(d.previewTextForTesting().isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(d.previewTextForTesting().isEmpty(), test::eventWaitMs());
         d.pasteEdit()->setFocus();
         QTest::keyClicks(d.pasteEdit(), single("\"name\":\"Typed\""), Qt::NoModifier, 5);
-        QTRY_VERIFY_WITH_TIMEOUT(d.previewTextForTesting().contains("Typed"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(d.previewTextForTesting().contains("Typed"), test::eventWaitMs());
     }
 
     // Text far past any profile text is refused before the editor or the
@@ -392,7 +393,7 @@ private Q_SLOTS:
         paste(d, AiProfileShare::exportToText(profile("hold", "gpt-4o"), kImportKey));
         fetchButton(&d)->click();
         d.pasteEdit()->setPlainText(d.pasteEdit()->toPlainText() + " ");
-        QTRY_VERIFY_WITH_TIMEOUT(fetchButton(&d) && fetchButton(&d)->isEnabled(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(fetchButton(&d) && fetchButton(&d)->isEnabled(), test::eventWaitMs());
         release();
         // The abandoned fetch has ended and handed on what it had.
         QVERIFY(test::repliesSettled(&d));
