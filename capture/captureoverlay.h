@@ -152,6 +152,7 @@ public:
     bool cancelActiveEdit();
     void discardInlineText();
     void pushObjectsSnapshot();
+    void logObjects(const char* what) const;
     void undo();
     void redo();
 

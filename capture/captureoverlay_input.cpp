@@ -367,6 +367,7 @@ void CaptureOverlay::mouseReleaseEvent(QMouseEvent* event)
         m_selectionSource = QPixmap();
         if (!m_regionPicker)
             positionToolbar();
+        qCDebug(txCapture) << "Overlay · selection made ·" << m_selection;
         update();
         break;
     case DragMode::Moving:
@@ -473,6 +474,7 @@ void CaptureOverlay::keyPressEvent(QKeyEvent* event)
         else
             d.setY(step);
         moveSelectionTo(keptInBounds(m_selection.translated(d)));
+        qCDebug(txCapture) << "Overlay · selection moved by a key ·" << m_selection;
     };
 
     if (keyObjects(event))

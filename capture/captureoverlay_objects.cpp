@@ -187,6 +187,7 @@ void CaptureOverlay::spawnInlineTextEditor(const QPoint& pos, int index)
     if (existing)
         m_inlineEditor->selectAll();
     m_inlineEditor->installEventFilter(this);
+    qCDebug(txCapture) << "Overlay · text editor open · text =" << index;
     update();
 }
 
@@ -236,6 +237,7 @@ void CaptureOverlay::spawnCalloutTextEditor(int index)
     m_inlineEditor->raise();
     m_inlineEditor->setFocus(Qt::OtherFocusReason);
     m_inlineEditor->installEventFilter(this);
+    qCDebug(txCapture) << "Overlay · callout editor open · callout =" << index;
     update();
 }
 
@@ -353,6 +355,16 @@ bool CaptureOverlay::eventFilter(QObject* watched, QEvent* event)
 void CaptureOverlay::pushObjectsSnapshot()
 {
     m_commands.push(m_objects.snapshot(m_selection.topLeft()));
+    logObjects("step");
+}
+
+// What the objects are after a step, an undo or a redo: the sign an
+// end-to-end script waits on before its next key.
+void CaptureOverlay::logObjects(const char* what) const
+{
+    qCDebug(txCapture).nospace() << "Overlay · " << what << " · texts = " << m_objects.texts().size()
+                                 << " · counters = " << m_objects.counters().size()
+                                 << " · callouts = " << m_objects.callouts().size();
 }
 
 void CaptureOverlay::clearObjects()
@@ -375,6 +387,7 @@ void CaptureOverlay::undo()
         return;
     m_commands.undo();
     m_objects.restoreFrom(m_commands, m_selection.topLeft());
+    logObjects("undo");
     update();
 }
 
@@ -417,6 +430,7 @@ void CaptureOverlay::redo()
         commitInlineText();
     m_commands.redo();
     m_objects.restoreFrom(m_commands, m_selection.topLeft());
+    logObjects("redo");
     update();
 }
 

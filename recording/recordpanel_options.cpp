@@ -7,6 +7,7 @@
 #include "ui/button.h"
 #include "ui/card.h"
 #include "ui/formrow.h"
+#include "ui/halvesrow.h"
 #include "ui/iconfactory.h"
 #include "ui/levelmeter.h"
 #include "ui/switch.h"
@@ -45,9 +46,13 @@ QLabel* wrappedNote(QWidget* parent)
 QWidget* RecordPanel::buildStartCard()
 {
     auto* card = new ui::Card(this);
-    auto* row = new QHBoxLayout;
+    // The start box beside the settings, or under them where the page is
+    // too narrow for both (the hub at its narrowest, a longer language).
+    auto* holder = new QWidget(card);
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight, holder);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(24);
-    card->body()->addLayout(row);
+    card->body()->addWidget(holder);
 
     auto* settings = new QVBoxLayout;
     settings->setSpacing(0);
@@ -120,7 +125,16 @@ QWidget* RecordPanel::buildStartCard()
     gainRow->addControl(unit);
     settings->addWidget(gainRow);
 
-    row->addWidget(buildStartBox(), 0);
+    // Centred in a line of its own, so that under the settings its wrapped
+    // hint is measured at the box's own width, not the card's.
+    auto* boxLine = new QWidget(holder);
+    auto* centred = new QHBoxLayout(boxLine);
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->addStretch(1);
+    centred->addWidget(buildStartBox());
+    centred->addStretch(1);
+    row->addWidget(boxLine, 0);
+    ui::besideOrUnder(holder, row, Qt::Alignment());
     return card;
 }
 

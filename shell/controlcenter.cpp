@@ -7,6 +7,7 @@
 #include "core/logging.h"
 #include "ui/button.h"
 #include "ui/elidedlabel.h"
+#include "ui/halvesrow.h"
 #include "ui/hubpage.h"
 #include "ui/iconfactory.h"
 #include "ui/messagebox.h"
@@ -248,7 +249,7 @@ void ControlCenter::buildMain(QHBoxLayout* row)
     auto* head = new QWidget(main);
     head->setObjectName(QStringLiteral("HubHead"));
     head->setAttribute(Qt::WA_StyledBackground, true);
-    auto* headLayout = new QHBoxLayout(head);
+    auto* headLayout = new QBoxLayout(QBoxLayout::LeftToRight, head);
     headLayout->setContentsMargins(16, 16, 16, 12);
     headLayout->setSpacing(16);
     auto* titles = new QVBoxLayout;
@@ -268,6 +269,15 @@ void ControlCenter::buildMain(QHBoxLayout* row)
     m_headActions->setContentsMargins(0, 0, 0, 0);
     m_headActions->setSpacing(8);
     headLayout->addLayout(m_headActions);
+    // Where wide actions (the chat page's pickers) would leave the subtitle
+    // a narrow column, they go under the titles: beside them the subtitle
+    // takes at most two lines.
+    ui::besideOrUnder(head, headLayout, Qt::AlignLeft, [this] {
+        const QFontMetrics fm = m_desc->fontMetrics();
+        const int line = fm.horizontalAdvance(m_desc->text());
+        const int twoLines = std::max(line * 11 / 20, fm.averageCharWidth() * 20);
+        return std::max(m_title->sizeHint().width(), std::min(line, twoLines));
+    });
     layout->addWidget(head);
 
     // The pages, one per table row.

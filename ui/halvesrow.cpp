@@ -6,15 +6,27 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace tessary::ui {
 
 namespace {
 
+// Switches a box layout of two items between side by side and one under
+// the other as its holder's width changes.
 class Wrapper : public QObject {
 public:
-    Wrapper(QWidget* holder, QBoxLayout* halves, HalvesRow row, Qt::Alignment under)
-        : QObject(holder), m_holder(holder), m_halves(halves), m_row(row), m_under(under)
+    Wrapper(QWidget* holder, QBoxLayout* line, QLayoutItem* first, QLayoutItem* second, Qt::Alignment under,
+            std::function<int()> firstNeeds)
+        : QObject(holder),
+          m_holder(holder),
+          m_line(line),
+          m_first(first),
+          m_second(second),
+          m_beside(second->alignment()),
+          m_under(under),
+          m_firstNeeds(std::move(firstNeeds))
     {
         holder->installEventFilter(this);
         apply();
@@ -31,25 +43,27 @@ public:
 private:
     void apply()
     {
-        const QMargins m = m_halves->contentsMargins();
-        const int first = m_row.first->sizeHint().width();
-        const int second = m_row.second->sizeHint().width();
+        const QMargins m = m_line->contentsMargins();
         // Narrower than both side by side is allowed: that is when they wrap.
-        m_holder->setMinimumWidth(std::max(m_row.first->minimumSizeHint().width(),
-                                           m_row.second->minimumSizeHint().width()) +
+        m_holder->setMinimumWidth(std::max(m_first->minimumSize().width(), m_second->minimumSize().width()) +
                                   m.left() + m.right());
-        const bool oneLine = m_holder->width() >= first + m_halves->spacing() + second + m.left() + m.right();
+        const int beside = m_firstNeeds() + m_line->spacing() + m_second->sizeHint().width() + m.left() + m.right();
+        const bool oneLine = m_holder->width() >= beside;
         const QBoxLayout::Direction direction = oneLine ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-        if (m_halves->direction() == direction)
+        if (m_line->direction() == direction)
             return;
-        m_halves->setDirection(direction);
-        m_halves->setAlignment(m_row.second, (oneLine ? Qt::AlignRight : m_under) | Qt::AlignVCenter);
+        m_line->setDirection(direction);
+        m_second->setAlignment(oneLine ? m_beside : m_under | (m_beside & Qt::AlignVertical_Mask));
+        m_line->invalidate();
     }
 
     QWidget* m_holder;
-    QBoxLayout* m_halves;
-    HalvesRow m_row;
+    QBoxLayout* m_line;
+    QLayoutItem* m_first;
+    QLayoutItem* m_second;
+    Qt::Alignment m_beside;
     Qt::Alignment m_under;
+    std::function<int()> m_firstNeeds;
 };
 
 }  // namespace
@@ -73,8 +87,17 @@ HalvesRow splitInHalves(QWidget* holder, int spacing, Qt::Alignment under)
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(spacing);
     }
-    new Wrapper(holder, halves, row, under);
+    QLayoutItem* first = halves->itemAt(0);
+    new Wrapper(holder, halves, first, halves->itemAt(2), under, [first] { return first->sizeHint().width(); });
     return row;
+}
+
+void besideOrUnder(QWidget* holder, QBoxLayout* line, Qt::Alignment under, std::function<int()> firstNeeds)
+{
+    QLayoutItem* first = line->itemAt(0);
+    if (!firstNeeds)
+        firstNeeds = [first] { return first->minimumSize().width(); };
+    new Wrapper(holder, line, first, line->itemAt(1), under, std::move(firstNeeds));
 }
 
 }  // namespace tessary::ui

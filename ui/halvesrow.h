@@ -7,6 +7,9 @@
 
 #include <Qt>
 
+#include <functional>
+
+class QBoxLayout;
 class QHBoxLayout;
 class QWidget;
 
@@ -23,5 +26,11 @@ struct HalvesRow {
 // Lays holder out so (holder takes the layout; its margins are holder's
 // layout's to set afterwards). `under` places the second group when it wraps.
 HalvesRow splitInHalves(QWidget* holder, int spacing, Qt::Alignment under);
+
+// The same for a line already made: `line`, holder's layout, holds two items
+// (the first at index 0, the second at 1). They stay side by side while the
+// holder leaves the first the width firstNeeds() answers (by default the
+// first's minimum) beside the second's preferred width.
+void besideOrUnder(QWidget* holder, QBoxLayout* line, Qt::Alignment under, std::function<int()> firstNeeds = {});
 
 }  // namespace tessary::ui

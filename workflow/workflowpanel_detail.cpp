@@ -9,6 +9,7 @@
 #include "ui/button.h"
 #include "ui/halvesrow.h"
 #include "ui/plaintext.h"
+#include "ui/scrollbody.h"
 #include "workflow/workflowstore.h"
 
 #include <QEvent>
@@ -19,6 +20,8 @@
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -58,13 +61,52 @@ QString hotkeyForDisplay(const QString& stored)
 
 }  // namespace workflowpage
 
+namespace {
+
+// The detail pane keeps the width of its fields: its area scrolls only up
+// and down.
+class KeepFieldsWidth : public QObject {
+public:
+    explicit KeepFieldsWidth(QScrollArea* area) : QObject(area), m_area(area)
+    {
+        area->widget()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) {
+            // Room for the bar too, which comes where the pane is short.
+            const int need = static_cast<QWidget*>(watched)->minimumSizeHint().width() +
+                             m_area->verticalScrollBar()->sizeHint().width();
+            if (m_area->minimumWidth() != need)
+                m_area->setMinimumWidth(need);
+        }
+        return false;
+    }
+
+private:
+    QScrollArea* m_area;
+};
+
+}  // namespace
+
 void WorkflowPanel::buildRightDetail()
 {
     auto* pane = new QFrame(this);
     pane->setObjectName(QStringLiteral("WfDetailPane"));
-    auto* col = new QVBoxLayout(pane);
-    col->setContentsMargins(16, 12, 16, 12);
-    col->setSpacing(8);
+    auto* paneLayout = new QVBoxLayout(pane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    // On a short screen the fields, the steps and the buttons scroll up and
+    // down rather than be drawn over one another; never sideways.
+    ui::ScrollBodySpec spec;
+    spec.areaName = QStringLiteral("WfDetailScroll");
+    spec.bodyName = QStringLiteral("WfDetailBody");
+    spec.margins = QMargins(16, 12, 16, 12);
+    spec.spacing = 8;
+    spec.horizontalBar = false;
+    const ui::ScrollBody body = ui::addScrollBody(paneLayout, spec);
+    new KeepFieldsWidth(body.area);
+    QVBoxLayout* col = body.column;
 
     auto fieldRow = [pane, col](const QString& label) {
         auto* row = new QHBoxLayout;
@@ -124,6 +166,10 @@ void WorkflowPanel::buildRightDetail()
     header->setSectionResizeMode(2, QHeaderView::Interactive);
     header->setSectionResizeMode(3, QHeaderView::Stretch);
     m_stepTable->viewport()->installEventFilter(this);
+    // Its head and two steps at least: where the pane is shorter, the pane
+    // scrolls rather than the table shrink to a sliver.
+    m_stepTable->setMinimumHeight(header->sizeHint().height() + 2 * m_stepTable->verticalHeader()->defaultSectionSize() +
+                                  2 * m_stepTable->frameWidth());
     col->addWidget(m_stepTable, 1);
 
     // The step buttons, then saving: on one line while they fit, else

@@ -15,6 +15,7 @@
 #include "ui/button.h"
 #include "ui/card.h"
 #include "ui/flowlayout.h"
+#include "ui/halvesrow.h"
 #include "ui/messagebox.h"
 #include "ui/pill.h"
 #include "ui/plaintext.h"
@@ -239,7 +240,14 @@ ui::Card* McpPanel::buildStatusCard()
                       : tr("外部 AI 客户端按上面这个路径 spawn 一个 MCP 子进程。程序移动过位置或升级换了目录，"
                            "配置就会变成「指向旧程序」—— 客户端不会报错，但连不上。下面每张卡都会实时校验这一点。"));
     middle->addWidget(note);
-    row->addLayout(middle, 1);
+    // The buttons beside the chips and notes while the chips have their one
+    // line there, else under them (the hub at its narrowest in English).
+    auto* sideHolder = new QWidget(card);
+    auto* side = new QBoxLayout(QBoxLayout::LeftToRight, sideHolder);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->setSpacing(12);
+    side->addLayout(middle, 1);
+    row->addWidget(sideHolder, 1);
 
     auto* right = new QVBoxLayout;
     right->setContentsMargins(0, 0, 0, 0);
@@ -256,7 +264,13 @@ ui::Card* McpPanel::buildStatusCard()
     buttons->addWidget(m_rerunButton);
     right->addLayout(buttons);
     right->addStretch(1);
-    row->addLayout(right);
+    side->addLayout(right);
+    ui::besideOrUnder(sideHolder, side, Qt::AlignLeft, [chips] {
+        int line = 0;
+        for (int i = 0; i < chips->count(); ++i)
+            line += chips->itemAt(i)->sizeHint().width() + (i > 0 ? chips->horizontalSpacing() : 0);
+        return line;
+    });
     card->body()->addLayout(row);
 
     connect(openDir, &QPushButton::clicked, this, [this] {
@@ -328,18 +342,21 @@ void McpPanel::refreshSummary()
 
 QHBoxLayout* McpPanel::addCardHead(ui::Card* card, const QString& title, const QString& note)
 {
-    auto* head = new QHBoxLayout;
+    // The trailing controls go under the title where the card is too narrow
+    // for both on one line.
+    auto* holder = new QWidget(card);
+    auto* head = new QBoxLayout(QBoxLayout::LeftToRight, holder);
     head->setContentsMargins(0, 0, 0, 0);
     head->setSpacing(8);
-    auto* titleLabel = new QLabel(title, card);
+    auto* titleLabel = new QLabel(title, holder);
     titleLabel->setObjectName(QStringLiteral("McpSectionTitle"));
-    head->addWidget(titleLabel);
-    head->addStretch(1);
+    head->addWidget(titleLabel, 1);
     auto* trailing = new QHBoxLayout;
     trailing->setContentsMargins(0, 0, 0, 0);
     trailing->setSpacing(8);
     head->addLayout(trailing);
-    card->body()->addLayout(head);
+    card->body()->addWidget(holder);
+    ui::besideOrUnder(holder, head, Qt::AlignLeft);
     if (!note.isEmpty()) {
         auto* noteLabel = new QLabel(note, card);
         noteLabel->setObjectName(QStringLiteral("McpNote"));

@@ -79,6 +79,14 @@ public:
     }
 };
 
+// The filter is 260 px wide where the line has the room and gives way down
+// to 160 px where it has not (the hub at its narrowest, a longer language).
+class FilterEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    QSize sizeHint() const override { return {260, QLineEdit::sizeHint().height()}; }
+};
+
 QTableWidgetItem* textItem(const QString& text)
 {
     auto* item = new QTableWidgetItem(text);
@@ -109,12 +117,13 @@ ui::Card* McpPanel::buildAuditCard()
     m_auditDeniedBadge = new ui::Badge(QString(), ui::Tone::Danger, card);
     ui::keepSpaceWhenHidden(m_auditDeniedBadge);
     m_auditDeniedBadge->hide();
-    m_auditFilter = new QLineEdit(card);
+    m_auditFilter = new FilterEdit(card);
     m_auditFilter->setObjectName(QStringLiteral("McpAuditFilter"));
     m_auditFilter->setPlaceholderText(tr("按工具名 / 发起方筛"));
     m_auditFilter->setAccessibleName(tr("按工具名或发起方筛选调用审计"));
     m_auditFilter->setClearButtonEnabled(true);
-    m_auditFilter->setFixedWidth(260);
+    m_auditFilter->setMinimumWidth(160);
+    m_auditFilter->setMaximumWidth(m_auditFilter->sizeHint().width());
     connect(m_auditFilter, &QLineEdit::textChanged, this, [this] { refreshAudit(); });
     auto* refresh = new ui::Button(tr("刷新"), ui::Button::Variant::Default, card);
     refresh->setSizeVariant(ui::Button::SizeVariant::Small);

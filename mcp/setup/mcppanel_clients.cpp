@@ -20,6 +20,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -28,6 +29,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace tessary {
@@ -53,6 +55,68 @@ QString rulesButtonText(const QString& key)
             return McpPanel::tr("写规则 ●");
     return McpPanel::tr("写规则");
 }
+
+// The client cards in two columns where two fit side by side at their
+// narrowest, else in one: the hub at its narrowest, a longer language.
+class ClientGrid : public QWidget {
+public:
+    explicit ClientGrid(QWidget* parent) : QWidget(parent), m_grid(new QGridLayout(this))
+    {
+        m_grid->setContentsMargins(0, 0, 0, 0);
+        m_grid->setHorizontalSpacing(12);
+        m_grid->setVerticalSpacing(12);
+    }
+    QGridLayout* grid() const { return m_grid; }
+    void add(QWidget* card)
+    {
+        m_cards << card;
+        m_columns = 0;
+        place();
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {widestCard(), QWidget::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            place();
+        return QWidget::event(event);
+    }
+
+private:
+    int widestCard() const
+    {
+        int widest = 0;
+        for (const QWidget* card : m_cards)
+            widest = std::max(widest, card->minimumSizeHint().width());
+        return widest;
+    }
+    void place()
+    {
+        const int columns = width() >= 2 * widestCard() + m_grid->horizontalSpacing() ? 2 : 1;
+        if (columns == m_columns)
+            return;
+        m_columns = columns;
+        for (QWidget* card : std::as_const(m_cards))
+            m_grid->removeWidget(card);
+        for (int i = 0; i < m_cards.size(); ++i)
+            m_grid->addWidget(m_cards[i], i / columns, i % columns);
+        m_grid->setColumnStretch(0, 1);
+        m_grid->setColumnStretch(1, columns == 2 ? 1 : 0);
+    }
+
+    QGridLayout* m_grid;
+    QList<QWidget*> m_cards;
+    int m_columns = 0;
+};
 
 }  // namespace
 
@@ -86,13 +150,9 @@ QWidget* McpPanel::buildClientSection()
     head->addWidget(m_updateAllButton);
     column->addLayout(head);
 
-    m_clientGrid = new QGridLayout;
-    m_clientGrid->setContentsMargins(0, 0, 0, 0);
-    m_clientGrid->setHorizontalSpacing(12);
-    m_clientGrid->setVerticalSpacing(12);
-    m_clientGrid->setColumnStretch(0, 1);
-    m_clientGrid->setColumnStretch(1, 1);
-    column->addLayout(m_clientGrid);
+    auto* grid = new ClientGrid(section);
+    m_clientGrid = grid->grid();
+    column->addWidget(grid);
     return section;
 }
 
@@ -101,7 +161,7 @@ bool McpPanel::addNextClientCard()
     const QList<mcpsetup::McpClient> clients = mcpsetup::knownClients();
     const int i = m_clientGrid->count();
     if (i < clients.size())
-        m_clientGrid->addWidget(makeClientCard(clients[i]), i / 2, i % 2);
+        static_cast<ClientGrid*>(m_clientGrid->parentWidget())->add(makeClientCard(clients[i]));
     return i + 1 < clients.size();
 }
 

@@ -20,12 +20,25 @@
 
 namespace tessary {
 
+namespace {
+
+// A note at the head's end longer than a narrow card has room for (the hub at
+// its narrowest, a longer language) wraps there rather than widen the page.
+void wrapTrailingNote(ui::Card* card)
+{
+    if (auto* note = card->findChild<QLabel*>(QStringLiteral("TvCardNote")))
+        note->setWordWrap(true);
+}
+
+}  // namespace
+
 ui::Card* McpPanel::buildGateCard()
 {
     auto* card = new ui::Card;
     card->setObjectName(QStringLiteral("McpGateCard"));
     card->setHeader(tr("安全门控"), tr("关掉的能力，AI 调到就直接被拒 —— 拒绝同样会记进下面的审计"),
                     ui::Card::HeadNote::Trailing);
+    wrapTrailingNote(card);
     struct Row {
         QString label;
         QString hint;
@@ -77,6 +90,7 @@ ui::Card* McpPanel::buildAutomationCard()
     card->setAccent(ui::Card::Accent::Danger);
     card->setHeader(tr("鼠键自动化"), tr("这一栏和上面的门控不是一个量级：它让 AI 真的移动和点按你的鼠标（这个平台上不给它键盘）"),
                     ui::Card::HeadNote::Trailing);
+    wrapTrailingNote(card);
 
     auto* banner = new ui::Banner(ui::Banner::Kind::Danger, card);
     banner->setIcon(IconFactory::Kind::Shield);

@@ -36,9 +36,14 @@ constexpr int kFinalists = 3;
 constexpr double kLineDrawn = 0.4;
 // The sizes tried about the line's ink height, in pixels either way.
 constexpr int kSizeReach = 4;
-// The ideographs to each side whose drawings a proposed one may not be.
+// How far, in widths of the glyph either way, a reading drawn badly about
+// its columns is looked for before it is doubted.
+constexpr double kDrift = 1.5;
+// The ideographs to each side whose drawings a proposed one may not be,
+// nor be as near as this to.
 constexpr size_t kNear = 2;
-// Glyph drawings kept per reading thread before the cache starts afresh.
+constexpr double kAlike = 0.3;
+// Glyph drawings kept per drawer before its cache starts afresh.
 constexpr size_t kCachedGlyphs = 8000;
 
 // A glyph's ink, 0 blank .. 255 ink, in a box of w by h.
@@ -122,7 +127,7 @@ const std::vector<std::pair<QByteArray, int>>& faceFiles()
     return files;
 }
 
-// Each reading thread draws with faces of its own: FreeType's are not
+// A drawer is used by one thread at a time: FreeType's faces are not
 // shared between threads. They are opened on the first line checked.
 class Drawer {
 public:
@@ -192,11 +197,55 @@ private:
     std::map<std::tuple<int, int, uint>, Ink> m_cache;
 };
 
-Drawer& drawer()
-{
-    thread_local std::unique_ptr<Drawer> d = std::make_unique<Drawer>();
-    return *d;
-}
+// The drawers, their faces opened and glyphs drawn, kept for the process's
+// life: a request reads its lines on threads of its own, and opening the
+// faces and drawing the same glyphs again for every page cost more than the
+// check itself. A line takes one no other thread holds, so there are never
+// more of them than lines checked at once.
+class Drawers {
+public:
+    std::unique_ptr<Drawer> take()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            if (!m_free.empty()) {
+                std::unique_ptr<Drawer> d = std::move(m_free.back());
+                m_free.pop_back();
+                return d;
+            }
+        }
+        return std::make_unique<Drawer>();
+    }
+    void give(std::unique_ptr<Drawer> d)
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_free.push_back(std::move(d));
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::unique_ptr<Drawer>> m_free;
+};
+
+// A drawer held for one line, given back after it.
+class HeldDrawer {
+public:
+    HeldDrawer() : m_d(pool().take()) {}
+    ~HeldDrawer() { pool().give(std::move(m_d)); }
+    HeldDrawer(const HeldDrawer&) = delete;
+    HeldDrawer& operator=(const HeldDrawer&) = delete;
+    Drawer& operator*() { return *m_d; }
+
+private:
+    static Drawers& pool()
+    {
+        // Never destroyed: a reading thread may still give one back while
+        // the process ends.
+        static Drawers* drawers = new Drawers;
+        return *drawers;
+    }
+    std::unique_ptr<Drawer> m_d;
+};
 
 // The line's ink over its box and a margin, light or dark text alike.
 struct LineInk {
@@ -288,11 +337,43 @@ Placed placed(const LineInk& ink, const Ink& g, int side, int x, int y, int reac
 // Where the glyph matches best about the columns of `span` of the box:
 // within two thirds of its width, as the model's columns drift where the
 // picture's gaps were narrowed.
-Placed placedAbout(const LineInk& ink, const Box& box, const std::pair<double, double>& span, const Ink& g, int side)
+Placed placedAbout(const LineInk& ink, const Box& box, const std::pair<double, double>& span, const Ink& g, int side,
+                   double widths = 2.0 / 3)
 {
     const int x = int(std::lround(box.left + (span.first + span.second) / 2));
     const int y = int(std::lround((box.top + box.bottom) / 2.0));
-    return placed(ink, g, side, x, y, std::max(3, g.w * 2 / 3), std::max(2, g.h / 6));
+    return placed(ink, g, side, x, y, std::max(3, int(g.w * widths)), std::max(2, g.h / 6));
+}
+
+// Whether the read ideograph is drawn well a little further along than its
+// columns: on a long line the model's columns drift by more than the search
+// about them allows, and there the reading is right and its place wrong.
+bool drawnFurtherAlong(const LineInk& ink, const Box& box, const std::pair<double, double>& span, const Ink& g,
+                       int side)
+{
+    return placedAbout(ink, box, span, g, side, kDrift).distance < kDrawn;
+}
+
+// How far two glyphs' drawings are, laid with their ink centres together:
+// the share of the ink of both that differs.
+double glyphDistance(const Ink& a, const Ink& b)
+{
+    if (a.v.empty() || b.v.empty())
+        return 1;
+    const int w = std::max(a.w, b.w), h = std::max(a.h, b.h);
+    const auto at = [](const Ink& g, int x, int y) {
+        return x >= 0 && y >= 0 && x < g.w && y < g.h ? g.v[size_t(y * g.w + x)] / 255.0 : 0.0;
+    };
+    double diff = 0, sum = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const double va = at(a, x - (w - a.w) / 2, y - (h - a.h) / 2);
+            const double vb = at(b, x - (w - b.w) / 2, y - (h - b.h) / 2);
+            diff += std::fabs(va - vb);
+            sum += va + vb;
+        }
+    }
+    return sum > 0 ? diff / sum : 1;
 }
 
 std::mutex g_wordsLock;
@@ -353,7 +434,8 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
     }
     if (asked.empty())
         return;
-    Drawer& d = drawer();
+    HeldDrawer held;
+    Drawer& d = *held;
     if (d.faces() == 0)
         return;
     const LineInk ink = lineInk(image, box);
@@ -397,7 +479,7 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
         return;
     for (size_t k : asked) {
         const Placed read = far(k, face, size, code(k));
-        if (read.distance < kDrawn)
+        if (read.distance < kDrawn || drawnFurtherAlong(ink, box, spans[k], d.glyph(face, size, code(k)), size * 4 / 5))
             continue;
         std::set<uint> proposed;
         if (beside(k, k - 1)) {
@@ -425,6 +507,12 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
                 closest = dc;
                 best = c;
             }
+        }
+        // Nor one drawn much as a neighbour is: the columns lie on that
+        // neighbour's ink ("为" read "和", and "力" proposed).
+        for (size_t j = k >= kNear ? k - kNear : 0; j <= k + kNear && j < places.size() && best; ++j) {
+            if (j != k && glyphDistance(d.glyph(face, size, best), d.glyph(face, size, code(j))) < kAlike)
+                best = 0;
         }
         if (best && closest < kCloser * read.distance)
             (*text)[places[k]] = QChar(char16_t(best));

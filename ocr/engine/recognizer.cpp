@@ -517,6 +517,8 @@ struct Recognizer::Worker {
         }
     }
 
+    static bool stemLetter(QChar c) { return c == QLatin1Char('l') || c == QLatin1Char('L') || c == QLatin1Char('1'); }
+
     // The English model reads the footed "l" of monospace faces as "L" or
     // "1", their "1" with a bar to both sides as "l" ("/dev/sdal"), and at
     // times one "l" as "lL": each "l", "L" and "1" it read, alone on its
@@ -526,8 +528,10 @@ struct Recognizer::Worker {
     // of its kind for "1"s than for anything else.
     static void lettersOfStems(tesseract::TessBaseAPI* api, const Gray& line, QString* text, Stems* told)
     {
-        const auto stem = [](QChar c) { return c == QLatin1Char('l') || c == QLatin1Char('L') || c == QLatin1Char('1'); };
-        if (std::none_of(text->begin(), text->end(), stem))
+        // A footed "l" read as "t" or "tL": a "t"'s bar across the stem
+        // gives it no stem's shape, so only the shape of "l" takes it.
+        const auto stemOrT = [](QChar c) { return stemLetter(c) || c == QLatin1Char('t'); };
+        if (std::none_of(text->begin(), text->end(), stemLetter))
             return;
         SymbolInk ink;
         if (!symbolInk(api, line, *text, &ink))
@@ -544,8 +548,11 @@ struct Recognizer::Worker {
         for (size_t k = 0; k < symbols.size(); ++k) {
             const Symbol& sym = symbols[k];
             const int best = runOf[k];
-            if (best >= 0 && sym.text.size() == 1 && stem(sym.text.front()))
-                stems.push_back({k, best, stemShape(line, runs[size_t(best)])});
+            if (best < 0 || sym.text.size() != 1 || !stemOrT(sym.text.front()))
+                continue;
+            const char shape = stemShape(line, runs[size_t(best)]);
+            if (stemLetter(sym.text.front()) || shape == 'l')
+                stems.push_back({k, best, shape});
         }
         bool footed = false;
         int barredOnes = 0, barredOthers = 0;
@@ -564,9 +571,9 @@ struct Recognizer::Worker {
             const QChar read = symbols[s.symbol].text.front();
             const int i = at[s.symbol];
             if (takers[size_t(s.run)] == 2 && s.shape == 'l' && n + 1 < stems.size() && stems[n + 1].run == s.run &&
-                read != QLatin1Char('1') && symbols[stems[n + 1].symbol].text.front() != QLatin1Char('1') &&
                 at[stems[n + 1].symbol] == i + 1) {
-                // One footed "l" read as "lL" or "Ll".
+                // One footed "l" read as "lL", "Ll", "1l" or "tL": the
+                // shape holds one stem, no room for two glyphs.
                 out[i] = QLatin1Char('l');
                 drop.push_back(i + 1);
                 ++n;
@@ -581,9 +588,38 @@ struct Recognizer::Worker {
             else if (s.shape == 'B' && read != QLatin1Char('1') && told)
                 told->pending = true;
         }
+        dropStemsOnNeighbours(ink, stems, &drop);
+        std::sort(drop.begin(), drop.end());
+        drop.erase(std::unique(drop.begin(), drop.end()), drop.end());
         for (auto it = drop.rbegin(); it != drop.rend(); ++it)
             out.remove(*it, 1);
         *text = out;
+    }
+
+    // A stem symbol that holds no run of its own, whose box reaches no ink
+    // but the run of the footed "l" beside it, alone there: the model read
+    // that one glyph twice ("ls -1l"). Its places in the text go into
+    // `drop`.
+    template <typename Stems>
+    static void dropStemsOnNeighbours(const SymbolInk& ink, const Stems& stems, std::vector<int>* drop)
+    {
+        for (const auto& s : stems) {
+            if (s.shape != 'l' || ink.takers[size_t(s.run)] != 1)
+                continue;
+            for (const size_t k : {s.symbol - 1, s.symbol + 1}) {
+                if (k >= ink.symbols.size() || ink.runOf[k] >= 0 || ink.symbols[k].text.size() != 1 ||
+                    !stemLetter(ink.symbols[k].text.front()) || std::abs(ink.at[k] - ink.at[s.symbol]) != 1)
+                    continue;
+                const Symbol& sym = ink.symbols[k];
+                bool onlyThere = true;
+                for (size_t q = 0; q < ink.runs.size(); ++q) {
+                    const bool overlaps = std::min(sym.r, ink.runs[q][1]) >= std::max(sym.l, ink.runs[q][0]);
+                    onlyThere = onlyThere && (overlaps == (int(q) == s.run));
+                }
+                if (onlyThere)
+                    drop->push_back(ink.at[k]);
+            }
+        }
     }
 
     // The top and bottom of the line's ideographs on the ink, which the
@@ -1048,6 +1084,25 @@ struct Recognizer::Worker {
         *text = out + text->mid(copied);
     }
 
+    // A semicolon the picture told a colon (semicolonsAsColons) is the
+    // same mark in the words the model read: one text for finding both.
+    static QString colonsForSemicolons(QString text)
+    {
+        return text.replace(QLatin1Char(';'), QLatin1Char(':'));
+    }
+
+    // Whether the English reading of words [i, j) keeps the colons the
+    // picture told where the Chinese model read semicolons: read alone, a
+    // colon beside a mark may come out as letters ("*：" as "ws").
+    template <typename Words>
+    static bool keepsToldColons(const Words& words, size_t i, size_t j, const QString& run, const QString& again)
+    {
+        long semicolons = 0;
+        for (size_t k = i; k < j; ++k)
+            semicolons += words[k].text.count(QLatin1Char(';'));
+        return semicolons <= run.count(QLatin1Char(';')) || again.count(QLatin1Char(':')) >= run.count(QLatin1Char(':'));
+    }
+
     // Each word's place in the line's text, found in order; false when one
     // is not there (later steps changed the text).
     template <typename Words>
@@ -1055,8 +1110,9 @@ struct Recognizer::Worker {
     {
         at->assign(words.size(), -1);
         int cursor = 0;
+        const QString marks = colonsForSemicolons(text);
         for (size_t k = 0; k < words.size(); ++k) {
-            const int found = text.indexOf(words[k].text, cursor);
+            const int found = marks.indexOf(colonsForSemicolons(words[k].text), cursor);
             if (found < 0)
                 return false;
             (*at)[k] = found;
@@ -1341,7 +1397,8 @@ struct Recognizer::Worker {
             const QString run = text->mid(from, to - from);
             dropNeighbourMark(*text, to, &again);
             dropPieceOfNext(*text, to, run, &again);
-            if (!again.isEmpty() && ascii && confidence >= runConfidence && sameRun(run, again)) {
+            if (!again.isEmpty() && ascii && confidence >= runConfidence && sameRun(run, again) &&
+                keepsToldColons(words, i, j, run, again)) {
                 out += text->mid(copied, from - copied) + again;
                 copied = to;
             } else if (const QString cased = lettersOfL(run, again); cased != run) {

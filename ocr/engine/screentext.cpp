@@ -1498,7 +1498,10 @@ char stemShape(const Gray& line, const std::array<int, 4>& run)
     const bool longBar = bottomRight * 20 >= h * 7;
     if (topLeft <= loose && topRight <= loose && bottomLeft <= loose && longBar)
         return 'L';
-    if (topLeft >= serif && topRight <= loose && bottomLeft <= loose && bottomRight >= serif && !longBar)
+    // A small size draws the flag a pixel or two short of the serifs'
+    // reach, which its L never shows.
+    const bool flagged = topLeft > loose && topLeft * 3 >= serif * 2;
+    if (flagged && topRight <= loose && bottomLeft <= loose && bottomRight >= serif && !longBar)
         return 'l';
     if (topLeft >= serif && topRight <= loose && bottomLeft >= serif && bottomRight >= serif)
         return 'B';

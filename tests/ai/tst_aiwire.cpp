@@ -32,6 +32,12 @@ namespace {
 // stretched on a slow build: a flood keeps a loaded machine busy.
 const int kClosedWaitMs = test::scaledMs(20000);
 
+// The stall time of the tests that make an answer stall after some text:
+// the service's first bytes must come within it on a loaded machine too,
+// else the stall fires before any text (and says no data came at all). A
+// drip of a byte every 100 ms brings some thirty within it.
+const int kStallAfterTextMs = test::scaledMs(3000);
+
 struct WireOutcome {
     QString text;
     int textChunks = 0;
@@ -569,9 +575,9 @@ private slots:
         const qsizetype at = bytes.indexOf("\n\n", bytes.indexOf("\"Hello\"")) + 2 + 20;
         QJsonObject answer = fixture(name);
         answer.insert(mode, int(at));
-        answer.insert("stall_s", 20);
+        answer.insert("stall_s", 60);
         m_server.script(answer);
-        AiApiService::instance().setStallTimeoutMsForTesting(700);
+        AiApiService::instance().setStallTimeoutMsForTesting(kStallAfterTextMs);
         const WireOutcome out = run(request(protocol));
         QCOMPARE(out.text, QStringLiteral("Hello"));
         QCOMPARE(out.finals, 0);
@@ -1148,7 +1154,7 @@ private slots:
         QJsonObject answer = fixture(QStringLiteral("anthropic_text.sse"));
         answer.insert("trickle_ms", 100);
         m_server.script(answer);
-        AiApiService::instance().setStallTimeoutMsForTesting(700);
+        AiApiService::instance().setStallTimeoutMsForTesting(kStallAfterTextMs);
         const WireOutcome out = run(request(QStringLiteral("anthropic")), {}, 60000);
         QVERIFY(!out.timedOut);
         QCOMPARE(out.errors.size(), 1);

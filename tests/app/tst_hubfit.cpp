@@ -13,6 +13,7 @@
 #include "tests/support/trayapptest.h"
 #include "tests/support/windowwait.h"
 
+#include <QLabel>
 #include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
@@ -146,15 +147,18 @@ private Q_SLOTS:
         // its own area either.
         hub->resize(hub->minimumWidth(), hub->height());
         QTRY_COMPARE_WITH_TIMEOUT(hub->width(), hub->minimumWidth(), test::windowWaitMs());
-        // Still wider: the MCP page's audit card and its notes, and the
-        // Record page's start card. Checked
-        // once the window is at its narrowest (the sizes below it follow at
-        // once), without waiting for a fit that does not come.
-        if (key == QLatin1String("record") || key == QLatin1String("mcp")) {
-            QEXPECT_FAIL("", "the MCP page's audit card and the Record page's start card keep their width", Continue);
-            QVERIFY(widerContent(page).isEmpty());
-            return;
-        }
+        // The head's subtitle runs on two lines at most: actions wide enough
+        // to leave it a narrow column beside them (the chat page's pickers)
+        // go under the titles.
+        const auto* desc = hub->findChild<QLabel*>(QStringLiteral("HubDesc"));
+        QVERIFY(desc);
+        const int twoLines = 2 * desc->fontMetrics().lineSpacing() + desc->fontMetrics().leading();
+        QTRY_VERIFY2_WITH_TIMEOUT(desc->heightForWidth(desc->width()) <= twoLines,
+                                  qPrintable(QStringLiteral("the subtitle takes %1 px at %2 px wide, two lines are %3")
+                                                 .arg(desc->heightForWidth(desc->width()))
+                                                 .arg(desc->width())
+                                                 .arg(twoLines)),
+                                  test::windowWaitMs());
         // Each page of a stack inside it in turn (the settings tabs).
         noAreaScrollsSideways(page);
         if (QTest::currentTestFailed())
@@ -176,10 +180,7 @@ private Q_SLOTS:
 
         // Nothing in it is squeezed below the height its lines need (a
         // banner over a toolbar whose controls wrap to two lines).
-        // Left out: the workflow page, whose detail pane runs 5 px short on
-        // a short screen in English.
-        if (key != QLatin1String("workflow"))
-            QTRY_VERIFY2_WITH_TIMEOUT(squeezed(page).isEmpty(), qPrintable(squeezed(page)), test::windowWaitMs());
+        QTRY_VERIFY2_WITH_TIMEOUT(squeezed(page).isEmpty(), qPrintable(squeezed(page)), test::windowWaitMs());
 
         // Where the screen has the room, the window is at least the hub's
         // narrowest; where it has not, it is no wider than the screen.
@@ -188,21 +189,6 @@ private Q_SLOTS:
     }
 
 private:
-    // The scroll areas under root (root too) whose content is wider than
-    // their view.
-    static QString widerContent(QWidget* root)
-    {
-        QList<QScrollArea*> areas = root->findChildren<QScrollArea*>();
-        if (auto* area = qobject_cast<QScrollArea*>(root))
-            areas.prepend(area);
-        QStringList found;
-        for (QScrollArea* area : std::as_const(areas)) {
-            if (area->isVisible() && area->widget() && area->widget()->width() > area->viewport()->width())
-                found << area->objectName();
-        }
-        return found.join(QStringLiteral(", "));
-    }
-
     // Wider content shows a sideways scroll bar or, with the bar turned off,
     // is cut at the right.
     static void noAreaScrollsSideways(QWidget* root)

@@ -20,7 +20,10 @@ trap quit_and_clean_up EXIT
 # Something still and busy to capture.
 convert -size 1200x800 plasma:fractal -seed 7 "$work/pattern.png"
 display -geometry +100+100 "$work/pattern.png" >/dev/null 2>&1 & pids+=($!)
-sleep 1.5
+wait_for_window 'display.*'
+until_ok 300 screen_still || echo "note: the screen does not hold still after 30 s"
+# The overlay logs the selection a drag made (a debug line of its category).
+export QT_LOGGING_RULES="tessary.capture.debug=true"
 "$exe" >"$work/tray.log" 2>&1 & pids+=($!)
 wait_for_tray
 
@@ -44,8 +47,7 @@ capture() {
   import -window root "$work/root-$name.png"
   "$exe" >>"$work/second.log" 2>&1
   wait_for_overlay
-  xdotool mousemove 300 200 mousedown 1 mousemove 500 350 mousemove 700 500 mouseup 1
-  sleep 0.5
+  after_log 'Overlay · selection made' -- xdotool mousemove 300 200 mousedown 1 mousemove 500 350 mousemove 700 500 mouseup 1
   "$@"
   # The next root grab must not see the overlay.
   until_ok 150 overlay_gone || echo "note: the overlay is still mapped 15 s after the action"
@@ -93,7 +95,8 @@ saveas() {
   until_ok 150 new_window_focused "$before" || echo "note: no file dialog has the focus 15 s after Ctrl+S"
   xdotool key ctrl+a
   xdotool type --delay 15 "$work/saved-as.png"
-  sleep 0.3
+  # The dialog has taken the name (and its completion, if any, has shown).
+  until_ok 50 picture_still "$(xdotool getwindowfocus)"
   xdotool key Return
   until_ok 300 saved_to "$work/saved-as.png" || echo "note: no save to saved-as.png in the log after 30 s"
 }

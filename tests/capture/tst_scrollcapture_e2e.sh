@@ -75,7 +75,7 @@ capture_off=229 undo_off=166 done_off=102 cancel_off=38
 # settled_root <display> <file>: the root window once two grabs in a row agree.
 settled_root() {
   local prev="" now i
-  for i in $(seq 100); do
+  for i in $(seq $((100 * slow))); do
     DISPLAY=$1 import -window root "$2" 2>/dev/null
     now=$(md5sum <"$2" | cut -c1-32)
     [ -n "$prev" ] && [ "$now" = "$prev" ] && return 0

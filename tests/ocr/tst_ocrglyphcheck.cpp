@@ -213,6 +213,41 @@ private slots:
         checkIdeographs(line.image, line.box, line.spans, pairs, &text);
         QCOMPARE(text, expected);
     }
+
+    // On a long line the model's columns drift: an ideograph whose columns
+    // lie on its neighbour is not mended into a look-alike of that
+    // neighbour ("己" for "已") that would form a word there, whether it
+    // was read right (and is drawn a little further along) or not.
+    void ideographsWhoseColumnsDrift_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QString>("read");
+        for (const QString& face : {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")}) {
+            for (int px : {16, 20}) {
+                const QByteArray at = (face + QLatin1Char(' ') + QString::number(px)).toUtf8();
+                QTest::newRow(("read right, " + at).constData()) << face << px << QStringLiteral("指定的已经完成");
+                QTest::newRow(("misread, " + at).constData()) << face << px << QStringLiteral("指定和已经完成");
+            }
+        }
+    }
+    void ideographsWhoseColumnsDrift()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QString, read);
+        if (!installed(family))
+            QSKIP("face not installed");
+        Painted line = paint(QStringLiteral("指定的已经完成"), family, px);
+        QVERIFY(line.box.width() > px);
+        // The third given the columns of "已".
+        line.spans[2] = line.spans[3];
+        const WordPairs pairs = pairsOf({QStringLiteral("指定"), QStringLiteral("已经"), QStringLiteral("完成"),
+                                         QStringLiteral("定己")});
+        QString text = read;
+        checkIdeographs(line.image, line.box, line.spans, pairs, &text);
+        QCOMPARE(text, read);
+    }
 };
 
 TESSARY_TEST_MAIN(TestOcrGlyphCheck)

@@ -297,6 +297,48 @@ private Q_SLOTS:
         QCOMPARE(QList<bool>(found.between.begin(), found.between.end()), between);
     }
 
+    // Stem glyphs as a small terminal draws them, once the line is scaled
+    // for reading ('#' darkest ink, '+' dark, '-' faint, '.' ground): at 12
+    // px Liberation's "l" shows its flag two pixels out, short of a serif's
+    // reach, and its foot short of an "L"'s bar.
+    void stemShapesOfScreens_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("shape");
+        QTest::addRow("Liberation l, 12 px") << QStringList{"+++-...", "+++-...", "-++--..", "-++-...", ".-+-...",
+                                                            ".-+-...", ".-+-...", ".-+-...", ".-+-...", ".-+-...",
+                                                            ".-+-...", ".-+-...", ".-+-...", ".-+--..", ".-+--..",
+                                                            ".-++---", ".-+++++", "..-+++-"}
+                                             << QStringLiteral("l");
+        QTest::addRow("Liberation L, 12 px") << QStringList{"+--......", "++-......", "++-......", "++-......",
+                                                            "++-......", "++-......", "++-......", "++-......",
+                                                            "++-......", "++-......", "++-......", "++-......",
+                                                            "++-......", "++-......", "+++------", "+##++++++",
+                                                            "+++++++++"}
+                                             << QStringLiteral("L");
+    }
+    void stemShapesOfScreens()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, shape);
+        constexpr int margin = 4;
+        Gray line;
+        line.width = int(rows.front().size()) + 2 * margin;
+        line.height = int(rows.size()) + 2 * margin;
+        line.pixels.assign(size_t(line.width) * size_t(line.height), 230);
+        for (int y = 0; y < int(rows.size()); ++y) {
+            for (int x = 0; x < int(rows[y].size()); ++x) {
+                const char c = rows[y].at(x).toLatin1();
+                line.pixels[size_t(y + margin) * size_t(line.width) + size_t(x + margin)] =
+                    c == '#' ? 40 : c == '+' ? 100 : c == '-' ? 160 : 230;
+            }
+        }
+        const auto runs = inkRuns(line);
+        QCOMPARE(runs.size(), size_t(1));
+        const char c = stemShape(line, runs.front());
+        QCOMPARE(c ? QString(QLatin1Char(c)) : QString(), shape);
+    }
+
     // The stem glyphs of monospace faces, told by their serifs: the "l"
     // of terminals has a foot to the right, their "1" a bar to both sides,
     // and "L" a long bar to the right; WenQuanYi's "l" has the bar that

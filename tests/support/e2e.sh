@@ -73,6 +73,27 @@ stop_own() {
 # The program's own log for the current data folder.
 program_log_has() { cat "$XDG_DATA_HOME"/Morvane/Tessary/logs/app-*.log 2>/dev/null | grep -q "$1"; }
 
+# log_mark: the number of lines in the program's log now, for log_since.
+# log_since <mark> <regex> [count]: the log has at least count (1) lines
+# matching the (basic) regular expression after the mark's line.
+program_log() { cat "$XDG_DATA_HOME"/Morvane/Tessary/logs/app-*.log 2>/dev/null; }
+log_mark() { program_log | wc -l; }
+log_since() { [ "$(program_log | tail -n "+$(($1 + 1))" | grep -c -- "$2")" -ge "${3:-1}" ]; }
+# after_log <regex> [count] -- <command...>: runs the command, then waits up
+# to 30 s for the program to log that many lines matching the pattern, which
+# it writes once it has handled what the command sent. Says so when none came.
+after_log() {
+  local pattern=$1 count=1 mark
+  shift
+  [ "$1" = -- ] || { count=$1; shift; }
+  shift
+  mark=$(log_mark)
+  "$@"
+  until_ok 300 log_since "$mark" "$pattern" "$count" && return 0
+  echo "note: the log has no $count line(s) of \"$pattern\" 30 s after: $*"
+  return 1
+}
+
 # tray_icon_docked: a window of the program's the size of a tray icon is on
 # screen, which it is only once the tray host has taken it in.
 tray_icon_docked() {
@@ -102,6 +123,19 @@ wait_for_tray() {
   echo "note: no tray set-up in the log after 120 s"
   return 1
 }
+
+# window_shown <instance>: a window of that WM_CLASS instance (a regular
+# expression: "xterm", "display.*" for ImageMagick's "display-im6.q16")
+# is mapped; wait_for_window <instance> waits 30 s for one.
+window_shown() { [ -n "$(xsearch --onlyvisible --classname "^$1\$")" ]; }
+wait_for_window() { until_ok 300 window_shown "$1" || { echo "note: no $1 window after 30 s"; return 1; }; }
+# compositor_up: a compositing manager has taken this display (picom makes a
+# window of its name when it does); wait_for_compositor waits 30 s for it.
+compositor_up() { xwininfo -root -tree 2>/dev/null | grep -q '"picom"'; }
+wait_for_compositor() { until_ok 300 compositor_up || { echo "note: no compositor after 30 s"; return 1; }; }
+# screen_still: two grabs of the whole screen a moment apart are the same.
+screen_sum() { import -window root rgb:- 2>/dev/null | md5sum | cut -c1-32; }
+screen_still() { local a; a=$(screen_sum); sleep 0.2; [ "$(screen_sum)" = "$a" ]; }
 
 # pixel_at <x> <y>: the screen's colour there, as ImageMagick writes it.
 pixel_at() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | awk 'NR==2{print $3}'; }
@@ -151,13 +185,14 @@ open_from_tray() {
       menu=$(popup_since "$before")
       if key_reaches "$menu" Down; then
         xdotool key --delay 60 "${keys[@]}" Return
-        until_ok 100 overlay_focused && { sleep 0.3; return 0; }
+        # Focused, then drawn: its picture holds still.
+        until_ok 100 overlay_focused && { until_ok 50 picture_still "$(xdotool getwindowfocus)"; return 0; }
       fi
     fi
     echo "note: the tray menu's entry $row opened nothing focused (try $try)"
     # A menu still open is closed; keys go to no other program's window.
     focused_is_ours && xdotool key Escape
-    sleep 1
+    until_ok 100 eval '! a_window_since "$before"'
   done
   return 1
 }
@@ -181,9 +216,22 @@ key_reaches() {
 # For a script's exit trap: the program quits, the script's own processes
 # ($pids) stop, and the scratch folder goes unless TESSARY_KEEP_TEST_HOME is
 # set.
+# own_program_runs: one of $pids is the program (it runs as this script's
+# child and has not yet ended).
+own_program_runs() {
+  local p name
+  name=$(basename "$exe" | cut -c1-15)
+  for p in "${pids[@]}"; do
+    [ "$(ps -o ppid= -p "$p" 2>/dev/null | tr -d ' ')" = "$$" ] || continue
+    [ "$(ps -o comm= -p "$p" 2>/dev/null)" = "$name" ] || continue
+    case $(ps -o stat= -p "$p" 2>/dev/null) in Z*) ;; *) return 0 ;; esac
+  done
+  return 1
+}
 quit_and_clean_up() {
   "$exe" --quit >/dev/null 2>&1
-  sleep 1
+  # Ten seconds for it to end on its own; what still runs then is stopped.
+  until_ok 100 eval '! own_program_runs'
   stop_own "${pids[@]}"
   wait 2>/dev/null
   [ -n "${TESSARY_KEEP_TEST_HOME:-}" ] || rm -rf "$work"

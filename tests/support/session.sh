@@ -322,7 +322,12 @@ fi
 if [ -n "${TESSARY_SESSION_COMPOSITOR:-}" ]; then
   picom --backend xrender --no-fading-openclose >/dev/null 2>&1 &
   pids+=($!)
-  sleep 1
+  # Up once it has made its window (with the display's compositing taken).
+  for _ in $(seq 1 600); do
+    bounded 20 xwininfo -root -tree | grep -q '"picom"' && break
+    kill -0 "${pids[-1]}" 2>/dev/null || break
+    sleep 0.05
+  done
   if ! kill -0 "${pids[-1]}" 2>/dev/null; then echo "session: picom did not start" >&2; exit 97; fi
 fi
 trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
