@@ -168,10 +168,28 @@ void CaptureManager::requestRegion()
         qCDebug(txCapture) << "Overlay session already active · ignore";
         return;
     }
-    // The event processing below may run timers and queued calls; a request
-    // arriving there must not open a second session.
+    // The event processing below (and the wait for our passing windows to
+    // leave the screen) may run timers and queued calls; a request arriving
+    // there must not open a second session.
     m_opening = true;
+    whenScreenClear([this] { openRegionSession(); });
+}
 
+void CaptureManager::whenScreenClear(std::function<void()> grab)
+{
+    // A notice, menu or tooltip of ours still up is no part of the picture
+    // (a start-up notice may stay half a minute): the screen is frozen once
+    // the X server has taken them off and what lay under them is back.
+    const QList<QWidget*> leaving = screenclear::passingWindows();
+    if (leaving.isEmpty()) {
+        grab();
+        return;
+    }
+    screenclear::clearThen(leaving, this, std::move(grab));
+}
+
+void CaptureManager::openRegionSession()
+{
     for (int i = 0; i < kMaxPopupsClosed && QApplication::activePopupWidget(); ++i)
         QApplication::activePopupWidget()->close();
     for (int i = 0; i < kMaxModalsClosed && QApplication::activeModalWidget(); ++i)
@@ -258,20 +276,24 @@ void CaptureManager::requestRegion()
 
 void CaptureManager::requestFullScreen()
 {
-    const QPixmap shot = grabFullScreenAroundPins();
-    if (shot.isNull()) {
-        qCWarning(txCapture) << "Full screen capture failed";
-        return;
-    }
-    handleProducedPixmap(shot, "fullscreen", true);
+    whenScreenClear([this] {
+        const QPixmap shot = grabFullScreenAroundPins();
+        if (shot.isNull()) {
+            qCWarning(txCapture) << "Full screen capture failed";
+            return;
+        }
+        handleProducedPixmap(shot, "fullscreen", true);
+    });
 }
 
 void CaptureManager::requestFullScreenForAiAttach()
 {
-    const QPixmap shot = grabFullScreenAroundPins();
-    if (shot.isNull())
-        qCWarning(txCapture) << "Full screen capture for AI attach failed";
-    Q_EMIT aiAttachRequested(shot);
+    whenScreenClear([this] {
+        const QPixmap shot = grabFullScreenAroundPins();
+        if (shot.isNull())
+            qCWarning(txCapture) << "Full screen capture for AI attach failed";
+        Q_EMIT aiAttachRequested(shot);
+    });
 }
 
 QPixmap CaptureManager::grabFullScreenAroundPins()

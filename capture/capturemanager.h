@@ -185,6 +185,11 @@ private:
     void routeConfirmed(int mode, const QPixmap& shot, bool copyAction);
     void onOverlayDestroyed(QObject* overlay);
     QPixmap grabFullScreenAroundPins();
+    // Runs `grab` once our passing windows (toasts, menus, tooltips) are off
+    // the screen: at once when none is up, else from the event loop.
+    void whenScreenClear(std::function<void()> grab);
+    // The second half of requestRegion: grabs the screens, opens the overlays.
+    void openRegionSession();
     void showTrayMessage(const QString& title, const QString& text);
     void emitEmptyAiAttachLater();
 

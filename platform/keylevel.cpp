@@ -1,7 +1,8 @@
 #include "platform/keylevel.h"
 
+#include "platform/qtx11.h"
+
 #include <QChar>
-#include <QGuiApplication>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -24,8 +25,7 @@ QKeyCombination unshifted(QKeyCombination combo, quint32 keycode)
     const unsigned key = unsigned(combo.key());
     if (!(combo.keyboardModifiers() & Qt::ShiftModifier) || !isLatin1Symbol(key))
         return combo;
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* dpy = x11 ? x11->display() : nullptr;
+    Display* dpy = qtx11::display();
     if (!dpy)
         return combo;
     if (keycode == 0 || keycode > 255)

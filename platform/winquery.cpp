@@ -1,4 +1,5 @@
 #include "platform/winquery.h"
+#include "platform/qtx11.h"
 
 #include "core/logging.h"
 
@@ -472,8 +473,7 @@ QList<WindowInfo> listVisibleWindowsTopmostFirst()
 
 bool setInputTransparent(quint64 window, bool on)
 {
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* dpy = x11 ? x11->display() : nullptr;
+    Display* dpy = qtx11::display();
     if (!dpy || window == 0)
         return false;
     // The toolkit's own switch for this stops listening for the pointer on
@@ -489,8 +489,7 @@ bool setInputTransparent(quint64 window, bool on)
 
 bool compositingManagerRunning()
 {
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* dpy = x11 ? x11->display() : nullptr;
+    Display* dpy = qtx11::display();
     if (!dpy)
         return true;
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(dpy));

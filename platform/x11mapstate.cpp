@@ -1,6 +1,6 @@
 #include "platform/x11mapstate.h"
 
-#include <QGuiApplication>
+#include "platform/qtx11.h"
 
 #include <xcb/xcb.h>
 
@@ -25,9 +25,8 @@ std::optional<bool> unmapped(xcb_connection_t* c, xcb_window_t w)
 
 std::optional<bool> offScreen(quint64 window)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c || xcb_connection_has_error(c) || window == 0)
+    xcb_connection_t* c = qtx11::connection();
+    if (!c || window == 0)
         return std::nullopt;
     const std::optional<bool> self = unmapped(c, xcb_window_t(window));
     if (!self || !*self)

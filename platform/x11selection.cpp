@@ -1,6 +1,6 @@
 #include "platform/x11selection.h"
 
-#include <QGuiApplication>
+#include "platform/qtx11.h"
 
 #include <xcb/xcb.h>
 
@@ -11,9 +11,8 @@ namespace tessary::x11selection {
 
 std::optional<bool> ownsClipboard()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c || xcb_connection_has_error(c))
+    xcb_connection_t* c = qtx11::connection();
+    if (!c)
         return std::nullopt;
     static const char kName[] = "CLIPBOARD";
     xcb_intern_atom_reply_t* atom =

@@ -1,4 +1,5 @@
 #include "platform/x11shmgrab.h"
+#include "platform/qtx11.h"
 
 #include "core/logging.h"
 
@@ -190,12 +191,6 @@ void returnSegment(void* segment)
     pool().giveBack(static_cast<Segment*>(segment));
 }
 
-Display* qtDisplay()
-{
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->display() : nullptr;
-}
-
 // Only the layout QImage::Format_RGB32 has in memory: 32 bits a pixel,
 // 8-bit red, green and blue from high to low, in the host's byte order.
 bool commonLayout(Display* dpy, const XImage* image)
@@ -279,7 +274,7 @@ QImage grabRoot(const QRect& deviceRect)
 {
     if (!g_allowed || deviceRect.isEmpty() || pool().broken())
         return QImage();
-    Display* dpy = qtDisplay();
+    Display* dpy = qtx11::display();
     if (!dpy)
         return QImage();
     static const bool s_offered = offersSharedMemory(dpy);

@@ -241,7 +241,7 @@ void TrayService::markIconShown()
 
 void TrayService::showMessage(const QString& title, const QString& text)
 {
-    ToastNotification::notify(title, text, 3500, {});
+    ToastNotification::notify(title, text);
 }
 
 void TrayService::updateBaseTooltip()

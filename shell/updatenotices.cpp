@@ -14,7 +14,7 @@ namespace tessary {
 void connectUpdateNotices(UpdateService& update, TrayService& tray, UpdateToastFn toast)
 {
     if (!toast)
-        toast = [](const QString& title, const QString& text) { ToastNotification::notify(title, text, 3500); };
+        toast = [](const QString& title, const QString& text) { ToastNotification::notify(title, text); };
 
     // The dialog reads the offer from the service itself.
     QObject::connect(&update, &UpdateService::updateAvailable, &update,

@@ -6,6 +6,7 @@
 #include "ui/stacking.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -32,7 +33,13 @@ constexpr int kScreenMargin = 16;
 constexpr int kFadeInMs = 180;
 constexpr int kFadeOutMs = 280;
 constexpr int kSpinStepMs = 120;
-constexpr int kNoticeMs = 3500;
+constexpr int kNoticeMs = ToastNotification::kNoticeMs;
+// Reading: a moment to notice the toast, then per character; a wide (CJK)
+// character reads about as long as two narrow ones.
+constexpr int kNoticingMs = 1000;
+constexpr int kPerNarrowCharMs = 60;
+// While the pointer rests on it, looked at again this often.
+constexpr int kHoverCheckMs = 500;
 constexpr int kCopiedElideWidth = 236;
 constexpr QSize kThumbFrame(64, 48);
 
@@ -52,6 +59,25 @@ void runLater(std::function<void()> action)
 }
 
 }  // namespace
+
+int ToastNotification::readingTimeMs(const QString& title, const QString& text, int leastMs)
+{
+    qint64 units = 0;
+    for (const QString* part : {&title, &text}) {
+        for (const QChar c : *part) {
+            if (c.isSpace() || c.isLowSurrogate())
+                continue;
+            const char32_t u = c.unicode();
+            const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF)
+                              || (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF)
+                              || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60)
+                              || (u >= 0xFFE0 && u <= 0xFFE6);
+            units += wide ? 2 : 1;
+        }
+    }
+    const qint64 reading = kNoticingMs + units * kPerNarrowCharMs;
+    return int(qBound(qint64(leastMs), reading, qint64(qMax(leastMs, kLongestNoticeMs))));
+}
 
 ToastNotification::ToastNotification(const QString& title, const QString& text, int durationMs)
     : QWidget(nullptr), m_persistent(durationMs < 1)
@@ -129,8 +155,8 @@ ToastNotification::ToastNotification(const QString& title, const QString& text, 
     if (!m_persistent) {
         m_lifeTimer = new QTimer(this);
         m_lifeTimer->setSingleShot(true);
-        connect(m_lifeTimer, &QTimer::timeout, this, &ToastNotification::startFadeOut);
-        m_lifeTimer->start(durationMs);
+        connect(m_lifeTimer, &QTimer::timeout, this, &ToastNotification::timeIsUp);
+        m_lifeTimer->start(readingTimeMs(title, text, durationMs));
     }
 
     setWindowOpacity(0.0);
@@ -168,6 +194,17 @@ void ToastNotification::layoutToScreen()
         return;
     const QRect area = screen->availableGeometry();
     move(area.right() - width() - kScreenMargin, area.bottom() - height() - kScreenMargin);
+}
+
+void ToastNotification::timeIsUp()
+{
+    // Asked of the X server, as a click-through toast gets no enter or
+    // leave events. One a capture took off the screen just ends.
+    if (isVisible() && frameGeometry().contains(QCursor::pos())) {
+        m_lifeTimer->start(kHoverCheckMs);
+        return;
+    }
+    startFadeOut();
 }
 
 void ToastNotification::startFadeOut()

@@ -21,9 +21,20 @@ namespace tessary {
 class ToastNotification : public QWidget {
     Q_OBJECT
 public:
-    // A timed toast; a duration below 1 makes it persistent. With a click
-    // action the toast accepts clicks (and shows its close button).
-    static void notify(const QString& title, const QString& text, int durationMs = 3500,
+    // What a short notice is given, and the least any timed one stays.
+    static constexpr int kNoticeMs = 3500;
+    // The most a notice's length adds up to (a caller asking for more keeps it).
+    static constexpr int kLongestNoticeMs = 30000;
+
+    // How long a timed notice stays: the time to read its title and text,
+    // at the least `leastMs`, at the most kLongestNoticeMs or `leastMs`.
+    static int readingTimeMs(const QString& title, const QString& text, int leastMs = kNoticeMs);
+
+    // A timed toast, on screen for readingTimeMs(title, text, durationMs)
+    // and for as long after as the pointer rests on it; a duration below 1
+    // makes it persistent. With a click action the toast accepts clicks
+    // (and shows its close button).
+    static void notify(const QString& title, const QString& text, int durationMs = kNoticeMs,
                        std::function<void()> onClick = {});
     static void notifyCopied(const QString& text);
     static void notifyPersistent(const QString& title, const QString& text);
@@ -31,7 +42,7 @@ public:
     // not all it should be says so where its result is shown).
     static void notifyThumbnail(const QString& title, const QPixmap& image,
                                 std::function<void()> onLeft, std::function<void()> onRight,
-                                int durationMs = 3500, const QString& note = QString());
+                                int durationMs = kNoticeMs, const QString& note = QString());
     // Fades out the current toast when it is persistent; otherwise nothing.
     static void dismissPersistent();
     // Rewrites the current persistent toast in place (for a running count, so
@@ -54,6 +65,8 @@ private:
     void layoutToScreen();
     void fitToText();
     void startFadeOut();
+    // The time is up: fades out, unless the pointer rests on the toast.
+    void timeIsUp();
     void applyThemeStyles();
 
     QLabel* m_icon = nullptr;

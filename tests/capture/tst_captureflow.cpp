@@ -132,6 +132,9 @@ class TestCaptureFlow : public QObject {
         if (!rootShot.isEmpty() && test::runProgram("import", {"-window", "root", rootShot}) != 0)
             return nullptr;
         m_manager->requestRegion();
+        // The last capture's toast, if still up, leaves the screen first.
+        const int bound = test::scaledMs(10000);
+        QTest::qWaitFor([&] { return m_manager->isSessionOpen(); }, bound);
         const QList<CaptureOverlay*> overlays = m_manager->overlays();
         if (overlays.size() != 1)
             return nullptr;
@@ -140,7 +143,6 @@ class TestCaptureFlow : public QObject {
             return nullptr;
         // Each step once the overlay has taken the one before, as a hand
         // would drag.
-        const int bound = test::scaledMs(10000);
         xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"});
         if (!QTest::qWaitFor([&] { return !o || o->state() == CaptureOverlay::DragMode::Selecting; }, bound))
             return nullptr;

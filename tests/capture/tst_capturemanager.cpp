@@ -155,6 +155,8 @@ class TestCaptureManager : public QObject {
     CaptureOverlay* openSession(int which = Plain)
     {
         request(manager(), which);
+        // A toast still up (the last capture's) leaves the screen first.
+        QTest::qWaitFor([this] { return manager().isSessionOpen(); }, test::scaledMs(10000));
         const QList<CaptureOverlay*> overlays = manager().overlays();
         if (overlays.size() != 1)
             return nullptr;
@@ -218,7 +220,8 @@ private Q_SLOTS:
     void saveFilterFollowsTheWriter();
     void savePixmapNeverReplaces();
     void delayedCapture();
-    void delayedGrabWaitsForTheToastToLeave();
+    void grabWaitsForTheToastToLeave_data();
+    void grabWaitsForTheToastToLeave();
     void lastCaptureIsPinnedInPlace();
     void quittingWaitsForTheSave();
     void folderCheck_data();
@@ -968,11 +971,21 @@ ToastNotification* shownToast()
 }
 }  // namespace
 
-// The countdown toast is on screen when the delay runs out: the screen is
-// frozen only after the X server has unmapped it and the desktop under it is
-// back, so the picture holds no trace of it.
-void TestCaptureManager::delayedGrabWaitsForTheToastToLeave()
+// A toast is on screen when the grab comes (the countdown's own when the delay
+// runs out; a long notice, such as the start-up one, when a capture is asked
+// for at once): the screen is frozen only after the X server has unmapped it
+// and the desktop under it is back, so the picture holds no trace of it.
+void TestCaptureManager::grabWaitsForTheToastToLeave_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("delayed: its countdown toast") << QStringLiteral("delayed");
+    QTest::newRow("region at once, a notice up") << QStringLiteral("region");
+    QTest::newRow("full screen at once, a notice up") << QStringLiteral("full");
+}
+
+void TestCaptureManager::grabWaitsForTheToastToLeave()
+{
+    QFETCH(QString, how);
     const QString title = QString::fromUtf8("Tessary · 延时截图");
     manager().setTrayMessage([](const QString& t, const QString& text) { ToastNotification::notify(t, text, 20000); });
 
@@ -993,28 +1006,47 @@ void TestCaptureManager::delayedGrabWaitsForTheToastToLeave()
         return same;
     }());
 
+    bool grabbed = false;
     bool toastVisible = true;
     bool toastMapped = true;
     QImage underToast;
     quint64 toastId = 0;
+    const auto look = [&] {
+        grabbed = true;
+        ToastNotification* t = shownToast();
+        toastVisible = t != nullptr;
+        toastMapped = toastId && winquery::isWindowMapped(toastId);
+        underToast = ScreenCaptureService::instance().grabRect(area).toImage();
+    };
     manager().setGrabbers({[&] {
-                               ToastNotification* t = shownToast();
-                               toastVisible = t != nullptr;
-                               toastMapped = toastId && winquery::isWindowMapped(toastId);
-                               underToast = ScreenCaptureService::instance().grabRect(area).toImage();
+                               look();
                                return QList<ScreenSnapshot>{fixedSnapshot()};
                            },
-                           {}});
-    manager().requestDelayed(1);
+                           [&] {
+                               look();
+                               return fixedSnapshot().pixmap;
+                           }});
+    if (how == QLatin1String("delayed")) {
+        manager().requestDelayed(1);
+    } else {
+        // A notice up for long, where the probe was.
+        ToastNotification::notify(title, QStringLiteral("probe"), 20000);
+    }
     QTRY_VERIFY(shownToast());
     toastId = shownToast()->winId();
     QTRY_VERIFY_WITH_TIMEOUT(winquery::isWindowMapped(toastId), test::windowWaitMs());
     QCOMPARE(shownToast()->geometry(), area);
     QVERIFY(!manager().isSessionOpen());
-    QTRY_VERIFY_WITH_TIMEOUT(manager().isSessionOpen(), 10000);
+    if (how == QLatin1String("region"))
+        manager().requestRegion();
+    else if (how == QLatin1String("full"))
+        manager().requestFullScreen();
+    QTRY_VERIFY_WITH_TIMEOUT(grabbed, test::scaledMs(10000));
     QVERIFY(!toastVisible);
     QVERIFY(!toastMapped);
     QCOMPARE(underToast, clean);
+    if (how != QLatin1String("full"))
+        QTRY_VERIFY(manager().isSessionOpen());
 }
 
 void TestCaptureManager::lastCaptureIsPinnedInPlace()

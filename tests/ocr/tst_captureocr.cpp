@@ -111,7 +111,7 @@ class TestCaptureOcr : public QObject {
             m_capture->requestRegion();
         else
             m_capture->requestRegionForOcr();
-        QVERIFY(m_capture->overlays().size() == 1);
+        QTRY_VERIFY(m_capture->overlays().size() == 1);
         CaptureOverlay* o = m_capture->overlays().first();
         QVERIFY(test::waitExposed(o));
         QTest::mousePress(o, Qt::LeftButton, Qt::NoModifier, QPoint(100, 80));

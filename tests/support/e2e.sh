@@ -181,8 +181,8 @@ open_from_tray() {
   for try in 1 2 3; do
     before=$(program_windows)
     xdotool mousemove 1904 9 click 3
-    if until_ok 100 a_window_since "$before"; then
-      menu=$(comm -13 <(printf '%s\n' "$before") <(program_windows) | head -1)
+    if until_ok 100 popup_since "$before"; then
+      menu=$(popup_since "$before")
       if key_reaches "$menu" Down; then
         xdotool key --delay 60 "${keys[@]}" Return
         # Focused, then drawn: its picture holds still.
@@ -235,4 +235,16 @@ quit_and_clean_up() {
   stop_own "${pids[@]}"
   wait 2>/dev/null
   [ -n "${TESSARY_KEEP_TEST_HOME:-}" ] || rm -rf "$work"
+}
+
+# popup_since <list>: the first window of the program's mapped since the list
+# that passes the window manager by (a menu, not a toast that showed up
+# meanwhile, as the start-up notice does on a busy machine); true when there
+# is one.
+popup_since() {
+  local w
+  for w in $(comm -13 <(printf '%s\n' "$1") <(program_windows)); do
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' && { echo "$w"; return 0; }
+  done
+  return 1
 }

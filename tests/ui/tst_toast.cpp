@@ -2,13 +2,18 @@
 // click actions, the copied and thumbnail notices, placement and theme.
 #include "core/application.h"
 #include "core/configmanager.h"
+#include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 #include "ui/toastnotification.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QPropertyAnimation>
+#include <QCursor>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
 
@@ -68,6 +73,33 @@ QToolButton* closeButton(QWidget* w)
     return w->findChild<QToolButton*>();
 }
 
+// The toast's own single-shot timer, which ends its time on screen.
+QTimer* lifeTimer(QWidget* w)
+{
+    for (QTimer* t : w->findChildren<QTimer*>())
+        if (t->isSingleShot())
+            return t;
+    return nullptr;
+}
+
+// Whether a fade out has begun (the fade in ends at full opacity).
+bool fadingOut(QWidget* w)
+{
+    for (QPropertyAnimation* a : w->findChildren<QPropertyAnimation*>())
+        if (a->endValue().toDouble() == 0.0)
+            return true;
+    return false;
+}
+
+// Returns once what was queued for the next turn of the event loop before
+// the call has run: a zero timer fires after those queued before it.
+void nextTurn()
+{
+    bool ran = false;
+    QTimer::singleShot(0, qApp, [&ran] { ran = true; });
+    QTRY_VERIFY(ran);
+}
+
 void press(QWidget* w, Qt::MouseButton button)
 {
     QMouseEvent ev(QEvent::MouseButtonPress, QPointF(40, 20), QPointF(w->mapToGlobal(QPoint(40, 20))),
@@ -83,6 +115,9 @@ private Q_SLOTS:
     void initTestCase();
     void cleanup();
     void timedToastTimesOut();
+    void timeFollowsTheText_data();
+    void timeFollowsTheText();
+    void staysWhileThePointerRestsOnIt();
     void newToastReplacesOld_data();
     void newToastReplacesOld();
     void timedWithoutActionIsClickThrough();
@@ -129,10 +164,81 @@ void TestToast::timedToastTimesOut()
     QVERIFY(toast);
     QCOMPARE(toast->windowOpacity(), 0.0);
     // Fades in over 180 ms, stays, then fades out over 280 ms and is deleted.
-    QTRY_VERIFY_WITH_TIMEOUT(toast && toast->windowOpacity() > 0.99, 600);
-    QTRY_VERIFY_WITH_TIMEOUT(toast.isNull(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(toast && toast->windowOpacity() > 0.99, test::scaledMs(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(toast.isNull(), test::scaledMs(10000));
     QVERIFY(clock.elapsed() >= 700 + 280);
     QVERIFY(liveToasts().isEmpty());
+}
+
+// The time on screen grows with what there is to read, from what was asked
+// (the least) up to a bound; a caller asking for more than the bound keeps it.
+void TestToast::timeFollowsTheText_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("least");  // the timer's interval, at the least
+    QTest::addColumn<int>("most");   // and at the most
+    const int notice = ToastNotification::kNoticeMs;
+    const int longest = ToastNotification::kLongestNoticeMs;
+    QTest::newRow("short: what was asked") << QStringLiteral("Tessary · 已复制") << QStringLiteral("钉图已复制到剪贴板")
+                                           << notice << notice << notice;
+    QTest::newRow("short, asked long") << QStringLiteral("t") << QStringLiteral("x") << 15000 << 15000 << 15000;
+    // Eight lines of about 25 characters each: far more than 3.5 s to read.
+    QString lines;
+    for (int i = 0; i < 8; ++i)
+        lines += QStringLiteral("全局快捷键 Ctrl+Alt+%1 已被其他程序占用，可在设置中另选\n").arg(i);
+    QTest::newRow("several lines, Chinese") << QStringLiteral("Tessary · 已启动") << lines << notice << 15000 << longest;
+    QString english;
+    for (int i = 0; i < 8; ++i)
+        english += QStringLiteral("The global shortcut Ctrl+Alt+%1 is taken by another program\n").arg(i);
+    QTest::newRow("several lines, English") << QStringLiteral("Tessary · Started") << english << notice << 15000 << longest;
+    // A Chinese character takes about as long to read as two letters.
+    QTest::newRow("200 letters") << QString() << QString(200, QLatin1Char('a')) << notice << 10000 << 16000;
+    QTest::newRow("200 Chinese characters") << QString() << QString(200, QChar(0x5b57)) << notice << 20000 << longest;
+    QTest::newRow("very long: bounded") << QStringLiteral("t") << QString(5000, QLatin1Char('a')) << notice << longest << longest;
+    QTest::newRow("very long, asked longer still") << QStringLiteral("t") << QString(5000, QLatin1Char('a')) << 60000 << 60000
+                                                   << 60000;
+}
+
+void TestToast::timeFollowsTheText()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(int, asked);
+    QFETCH(int, least);
+    QFETCH(int, most);
+    ToastNotification::notify(title, text, asked);
+    ToastNotification* toast = current();
+    QVERIFY(toast);
+    QTimer* life = lifeTimer(toast);
+    QVERIFY(life);
+    QVERIFY2(life->interval() >= least && life->interval() <= most, qPrintable(QString::number(life->interval())));
+    QCOMPARE(life->interval(), ToastNotification::readingTimeMs(title, text, asked));
+}
+
+// The pointer resting on a toast (click-through or not) keeps it past its
+// time; once the pointer leaves, it fades out.
+void TestToast::staysWhileThePointerRestsOnIt()
+{
+    ToastNotification::notify(QStringLiteral("t"), QStringLiteral("x"), 1);
+    QPointer<ToastNotification> toast = current();
+    QVERIFY(toast);
+    QVERIFY(clickThrough(toast));
+    QVERIFY(test::waitExposed(toast.data()));
+    QCursor::setPos(toast->frameGeometry().center());
+    QTRY_COMPARE(QCursor::pos(), toast->frameGeometry().center());
+    QTimer* life = lifeTimer(toast);
+    QVERIFY(life);
+    // Its time runs out twice over (each time the pointer is on it).
+    for (int round = 0; round < 2; ++round) {
+        QSignalSpy up(life, &QTimer::timeout);
+        QVERIFY(up.wait(test::scaledMs(20000)));
+        QVERIFY(toast && toast->isVisible());
+        QVERIFY(!fadingOut(toast));
+    }
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().center());
+    QTRY_VERIFY_WITH_TIMEOUT(toast.isNull(), test::scaledMs(20000));
 }
 
 void TestToast::newToastReplacesOld_data()
@@ -192,7 +298,7 @@ void TestToast::clickActionRunsOnceAfterClose()
 
     // A right click on a toast with only a left action does nothing.
     press(toast, Qt::RightButton);
-    QTest::qWait(20);
+    nextTurn();
     QVERIFY(toast && toast->isVisible());
     QCOMPARE(runs, 0);
 
@@ -202,7 +308,7 @@ void TestToast::clickActionRunsOnceAfterClose()
     QTRY_COMPARE(runs, 1);
     QVERIFY(toastGoneWhenRun);
     QTRY_VERIFY(toast.isNull());
-    QTest::qWait(20);
+    nextTurn();
     QCOMPARE(runs, 1);
 }
 
@@ -219,8 +325,10 @@ void TestToast::persistentToast()
     // The logo label is hidden; the spinner runs through the braille frames.
     QTRY_COMPARE(spin->text(), QString(QChar(0x2819)));
     QTRY_COMPARE(spin->text(), QString(QChar(0x2839)));
-    // No timer ends it.
-    QTest::qWait(900);
+    // No timer ends it: none is set, and it is still there once the
+    // spinner has gone round all its frames.
+    QVERIFY(!lifeTimer(toast));
+    QTRY_COMPARE_WITH_TIMEOUT(spin->text(), QString(QChar(0x280B)), test::scaledMs(10000));
     QVERIFY(toast && toast->isVisible());
     // The close button closes it at once.
     closeButton(toast)->click();
@@ -250,8 +358,9 @@ void TestToast::dismissPersistentOnlyFadesPersistent()
     QPointer<ToastNotification> timed = current();
     QTRY_VERIFY_WITH_TIMEOUT(timed->windowOpacity() > 0.99, 2000);
     ToastNotification::dismissPersistent();
-    QTest::qWait(400);
+    nextTurn();
     QVERIFY(timed && timed->isVisible());
+    QVERIFY(!fadingOut(timed));
     QVERIFY(timed->windowOpacity() > 0.99);
 
     QPixmap image(10, 10);
@@ -259,8 +368,9 @@ void TestToast::dismissPersistentOnlyFadesPersistent()
     ToastNotification::notifyThumbnail(QStringLiteral("t"), image, [] {}, [] {}, 10000);
     QPointer<ToastNotification> thumb = current();
     ToastNotification::dismissPersistent();
-    QTest::qWait(400);
+    nextTurn();
     QVERIFY(thumb && thumb->isVisible());
+    QVERIFY(!fadingOut(thumb));
 
     ToastNotification::notifyPersistent(QStringLiteral("t"), QStringLiteral("p"));
     QPointer<ToastNotification> persistent = current();
@@ -340,15 +450,12 @@ void TestToast::thumbnailWithoutImage()
     QVERIFY(toast);
     QVERIFY(labelWithText(toast, QStringLiteral("（无内容）")));
     QVERIFY(clickThrough(toast));  // the actions were dropped
-    // 3500 ms whatever was asked.
-    QTimer* life = nullptr;
-    for (QTimer* t : toast->findChildren<QTimer*>())
-        if (t->isSingleShot())
-            life = t;
+    // A short notice's time whatever was asked.
+    QTimer* life = lifeTimer(toast);
     QVERIFY(life);
-    QCOMPARE(life->interval(), 3500);
+    QCOMPARE(life->interval(), ToastNotification::kNoticeMs);
     press(toast, Qt::LeftButton);
-    QTest::qWait(20);
+    nextTurn();
     QCOMPARE(runs, 0);
 }
 
