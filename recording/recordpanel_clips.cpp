@@ -76,7 +76,7 @@ QWidget* RecordPanel::buildClipsCard()
     m_clipEmpty->setIcon(IconFactory::Kind::Video);
     m_clipEmpty->setTitle(tr("还没有录过屏"));
     m_clipEmpty->setText(
-        tr("左上角选好范围与格式，右边那个大按钮按下去就开始录。录完的片子会进历史库，也会回到这里 —— 就地可播、可剪、可导出。"));
+        tr("选好「录制范围」与「输出格式」，按下「开始录制」就开始录。录完的片子会进历史库，也会回到这里 —— 就地可播、可剪、可导出。"));
     card->body()->addWidget(m_clipEmpty);
     return card;
 }

@@ -546,7 +546,7 @@ void ControlCenter::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // The screen may be another than at the last showing.
-    fitMinimumWidth();
+    fitNavigation();
     raise();
     activateWindow();
     finishPage(m_current);

@@ -259,6 +259,9 @@ private:
 
     ui::TitleBar* m_titleBar = nullptr;
     QScrollArea* m_frameScroll = nullptr;
+    // Width the window keeps for the frame's vertical scroll bar where the
+    // navigation gave way to a narrow screen.
+    int m_frameBarRoom = 0;
     QWidget* m_frame = nullptr;  // navigation and pages, scrolled only on a small screen
     QWidget* m_nav = nullptr;
     QList<NavEntry> m_navEntries;

@@ -174,19 +174,48 @@ void ControlCenter::fitNavigation()
     // shows one; the column adds its margins.
     constexpr int kItemPadding = 8;
     constexpr int kIconAndGap = 16 + 8;
-    int widest = 0;
-    for (const NavEntry& entry : m_navEntries) {
-        entry.button->ensurePolished();
-        QFont bold = entry.button->font();
-        bold.setWeight(QFont::DemiBold);
-        int width = QFontMetrics(bold).horizontalAdvance(entry.button->text());
-        if (!entry.badge->isHidden())
-            width += entry.badge->sizeHint().width() + kItemPadding;
-        widest = std::max(widest, width);
-    }
+    const QList<NavSpec>& specs = navSpecs();
     const QMargins margins = m_nav->layout() ? m_nav->layout()->contentsMargins() : QMargins();
-    const int needed = widest + kIconAndGap + 2 * kItemPadding + margins.left() + margins.right();
-    const int width = std::max(kNavWidth, needed);
+    auto columnWidth = [&](bool labels) {
+        int widest = 0;
+        for (int i = 0; i < m_navEntries.size() && i < specs.size(); ++i) {
+            const NavEntry& entry = m_navEntries.at(i);
+            entry.button->ensurePolished();
+            QFont bold = entry.button->font();
+            bold.setWeight(QFont::DemiBold);
+            int width = labels ? QFontMetrics(bold).horizontalAdvance(tr(specs.at(i).label)) : 0;
+            if (!entry.badge->isHidden())
+                width += entry.badge->sizeHint().width() + kItemPadding;
+            widest = std::max(widest, width);
+        }
+        return widest + kIconAndGap + 2 * kItemPadding + margins.left() + margins.right();
+    };
+    const int needed = columnWidth(true);
+    int width = std::max(kNavWidth, needed);
+    // On a screen narrower than the hub's narrowest the pages keep their
+    // room and the column gives way: narrower as far as its labels allow,
+    // then icons only (the labels in their tips).
+    bool labels = true;
+    m_frameBarRoom = 0;
+    if (const QScreen* s = screen()) {
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_frameScroll);
+        const int spare = s->availableGeometry().width() - (kMinimumWidth - kNavWidth) - bar;
+        if (spare < width) {
+            labels = spare >= needed;
+            width = labels ? spare : columnWidth(false);
+            // A screen that narrow is mostly low too: the window keeps the
+            // room of the frame's up-and-down scroll bar beside the page.
+            m_frameBarRoom = bar;
+        }
+    }
+    for (int i = 0; i < m_navEntries.size() && i < specs.size(); ++i) {
+        QPushButton* button = m_navEntries.at(i).button;
+        const QString label = tr(specs.at(i).label);
+        button->setText(labels ? label : QString());
+        button->setToolTip(labels ? QString() : label);
+    }
+    for (QLabel* caption : m_nav->findChildren<QLabel*>(QStringLiteral("HubNavGroup")))
+        caption->setVisible(labels);
     m_nav->setFixedWidth(width);
     fitMinimumWidth();
 }
@@ -206,7 +235,7 @@ void ControlCenter::fitMinimumWidth()
     // window too where the screen leaves the room.
     const int narrowest = std::max(kMinimumWidth + navWidth - kNavWidth, navWidth + widestPage);
     m_frame->setMinimumWidth(narrowest);
-    int windowMin = narrowest;
+    int windowMin = narrowest + m_frameBarRoom;
     if (const QScreen* s = screen())
         windowMin = std::min(windowMin, s->availableGeometry().width());
     const int before = width();

@@ -6923,8 +6923,8 @@ Tessary&apos;s own internal copy is removed with it; copies you saved elsewhere 
         <translation>No recordings yet</translation>
     </message>
     <message>
-        <source>左上角选好范围与格式，右边那个大按钮按下去就开始录。录完的片子会进历史库，也会回到这里 —— 就地可播、可剪、可导出。</source>
-        <translation>Pick the scope and format at the top left, then press the big button on the right to start. Finished recordings go into the history and show up here too — play, trim or export them right here.</translation>
+        <source>选好「录制范围」与「输出格式」，按下「开始录制」就开始录。录完的片子会进历史库，也会回到这里 —— 就地可播、可剪、可导出。</source>
+        <translation>Pick the recording scope and output format, then press &quot;Start recording&quot; to begin. Finished recordings go into the history and show up here too — play, trim or export them right here.</translation>
     </message>
     <message>
         <source>%1 段</source>

@@ -159,6 +159,16 @@ private Q_SLOTS:
                                                  .arg(desc->width())
                                                  .arg(twoLines)),
                                   test::windowWaitMs());
+        // Nor does the window's own frame around navigation and page: on a
+        // screen narrower than the hub's narrowest the navigation gives way.
+        auto* frame = hub->findChild<QScrollArea*>(QStringLiteral("HubFrameScroll"));
+        QVERIFY(frame && frame->widget());
+        QTRY_VERIFY2_WITH_TIMEOUT(frame->widget()->width() <= frame->viewport()->width(),
+                                  qPrintable(QStringLiteral("the hub's frame shows %1 px of %2 (the navigation %3)")
+                                                 .arg(frame->viewport()->width())
+                                                 .arg(frame->widget()->width())
+                                                 .arg(hub->findChild<QWidget*>(QStringLiteral("HubNav"))->width())),
+                                  test::windowWaitMs());
         // Each page of a stack inside it in turn (the settings tabs).
         noAreaScrollsSideways(page);
         if (QTest::currentTestFailed())
