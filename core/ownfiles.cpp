@@ -88,7 +88,7 @@ Problem fileCheck(const QString& path)
     if (S_ISLNK(st.st_mode))
         return {Problem::Link, linkTarget(native)};
     if (!S_ISREG(st.st_mode))
-        return {Problem::NotRegular};
+        return {Problem::NotRegular, {}};
     return ownerProblem(st);
 }
 
@@ -103,7 +103,7 @@ Problem folderCheck(const QString& path)
     if (S_ISLNK(st.st_mode) && ::stat(native.constData(), &st) != 0)
         return {Problem::Link, linkTarget(native)};
     if (!S_ISDIR(st.st_mode))
-        return {Problem::NotFolder};
+        return {Problem::NotFolder, {}};
     if (Problem owner = ownerProblem(st); !owner.isEmpty())
         return owner;
     if (st.st_mode & 0077)
@@ -198,7 +198,7 @@ int openOwnFileForAppend(const QString& path, QString* error)
     if (::fstat(fd, &st) != 0)
         problem = systemProblem(errno);
     else if (!S_ISREG(st.st_mode))
-        problem = {Problem::NotRegular};
+        problem = {Problem::NotRegular, {}};
     else
         problem = ownerProblem(st);
     if (!problem.isEmpty()) {

@@ -134,7 +134,8 @@ class TestCaptureFlow : public QObject {
         m_manager->requestRegion();
         // The last capture's toast, if still up, leaves the screen first.
         const int bound = test::scaledMs(10000);
-        QTest::qWaitFor([&] { return m_manager->isSessionOpen(); }, bound);
+        if (!QTest::qWaitFor([&] { return m_manager->isSessionOpen(); }, bound))
+            return nullptr;
         const QList<CaptureOverlay*> overlays = m_manager->overlays();
         if (overlays.size() != 1)
             return nullptr;

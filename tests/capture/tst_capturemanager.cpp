@@ -156,7 +156,8 @@ class TestCaptureManager : public QObject {
     {
         request(manager(), which);
         // A toast still up (the last capture's) leaves the screen first.
-        QTest::qWaitFor([this] { return manager().isSessionOpen(); }, test::scaledMs(10000));
+        if (!QTest::qWaitFor([this] { return manager().isSessionOpen(); }, test::scaledMs(10000)))
+            return nullptr;
         const QList<CaptureOverlay*> overlays = manager().overlays();
         if (overlays.size() != 1)
             return nullptr;

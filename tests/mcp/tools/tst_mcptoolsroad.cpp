@@ -590,7 +590,7 @@ void TestMcpToolsRoad::recordingTools()
     // A few frames in, as its status tells.
     static const QRegularExpression framesRe(QStringLiteral("recording is RUNNING: .* elapsed, (\\d+) frame\\(s\\)"));
     QString status;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             status = callTools(QJsonArray{QJsonObject{{"name", "recording_status"}}}).value(0).texts.value(0);
             return framesRe.match(status).captured(1).toInt() >= 3;
@@ -626,7 +626,7 @@ void TestMcpToolsRoad::recordingTools()
     QVERIFY2(r[3].texts.value(0).contains(QStringLiteral("It stops automatically after 5s")), qPrintable(r[3].texts.value(0)));
 
     // max_seconds ends it by itself, and the file lands in the history.
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             r = callTools(QJsonArray{QJsonObject{{"name", "recording_status"}}, QJsonObject{{"name", "list_recordings"}}});
             return r.value(0).texts.value(0).startsWith(QStringLiteral("Not recording right now."))

@@ -69,7 +69,7 @@ bool activateWindow(quint64 id)
 quint64 listedWindow(const QString& title)
 {
     quint64 found = 0;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             for (const auto& w : winquery::listVisibleWindows())
                 if (w.title == title)
@@ -790,7 +790,7 @@ void TestMcpWindowTools::realWindowListAndActiveShot()
     QString error;
     QSize mineSize;
     QSize refSize;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             const QJsonObject r = call(QStringLiteral("screenshot_active_window"));
             if (isError(r)) {
