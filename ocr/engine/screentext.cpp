@@ -1337,6 +1337,21 @@ bool descends(const std::array<int, 4>& run, int tall, int baseline)
 {
     return (run[3] - baseline) * 20 > tall * 3;
 }
+
+// Ink w wide and h tall shaped as an ideograph's square: nearly as tall as
+// the line's tallest, and about as wide as it is tall.
+bool squareShape(int w, int h, int tall)
+{
+    return h * 10 >= tall * 7 && w * 10 >= h * 7 && w * 10 <= h * 13;
+}
+
+// Whether two raised ticks `gap` apart are the one double quote: its ticks
+// stand about a tick's width apart, two apostrophes ("''") two side
+// bearings apart.
+bool ticksOfOneQuote(int gap, int tall)
+{
+    return gap * 6 <= tall;
+}
 }  // namespace
 
 int raisedMarks(const Gray& line)
@@ -1357,10 +1372,7 @@ std::vector<LatinStretch> quotedStretches(const Gray& line)
     // An ideograph's square: nearly as tall as the line's ink, about as
     // wide as tall; one drawn in two parts side by side (亻 and 门) is two
     // such runs a hair apart that make one.
-    const auto square = [&](int x0, int x1, int h) {
-        const int w = x1 - x0 + 1;
-        return h * 10 >= tall * 7 && w * 10 >= h * 7 && w * 10 <= h * 13;
-    };
+    const auto square = [tall](int x0, int x1, int h) { return squareShape(x1 - x0 + 1, h, tall); };
     const auto height = [](const std::array<int, 4>& r) { return r[3] - r[2] + 1; };
     std::vector<bool> ideograph(runs.size(), false);
     for (size_t q = 0; q < runs.size(); ++q) {
@@ -1400,9 +1412,7 @@ std::vector<LatinStretch> quotedStretches(const Gray& line)
             m.mark = quoteMark(line, runs, end, tall, baseline);
             const int before = end > 0 ? runs[end][0] - runs[end - 1][1] - 1 : INT_MAX;
             const int after = end + 1 < runs.size() ? runs[end + 1][0] - runs[end][1] - 1 : INT_MAX;
-            // The two ticks of a double quote stand about a tick's width
-            // apart; two apostrophes ("''") stand two side bearings apart.
-            if (m.mark == '\'' && !s.ink.empty() && s.ink.back().mark == '\'' && before * 6 <= tall) {
+            if (m.mark == '\'' && !s.ink.empty() && s.ink.back().mark == '\'' && ticksOfOneQuote(before, tall)) {
                 s.ink.back().mark = '"';
                 s.ink.back().opening = after < (end > 1 ? runs[end - 1][0] - runs[end - 2][1] - 1 : INT_MAX);
                 continue;
@@ -1435,7 +1445,8 @@ std::vector<char> quoteShapes(const Gray& line)
         const char mark = quoteMark(line, runs, q, tall, baseline);
         if (mark == 0)
             continue;
-        if (last + 1 == q && (runs[q][0] - runs[last][1] - 1) * 6 <= tall && found.back() == '\'' && mark == '\'') {
+        if (last + 1 == q && ticksOfOneQuote(runs[q][0] - runs[last][1] - 1, tall) && found.back() == '\'' &&
+            mark == '\'') {
             found.back() = '"';
             last = runs.size();
             continue;
@@ -1637,12 +1648,10 @@ int colonAtStart(int after, int pitch)
     return after * 20 >= pitch * 9 ? 1 : after * 5 < pitch ? 0 : -1;
 }
 
-// A run of ink shaped as an ideograph's square: nearly as tall as the
-// line's tallest, and about as wide as it is tall.
+// A run of ink shaped as an ideograph's square.
 bool squareRun(const std::array<int, 4>& r, int tall)
 {
-    const int w = r[1] - r[0] + 1, h = r[3] - r[2] + 1;
-    return h * 10 >= tall * 7 && w * 10 >= h * 7 && w * 10 <= h * 13;
+    return squareShape(r[1] - r[0] + 1, r[3] - r[2] + 1, tall);
 }
 }  // namespace
 
