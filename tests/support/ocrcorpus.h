@@ -65,8 +65,8 @@ QString renderingName(const Rendering& r);
 // The seeds the engine's rules were tuned on, and the ones held out from
 // that tuning, on which alone its figures are judged. The first twelve were
 // the tuning set for long; 13-30 widened it to the faces and sizes those
-// twelve happen to lack (serif and 12 px windows of widgets), 31-60 to small
-// serif windows of widgets, which 1-30 still lacked.
+// twelve happen to lack (serif and 12 px windows of widgets), 31-60 to an
+// 11 px window and a 12 px serif one (42), which 1-30 still lacked.
 inline constexpr quint32 kTuningSeeds[] = {
     1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
     21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
