@@ -554,9 +554,10 @@ void CaptureManager::onOverlayUploadRequested(const QPixmap& shot)
 
 void CaptureManager::onOverlayRegionPicked(const QRect& desktopRegion, const QString& format)
 {
+    const QList<QPointer<QWidget>> picker = overlayWindows();
     const int mode = endSession(false);
     if (mode == ScrollCapture)
-        Q_EMIT regionPickedForScrollCapture(desktopRegion);
+        handOverScrollRegion(picker, desktopRegion);
     else
         Q_EMIT regionPickedForGifRecording(desktopRegion, format);
 }
@@ -569,8 +570,30 @@ void CaptureManager::onOverlayRecordRequested(const QRect& desktopRegion, const 
 
 void CaptureManager::onOverlayScrollCaptureRequested(const QRect& desktopRegion)
 {
+    const QList<QPointer<QWidget>> picker = overlayWindows();
     endSession(false);
-    Q_EMIT regionPickedForScrollCapture(desktopRegion);
+    handOverScrollRegion(picker, desktopRegion);
+}
+
+QList<QPointer<QWidget>> CaptureManager::overlayWindows() const
+{
+    QList<QPointer<QWidget>> out;
+    for (CaptureOverlay* o : overlays())
+        out << o;
+    return out;
+}
+
+void CaptureManager::handOverScrollRegion(const QList<QPointer<QWidget>>& picker, const QRect& desktopRegion)
+{
+    // The scroll capture's first frame is taken from the screen: the picker
+    // (and the window manager's frame around it) leaves it first.
+    QList<QWidget*> leaving;
+    for (const QPointer<QWidget>& w : picker) {
+        if (w)
+            leaving << w.data();
+    }
+    screenclear::unmappedThen(leaving, this,
+                              [this, desktopRegion] { Q_EMIT regionPickedForScrollCapture(desktopRegion); });
 }
 
 // ---- last capture and pins in place -------------------------------------------

@@ -151,6 +151,7 @@ Q_SIGNALS:
     void editRequested(const QPixmap& shot);
     void annotateRequested(const QPixmap& shot);
     void regionPickedForGifRecording(const QRect& desktopRegion, const QString& format);
+    // Once the picker that gave the region is off the screen.
     void regionPickedForScrollCapture(const QRect& desktopRegion);
     // A produced image's history row was committed (shotId), or none was
     // made for it (-1).
@@ -188,6 +189,12 @@ private:
     // Runs `grab` once our passing windows (toasts, menus, tooltips) are off
     // the screen: at once when none is up, else from the event loop.
     void whenScreenClear(std::function<void()> grab);
+    // The open overlays, for a caller that still needs them once endSession
+    // has closed them.
+    QList<QPointer<QWidget>> overlayWindows() const;
+    // Emits regionPickedForScrollCapture once the picker's windows are off
+    // the screen.
+    void handOverScrollRegion(const QList<QPointer<QWidget>>& picker, const QRect& desktopRegion);
     // The second half of requestRegion: grabs the screens, opens the overlays.
     void openRegionSession();
     void showTrayMessage(const QString& title, const QString& text);

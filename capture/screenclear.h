@@ -24,4 +24,10 @@ QList<QWidget*> passingWindows();
 void clearThen(const QList<QWidget*>& windows, QObject* context, std::function<void()> next,
                int boundMs = 1500);
 
+// The first half of that alone, for a caller that looks at the screen itself
+// afterwards: `next` runs once every one of `windows` is off the screen, the
+// window manager's frame around it too (or after `boundMs`).
+void unmappedThen(const QList<QWidget*>& windows, QObject* context, std::function<void()> next,
+                  int boundMs = 1500);
+
 }  // namespace tessary::screenclear

@@ -13,7 +13,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -84,9 +83,9 @@ void ScrollCaptureService::freeCanvas()
     m_canvasDpr = 1.0;
 }
 
-bool ScrollCaptureService::start(const QRect& region)
+bool ScrollCaptureService::mayStart(const QRect& region) const
 {
-    if (m_active) {
+    if (m_active || m_pendingStart) {
         qCWarning(txService) << "ScrollCapture::start while active · ignore";
         return false;
     }
@@ -94,12 +93,72 @@ bool ScrollCaptureService::start(const QRect& region)
         qCWarning(txService) << "Region too small:" << region;
         return false;
     }
-    QImage frame = m_frameSource ? m_frameSource(region) : settledGrab(region);
+    return true;
+}
+
+bool ScrollCaptureService::start(const QRect& region)
+{
+    if (!mayStart(region))
+        return false;
+    return beginWithGrab(region, m_frameSource ? m_frameSource(region) : grabRegion(region));
+}
+
+bool ScrollCaptureService::beginWithGrab(const QRect& region, QImage frame)
+{
     if (frame.isNull()) {
         qCWarning(txService) << "ScrollCapture · first frame grab failed · region =" << region;
         return false;
     }
     return beginWithFrame(region, std::move(frame));
+}
+
+// The picker has only just left the screen. Without a compositing manager
+// its pixels stay until the windows below repaint what it covered, which on
+// a busy machine can take a while (and for a window of ours, needs this
+// thread): the first frame is the first grab that a grab a moment later
+// confirms, so it cannot carry the picker's frame and handles. A region that
+// never holds still (a video) is taken as it is after a short while. The
+// grabs are spaced by a timer, so the tray, the bridge and every window go
+// on meanwhile.
+void ScrollCaptureService::startOnceSettled(const QRect& region, std::function<void(bool started)> then)
+{
+    if (!mayStart(region)) {
+        then(false);
+        return;
+    }
+    if (!m_settleTimer) {
+        m_settleTimer = new QTimer(this);
+        m_settleTimer->setSingleShot(true);
+        m_settleTimer->setInterval(kSettlePauseMs);
+        connect(m_settleTimer, &QTimer::timeout, this, &ScrollCaptureService::settleStep);
+    }
+    m_pendingStart = PendingStart{region, QImage(), 0, std::move(then)};
+    settleStep();
+}
+
+void ScrollCaptureService::settleStep()
+{
+    if (!m_pendingStart)
+        return;
+    PendingStart& pending = *m_pendingStart;
+    QImage now = m_frameSource ? m_frameSource(pending.region) : grabRegion(pending.region);
+    ++pending.grabs;
+    const bool confirmed = !pending.frame.isNull() && now == pending.frame;
+    if (pending.grabs > 1 && !confirmed && !now.isNull())
+        qCDebug(txService) << "ScrollCapture · region still changing after the picker closed · grab"
+                           << pending.grabs - 1;
+    pending.frame = std::move(now);
+    // A stand-in frame source has nothing to settle.
+    const bool done =
+        confirmed || pending.frame.isNull() || m_frameSource || pending.grabs >= kSettleMaxGrabs;
+    if (!done) {
+        m_settleTimer->start();
+        return;
+    }
+    PendingStart finished = std::move(pending);
+    m_pendingStart.reset();
+    const bool started = beginWithGrab(finished.region, std::move(finished.frame));
+    finished.then(started);
 }
 
 bool ScrollCaptureService::beginWithFrame(const QRect& region, QImage frame)
@@ -139,28 +198,6 @@ bool ScrollCaptureService::beginWithFrame(const QRect& region, QImage frame)
     Q_EMIT previewUpdated(buildPreviewThumbnail(accumulatedView()));
     (void)GlobalMouseService::instance().acquire(GlobalMouseService::Client::ScrollCapture);
     return true;
-}
-
-// The picker has only just been unmapped. Without a compositing manager its
-// pixels stay on the screen until the windows below repaint what it covered,
-// which on a busy machine can take a while: the first frame is the first grab
-// that a grab a moment later confirms, so it cannot carry the picker's frame
-// and handles. A region that never holds still (a video) is taken as it is
-// after a short while.
-QImage ScrollCaptureService::settledGrab(const QRect& region) const
-{
-    constexpr int kPauseMs = 60;
-    constexpr int kMaxGrabs = 10;
-    QImage frame = grabRegion(region);
-    for (int i = 1; i < kMaxGrabs && !frame.isNull(); ++i) {
-        QThread::msleep(kPauseMs);
-        QImage again = grabRegion(region);
-        if (again == frame)
-            break;
-        qCDebug(txService) << "ScrollCapture · region still changing after the picker closed · grab" << i;
-        frame = std::move(again);
-    }
-    return frame;
 }
 
 QImage ScrollCaptureService::grabRegion(const QRect& region) const

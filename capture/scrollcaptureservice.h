@@ -23,6 +23,7 @@
 #include <QSize>
 
 #include <functional>
+#include <optional>
 
 class QTimer;
 
@@ -89,7 +90,16 @@ public:
     ScrollCaptureService();
     ~ScrollCaptureService() override;
 
+    // Begins a session with one grab of the region as its first frame.
     bool start(const QRect& region);
+    // The same for a region the picker has just left: the first frame waits,
+    // from the event loop, until the region holds still (at most
+    // kSettleMaxGrabs grabs kSettlePauseMs apart). `then` gets what start()
+    // would answer: at once when that is known at once (a refused start, a
+    // failed grab, a frame source), else from the event loop.
+    void startOnceSettled(const QRect& region, std::function<void(bool started)> then);
+    static constexpr int kSettlePauseMs = 60;
+    static constexpr int kSettleMaxGrabs = 10;
     void captureNow();
     void finish();
     void cancel();
@@ -100,6 +110,8 @@ public:
     // next frame, which may grow (and so reallocate) the canvas.
     QImage accumulatedView() const;
     bool isActive() const { return m_active; }
+    // A start waiting for its region to hold still.
+    bool isStarting() const { return m_pendingStart.has_value(); }
     int frameCount() const { return m_frameCount; }
     bool canUndo() const { return m_frameHeights.size() > 1; }
     QRect region() const { return m_region; }
@@ -150,9 +162,11 @@ public Q_SLOTS:
     void onGlobalWheel(int delta, const QPoint& screenPos);
 
 private:
+    bool mayStart(const QRect& region) const;
+    bool beginWithGrab(const QRect& region, QImage frame);
     bool beginWithFrame(const QRect& region, QImage frame);
     QImage grabRegion(const QRect& region) const;
-    QImage settledGrab(const QRect& region) const;
+    void settleStep();
     StitchResult captureFrame(bool isFinal);
     StitchResult processFrame(QImage frame, bool isFinal);
     bool ensureCanvasRows(int rows);
@@ -197,6 +211,14 @@ private:
     int m_noMotionCount = 0;
     FrameSource m_frameSource;
     Ending m_ending;
+    struct PendingStart {
+        QRect region;
+        QImage frame;  // the last grab
+        int grabs = 0;
+        std::function<void(bool)> then;
+    };
+    std::optional<PendingStart> m_pendingStart;
+    QTimer* m_settleTimer = nullptr;
 };
 
 }  // namespace tessary

@@ -86,7 +86,8 @@ void ScrollCaptureSession::install(CaptureManager* capture)
 
 bool ScrollCaptureSession::isRunning() const
 {
-    return ScrollCaptureService::instance().isActive();
+    const ScrollCaptureService& svc = ScrollCaptureService::instance();
+    return svc.isActive() || svc.isStarting();
 }
 
 ScrollCaptureHud* ScrollCaptureSession::hud() const
@@ -120,15 +121,21 @@ void ScrollCaptureSession::requestScrollCapture()
 
 void ScrollCaptureSession::onRegionPicked(const QRect& region)
 {
-    ScrollCaptureService& svc = ScrollCaptureService::instance();
-    if (svc.isActive()) {
+    if (isRunning()) {
         scrollToast(tr("Tessary"), tr("已在滚动截图中"));
         return;
     }
-    if (!svc.start(region)) {
-        scrollToast(scrollSessionTitle(), tr("无法开始 · 区域太小或抓帧失败"));
-        return;
-    }
+    ScrollCaptureService::instance().startOnceSettled(region, [this, region](bool started) {
+        if (started)
+            showSession(region);
+        else
+            scrollToast(scrollSessionTitle(), tr("无法开始 · 区域太小或抓帧失败"));
+    });
+}
+
+void ScrollCaptureSession::showSession(const QRect& region)
+{
+    ScrollCaptureService& svc = ScrollCaptureService::instance();
     ++m_generation;
     m_grabPending = false;
     m_finishPending = false;

@@ -53,6 +53,7 @@ public:
     // scroll capture runs already.
     void requestScrollCapture();
 
+    // A session runs, or waits for its first frame.
     bool isRunning() const;
     ScrollCaptureHud* hud() const;
     ScrollCapturePreview* preview() const;
@@ -63,6 +64,8 @@ public:
 
 private:
     void onRegionPicked(const QRect& region);
+    // The masks, the preview and the panel of a session just started.
+    void showSession(const QRect& region);
     void onCaptureClicked();
     void onFinishClicked();
     void onCancelClicked();

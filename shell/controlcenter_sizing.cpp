@@ -7,6 +7,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -157,6 +158,19 @@ void ControlCenter::keepInsideScreen(bool grew)
     to.setY(std::max(std::min(to.y(), a.bottom() + 1 - frame.height()), a.top()));
     if (to != frame.topLeft())
         move(to);
+}
+
+void ControlCenter::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // A page attached after the window was placed (idle time attaches them
+    // after the first opening) can raise the least size of the window's
+    // layout, and Qt then enlarges the window where it stands, past the
+    // bottom or right edge of a small screen: that growth is the window's
+    // own too.
+    const QSize old = event->oldSize();
+    if (old.isValid() && (old.width() < minimumWidth() || old.height() < minimumHeight()))
+        keepInsideScreen(true);
 }
 
 bool ControlCenter::needsPlacement() const

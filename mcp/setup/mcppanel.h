@@ -17,7 +17,6 @@
 #include <functional>
 
 class QComboBox;
-class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -27,6 +26,8 @@ class QTableWidget;
 class QTimer;
 
 namespace tessary {
+
+class McpClientGrid;
 
 namespace ui {
 class Badge;
@@ -112,7 +113,7 @@ private:
     QLabel* m_exePathLabel = nullptr;
     ui::Button* m_rerunButton = nullptr;
 
-    QGridLayout* m_clientGrid = nullptr;
+    McpClientGrid* m_clientGrid = nullptr;
     ui::Badge* m_staleBadge = nullptr;
     ui::Button* m_updateAllButton = nullptr;
     QList<std::function<mcpsetup::IntegrationStatus()>> m_clientRefreshers;

@@ -56,17 +56,19 @@ QString rulesButtonText(const QString& key)
     return McpPanel::tr("写规则");
 }
 
+}  // namespace
+
 // The client cards in two columns where two fit side by side at their
 // narrowest, else in one: the hub at its narrowest, a longer language.
-class ClientGrid : public QWidget {
+class McpClientGrid : public QWidget {
 public:
-    explicit ClientGrid(QWidget* parent) : QWidget(parent), m_grid(new QGridLayout(this))
+    explicit McpClientGrid(QWidget* parent) : QWidget(parent), m_grid(new QGridLayout(this))
     {
         m_grid->setContentsMargins(0, 0, 0, 0);
         m_grid->setHorizontalSpacing(12);
         m_grid->setVerticalSpacing(12);
     }
-    QGridLayout* grid() const { return m_grid; }
+    int count() const { return int(m_cards.size()); }
     void add(QWidget* card)
     {
         m_cards << card;
@@ -118,8 +120,6 @@ private:
     int m_columns = 0;
 };
 
-}  // namespace
-
 QWidget* McpPanel::buildClientSection()
 {
     auto* section = new QWidget;
@@ -150,9 +150,8 @@ QWidget* McpPanel::buildClientSection()
     head->addWidget(m_updateAllButton);
     column->addLayout(head);
 
-    auto* grid = new ClientGrid(section);
-    m_clientGrid = grid->grid();
-    column->addWidget(grid);
+    m_clientGrid = new McpClientGrid(section);
+    column->addWidget(m_clientGrid);
     return section;
 }
 
@@ -161,7 +160,7 @@ bool McpPanel::addNextClientCard()
     const QList<mcpsetup::McpClient> clients = mcpsetup::knownClients();
     const int i = m_clientGrid->count();
     if (i < clients.size())
-        static_cast<ClientGrid*>(m_clientGrid->parentWidget())->add(makeClientCard(clients[i]));
+        m_clientGrid->add(makeClientCard(clients[i]));
     return i + 1 < clients.size();
 }
 

@@ -9,6 +9,7 @@
 #include "shell/controlcenter.h"
 #include "shell/trayservice.h"
 #include "tests/support/apptest.h"
+#include "tests/support/screensettle.h"
 #include "tests/support/testenv.h"
 #include "tests/support/trayapptest.h"
 #include "tests/support/windowwait.h"
@@ -90,9 +91,23 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(test::startTrayInLanguage(m_app, m_lock, m_argc, m_argv));
+        // Opened as from the tray once start-up has prepared it: the Start
+        // page at once, the other pages attached in idle time after.
+        QTRY_VERIFY_WITH_TIMEOUT(hubWaitsForFirstOpening(), test::scaledMs(20000));
         g_openHubAtPage(QStringLiteral("start"));
         QVERIFY(main::hubGuard);
         QVERIFY(test::waitExposed(main::hubGuard));
+    }
+
+    // The pages attached after the opening make the window taller where the
+    // screen is small; the frame the window manager placed stays whole on
+    // the screen all the same.
+    void wholeOnScreenOnceAssembled()
+    {
+        ControlCenter* hub = main::hubGuard;
+        QVERIFY(hub);
+        QTRY_VERIFY_WITH_TIMEOUT(!hubIsPreparing(), test::scaledMs(30000));
+        expectInsideScreen(hub);
     }
     void cleanupTestCase()
     {
@@ -126,6 +141,9 @@ private Q_SLOTS:
                                   qPrintable(QStringLiteral("the hub %1 on a screen whose available area is %2")
                                                  .arg(rectText(hub->frameGeometry()), rectText(avail))),
                                   test::windowWaitMs());
+        expectInsideScreen(hub);
+        if (QTest::currentTestFailed())
+            return;
 
         // The room a page has beside the navigation at the hub's narrowest.
         const int room = ControlCenter::kMinimumWidth - ControlCenter::kNavWidth;
@@ -199,6 +217,20 @@ private Q_SLOTS:
     }
 
 private:
+    // Where the window manager has the window, frame and all, inside its
+    // screen's available area (waited for: it answers the window's moves on
+    // its own time).
+    static void expectInsideScreen(ControlCenter* hub)
+    {
+        const QRect avail = hub->screen()->availableGeometry();
+        QTRY_VERIFY2_WITH_TIMEOUT(avail.contains(test::placedFrame(hub)),
+                                  qPrintable(QStringLiteral("the window manager placed the hub at %1 on a screen "
+                                                            "whose available area is %2 (Qt has it at %3)")
+                                                 .arg(rectText(test::placedFrame(hub)), rectText(avail),
+                                                      rectText(hub->frameGeometry()))),
+                                  test::windowWaitMs());
+    }
+
     // Wider content shows a sideways scroll bar or, with the bar turned off,
     // is cut at the right.
     static void noAreaScrollsSideways(QWidget* root)

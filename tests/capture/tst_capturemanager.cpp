@@ -11,6 +11,7 @@
 #include "history/historymanager.h"
 #include "history/storageservice.h"
 #include "platform/winquery.h"
+#include "platform/x11mapstate.h"
 #include "tests/capture/capturetest.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
@@ -32,6 +33,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <optional>
 
 using namespace tessary;
 using test::closeToasts;
@@ -522,10 +524,19 @@ void TestCaptureManager::regionPickerModes()
     QCOMPARE(o->regionPickerOptions().primaryLabel, label);
     QVERIFY(o->regionPickerOptions().secondaryLabel.isEmpty());
     const QRect desktop = o->widgetRectToDesktopGlobal(o->selection());
+    // The scroll capture grabs its first frame from the screen: the picker,
+    // and the window manager's frame around it, are off it by then.
+    const quint64 picker = quint64(o->winId());
+    std::optional<bool> pickerGone;
+    const QMetaObject::Connection watch = connect(m_manager.get(), &CaptureManager::regionPickedForScrollCapture,
+                                                  this, [&] { pickerGone = x11mapstate::offScreen(picker).value_or(true); });
     QTest::keyClick(o, Qt::Key_Return);
     QTRY_VERIFY(!o);
+    QTRY_COMPARE(gif.count() + scrolled.count(), 1);
     QCOMPARE(gif.count(), scroll ? 0 : 1);
     QCOMPARE(scrolled.count(), scroll ? 1 : 0);
+    disconnect(watch);
+    QCOMPARE(pickerGone, scroll ? std::optional<bool>(true) : std::nullopt);
     if (scroll) {
         QCOMPARE(scrolled.first().first().toRect(), desktop);
     } else {

@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -85,6 +86,29 @@ QString statusOf(ScrollCaptureHud* hud)
     return hud ? hud->statusText() : QString();
 }
 
+// A window of one colour.
+class SolidWindow : public QWidget {
+public:
+    QColor colour = Qt::red;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour); }
+};
+
+bool allOf(const QImage& image, QColor colour)
+{
+    if (image.isNull())
+        return false;
+    const QRgb want = colour.rgb();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != want)
+                return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 class TestScrollCaptureSession : public QObject {
@@ -122,6 +146,7 @@ private Q_SLOTS:
 
     void requestOpensThePickerOnce();
     void wholeSession();
+    void firstFrameWaitsForTheRegionToHoldStill();
     void hints();
     void refusedStart();
     void nullResult();
@@ -238,6 +263,39 @@ void TestScrollCaptureSession::wholeSession()
     QCOMPARE(rec.id, id);
     QCOMPARE(rec.category, QStringLiteral("screenshot"));
     QVERIFY(QFileInfo(files.first()).fileName().startsWith(QStringLiteral("Tessary_Scroll_")));
+}
+
+// The first frame comes from the screen once the region holds still after
+// the picker left, and the event loop runs meanwhile: a window of ours under
+// the region that paints itself anew a moment after the pick (as the windows
+// below the picker repaint what it covered) is in the frame as it is then,
+// not as it was.
+void TestScrollCaptureSession::firstFrameWaitsForTheRegionToHoldStill()
+{
+    svc().setFrameSource({});
+    SolidWindow below;
+    below.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    below.setGeometry(300, 200, kPageWidth, 400);
+    below.show();
+    QVERIFY(test::waitExposed(&below));
+    const QRect region = below.geometry().adjusted(20, 20, -20, -20);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const auto onScreen = [&] {
+        return screen->grabWindow(0, region.x(), region.y(), region.width(), region.height()).toImage();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allOf(onScreen(), Qt::red), test::windowWaitMs());
+
+    connect(m_capture.get(), &CaptureManager::regionPickedForScrollCapture, &below, [&below] {
+        QTimer::singleShot(ScrollCaptureService::kSettlePauseMs / 2, &below, [&below] {
+            below.colour = Qt::green;
+            below.repaint();
+        });
+    });
+    Q_EMIT m_capture->regionPickedForScrollCapture(region);
+    QTRY_VERIFY_WITH_TIMEOUT(svc().isActive(), test::windowWaitMs());
+    QVERIFY(allOf(svc().accumulatedView(), Qt::green));
+    QVERIFY(session().hud() && session().hud()->isVisible());
+    svc().cancel();
 }
 
 void TestScrollCaptureSession::hints()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+
 class QWidget;
 
 namespace tessary::test {
@@ -19,5 +21,11 @@ void paintedOnServer(QWidget* w);
 // resizing a window grabs it, and a press then goes to the manager. (Grabs it
 // for a moment on the application's connection and lets go at once.)
 bool pointerUngrabbed();
+
+// Where the window is on the screen as the X server has it, with the frame
+// the window manager puts around it (its _NET_FRAME_EXTENTS), in the
+// program's logical pixels: what the user sees of it, whatever Qt believes.
+// A null rectangle when the window is not mapped or there is no X server.
+QRect placedFrame(const QWidget* w);
 
 }  // namespace tessary::test
