@@ -234,11 +234,14 @@ bool zeroRead(const QString& glyph)
     return glyph == QLatin1String("9") || glyph == QLatin1String("6");
 }
 
-// Whether the ink of cell `k` is a ring, taller than wide and inked at its
-// left and its right edge on every row between a fifth and four fifths of
-// its height: a zero. A "9" has no ink at the left below its bowl, a "6"
-// none at the right above its own, an "8" neither at its waist.
-bool ringIn(const Grid& grid, const Gray& line, size_t k)
+// Whether the ink of cell `k`, read as `glyph`, is a ring, taller than
+// wide and inked at its left and its right edge on every row between a
+// fifth and four fifths of its height, as dark at the side that a "9" (a
+// "6") leaves open as at the other end of that side: a zero. A "9" has no
+// ink at the left below its bowl, a "6" none at the right above its own;
+// at small sizes the grey edges of its tail fill that place, lighter than
+// the bowl's stroke.
+bool ringIn(const Grid& grid, const Gray& line, size_t k, const QString& glyph)
 {
     if (k >= grid.boundary.size() || grid.boundary[k] < 0)
         return false;
@@ -268,11 +271,29 @@ bool ringIn(const Grid& grid, const Gray& line, size_t k)
         }
         return false;
     };
-    for (int y = top + int(std::ceil(h * 0.2)); y <= top + int(std::floor(h * 0.8)); ++y) {
+    const int rowFrom = top + int(std::ceil(h * 0.2)), rowTo = top + int(std::floor(h * 0.8));
+    for (int y = rowFrom; y <= rowTo; ++y) {
         if (!inked(y, left, left + edge - 1) || !inked(y, right - edge + 1, right))
             return false;
     }
-    return true;
+    // The darkness of the side's darkest pixels, row by row, over the
+    // rows of either half.
+    const bool nine = glyph == QLatin1String("9");
+    const int x0 = nine ? left : right - edge + 1, x1 = nine ? left + edge - 1 : right;
+    const auto darkness = [&](int y0, int y1) {
+        long sum = 0;
+        for (int y = y0; y <= y1; ++y) {
+            int darkest = 255;
+            for (int x = x0; x <= x1; ++x)
+                darkest = std::min(darkest, int(line.at(x, y)));
+            sum += 255 - darkest;
+        }
+        return sum / std::max(1, y1 - y0 + 1);
+    };
+    const int middle = top + h / 2;
+    const long upper = darkness(rowFrom, middle - 1), lower = darkness(middle + 1, rowTo);
+    const long open = nine ? lower : upper, closed = nine ? upper : lower;
+    return open * 20 >= closed * 17;
 }
 
 // The reading laid on the cells with the fewest changes, or false when it
@@ -434,7 +455,7 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
             break;
         case 6:
             narrowAt[j - 1] = 1;
-            if (zeroRead(tokens[i - 1].text) && ringIn(grid, line, j - 1))
+            if (zeroRead(tokens[i - 1].text) && ringIn(grid, line, j - 1, tokens[i - 1].text))
                 zeros.push_back(pieces.size());
             pieces.prepend(tokens[i - 1].text);
             break;
