@@ -1721,6 +1721,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             checkIdeographs(cleaned, lines[i].box, best.spans, &best.text);
         if (containsIdeographs(best.text))
             Worker::latinAtEnd(w->english.get(), latinPicture, lines[i].box, scale, &best);
+        best.text = commaReadTwice(best.text);
         // Chinese lines have their middle dots found by the Chinese
         // model's symbols already.
         if (!containsIdeographs(best.text))
