@@ -29,6 +29,9 @@ constexpr int kSureConfidence = 80;
 // An English reading at or above this confidence of a line without the
 // dense columns of Chinese is kept too.
 constexpr int kFairConfidence = 60;
+// A reading of a few glyphs below this confidence is more often wrong
+// than right.
+constexpr int kEvenConfidence = 50;
 // An ideograph the Chinese model is less sure of than this is wrong about
 // as often as right; above it, hardly ever.
 constexpr float kSureIdeograph = 95;
@@ -213,6 +216,88 @@ struct Recognizer::Worker {
         }
         api->Clear();
         return r;
+    }
+
+    // The last ideograph of a Chinese line, after Latin text and before
+    // nothing but a Latin letter or digit, whose symbol spans less than
+    // three fifths of the line's height: no ideograph's square but a Latin
+    // glyph the Chinese model took for one (an editor's status bar's
+    // "UTF-8 C" read as "UTF-8人" or "UTF-8人C"). The English model reads
+    // the line's ink from the glyph before it to the end, and where it
+    // reads that glyph and one letter or digit after it, and is not
+    // unsure of them, that letter stands for the ideograph and what
+    // followed it, after a space where a blank a quarter of the line's
+    // height wide or more stands before it.
+    static void latinAtEnd(tesseract::TessBaseAPI* english, const Gray& line, const Box& box, double scale,
+                           Reading* r)
+    {
+        QString& t = r->text;
+        int last = -1;
+        size_t count = 0;
+        for (int i = 0; i < t.size(); ++i) {
+            if (containsIdeographs(QString(t.at(i)))) {
+                last = i;
+                ++count;
+            }
+        }
+        if (!english || last < 1 || count != r->spans.size())
+            return;
+        const auto latinSymbol = [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); };
+        const QString after = t.mid(last + 1).trimmed();
+        if (after.size() > 1 || (after.size() == 1 && !latinSymbol(after.front())))
+            return;
+        int before = last - 1;
+        while (before >= 0 && t.at(before) == QLatin1Char(' '))
+            --before;
+        if (before < 0 || !latinSymbol(t.at(before)))
+            return;
+        const std::pair<double, double>& span = r->spans.back();
+        if ((span.second - span.first) * 5 >= box.height() * 3)
+            return;
+        const auto blankColumn = [&](int x) {
+            for (int y = 0; y < line.height; ++y) {
+                if (line.at(x, y) < 128)
+                    return false;
+            }
+            return true;
+        };
+        // The glyph's ink, and the glyph before it.
+        int x0 = std::clamp(int(std::lround(pictureColumn(box, scale, span.first))), 0, line.width - 1);
+        while (x0 > 0 && !blankColumn(x0 - 1))
+            --x0;
+        while (x0 < line.width && blankColumn(x0))
+            ++x0;
+        int x1 = line.width - 1;
+        while (x1 > x0 && blankColumn(x1))
+            --x1;
+        int prevEnd = x0 - 1;
+        while (prevEnd >= 0 && blankColumn(prevEnd))
+            --prevEnd;
+        int prevStart = prevEnd;
+        while (prevStart > 0 && !blankColumn(prevStart - 1))
+            --prevStart;
+        if (x0 >= x1 || prevEnd < 0)
+            return;
+        const QChar prev = t.at(before);
+        const int pad = int(std::lround(2 * scale));
+        english->SetImage(line.pixels.data(), line.width, line.height, 1, line.width);
+        english->SetSourceResolution(int(std::lround(96 * scale)));
+        english->SetRectangle(std::max(0, prevStart - pad), 0,
+                              std::min(line.width, x1 + pad + 1) - std::max(0, prevStart - pad), line.height);
+        QString again;
+        int confidence = -1;
+        if (english->Recognize(nullptr) == 0) {
+            std::unique_ptr<char[]> utf8(english->GetUTF8Text());
+            const QStringList read =
+                (utf8 ? QString::fromUtf8(utf8.get()) : QString()).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            again = read.size() == 2 && read.front().endsWith(prev) ? read.back() : QString();
+            confidence = again.isEmpty() ? -1 : english->MeanTextConf();
+        }
+        english->Clear();
+        if (again.size() != 1 || !latinSymbol(again.front()) || confidence < kEvenConfidence)
+            return;
+        const bool spaced = (x0 - prevEnd - 1) * 4 >= box.height() * scale;
+        t = t.left(before + 1) + (spaced ? QStringLiteral(" ") : QString()) + again;
     }
 
     // Short Latin text in quotes amid Chinese ("包含 '?', '*' 或 '['"): the
@@ -1634,6 +1719,9 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         // with its neighbours; the picture tells which one is drawn.
         if (w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text))
             checkIdeographs(cleaned, lines[i].box, best.spans, &best.text);
+        if (containsIdeographs(best.text))
+            Worker::latinAtEnd(w->english.get(), latinPicture, lines[i].box, scale, &best);
+        best.text = commaReadTwice(best.text);
         // Chinese lines have their middle dots found by the Chinese
         // model's symbols already.
         if (!containsIdeographs(best.text))

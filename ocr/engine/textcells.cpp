@@ -227,15 +227,85 @@ bool dotIn(const Grid& grid, const std::vector<Column>& columns, size_t k)
     return wide > 0 && (bottom - top + 1) * 10 <= wide * 12;
 }
 
+// The readings of a monospace face's zero at small sizes, where the dot or
+// slash inside it makes the models see a "9" or a "6".
+bool zeroRead(const QString& glyph)
+{
+    return glyph == QLatin1String("9") || glyph == QLatin1String("6");
+}
+
+// Whether the ink of cell `k`, read as `glyph`, is a ring, taller than
+// wide and inked at its left and its right edge on every row between a
+// fifth and four fifths of its height, as dark at the side that a "9" (a
+// "6") leaves open as at the other end of that side: a zero. A "9" has no
+// ink at the left below its bowl, a "6" none at the right above its own;
+// at small sizes the grey edges of its tail fill that place, lighter than
+// the bowl's stroke.
+bool ringIn(const Grid& grid, const Gray& line, size_t k, const QString& glyph)
+{
+    if (k >= grid.boundary.size() || grid.boundary[k] < 0)
+        return false;
+    constexpr int kStroke = 160;  // darker than the faint edges of strokes
+    const double c0 = grid.boundary[k];
+    const int from = std::max(0, int(std::ceil(c0 + grid.pitch * 0.1)));
+    const int to = std::min(line.width - 1, int(std::floor(c0 + grid.pitch * 0.9)));
+    int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
+    for (int y = 0; y < line.height; ++y) {
+        for (int x = from; x <= to; ++x) {
+            if (line.at(x, y) < kStroke) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    const int w = right - left + 1, h = bottom - top + 1;
+    if (w < 3 || h < 7 || h < w)
+        return false;
+    const int edge = std::max(1, int(std::lround(w * 0.3)));
+    const auto inked = [&](int y, int x0, int x1) {
+        for (int x = x0; x <= x1; ++x) {
+            if (line.at(x, y) < kStroke)
+                return true;
+        }
+        return false;
+    };
+    const int rowFrom = top + int(std::ceil(h * 0.2)), rowTo = top + int(std::floor(h * 0.8));
+    for (int y = rowFrom; y <= rowTo; ++y) {
+        if (!inked(y, left, left + edge - 1) || !inked(y, right - edge + 1, right))
+            return false;
+    }
+    // The darkness of the side's darkest pixels, row by row, over the
+    // rows of either half.
+    const bool nine = glyph == QLatin1String("9");
+    const int x0 = nine ? left : right - edge + 1, x1 = nine ? left + edge - 1 : right;
+    const auto darkness = [&](int y0, int y1) {
+        long sum = 0;
+        for (int y = y0; y <= y1; ++y) {
+            int darkest = 255;
+            for (int x = x0; x <= x1; ++x)
+                darkest = std::min(darkest, int(line.at(x, y)));
+            sum += 255 - darkest;
+        }
+        return sum / std::max(1, y1 - y0 + 1);
+    };
+    const int middle = top + h / 2;
+    const long upper = darkness(rowFrom, middle - 1), lower = darkness(middle + 1, rowTo);
+    const long open = nine ? lower : upper, closed = nine ? upper : lower;
+    return open * 20 >= closed * 17;
+}
+
 // The reading laid on the cells with the fewest changes, or false when it
 // cannot be: every inked cell holds a glyph (or an underscore the reading
 // lost), every blank one a space, an ideograph takes two cells, a mark one
 // or two. `narrowEdges` and `clearEdges` count the edges between two cells
 // of narrow glyphs side by side, and those of them no glyph's ink crosses;
 // `narrowCells` and `centred` the cells of narrow glyphs, and those whose
-// ink is centred in them.
-bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vector<Column>& columns, int band,
-            QString* out, int* changes, int* narrowEdges, int* clearEdges, int* narrowCells, int* centred)
+// ink is centred in them. A "9" or a "6" on a zero's ring in `line` is the
+// zero, where no glyph of the reading went astray.
+bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vector<Column>& columns, const Gray& line,
+            int band, QString* out, int* changes, int* narrowEdges, int* clearEdges, int* narrowCells, int* centred)
 {
     const size_t m = tokens.size(), n = grid.cells.size();
     // Time and memory grow with both: a line wider than any screen's is
@@ -352,6 +422,8 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     // underscore put in, a mark widened; a space dropped, a mark narrowed.
     std::vector<std::pair<size_t, int>> shifts;
     std::vector<size_t> astray;
+    // The zeros read as a "9" or a "6", by the pieces after them.
+    std::vector<qsizetype> zeros;
     int spacesKept = 0, wordSpacesDropped = 0;
     const auto letter = [&](size_t k) {
         return k < m && tokens[k].kind == Narrow && tokens[k].text.at(0).isLetter();
@@ -383,6 +455,8 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
             break;
         case 6:
             narrowAt[j - 1] = 1;
+            if (zeroRead(tokens[i - 1].text) && ringIn(grid, line, j - 1, tokens[i - 1].text))
+                zeros.push_back(pieces.size());
             pieces.prepend(tokens[i - 1].text);
             break;
         case 7:
@@ -441,6 +515,11 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
         }
     }
     *changes -= kAstray * int(astray.size());
+    // A glyph astray may stand a cell off from the ink it was read on.
+    if (astray.empty()) {
+        for (const qsizetype after : zeros)
+            pieces[pieces.size() - 1 - after] = QStringLiteral("0");
+    }
     *out = pieces.join(QString());
     // A monospace face centres its narrow glyphs in their cells.
     *narrowCells = *centred = 0;
@@ -513,7 +592,7 @@ QString spacedOnCells(const QString& text, const Gray& line, double scale)
         const Grid grid = cellsAt(columns, first, last, pitch, bandTop, band);
         QString laid;
         int changes = 0, narrow = 0, clear = 0, cells = 0, centred = 0;
-        const bool laidOk = laidOn(tokens, grid, columns, band, &laid, &changes, &narrow, &clear, &cells, &centred);
+        const bool laidOk = laidOn(tokens, grid, columns, line, band, &laid, &changes, &narrow, &clear, &cells, &centred);
         if (!laidOk)
             continue;
         // A monospace face's narrow glyphs stand a cell apart with blank

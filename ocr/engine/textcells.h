@@ -15,10 +15,11 @@ namespace tessary::ocrengine {
 // screen wide, and the reading fits them but for its spaces, underscores
 // and the width of its commas, colons, semicolons and brackets: a blank
 // cell between two glyphs is a space and none is none, a cell holding a
-// bar at the bottom alone is an underscore, and a mark takes the one cell
-// or the two it has on the screen. Any other reading comes back as it is,
-// and so does one of a line set in a proportional face, whose narrow
-// letters stand closer than a cell.
+// bar at the bottom alone is an underscore, a mark takes the one cell or
+// the two it has on the screen, and a "9" or a "6" whose cell holds a
+// ring inked down both its sides is the face's zero. Any other reading
+// comes back as it is, and so does one of a line set in a proportional
+// face, whose narrow letters stand closer than a cell.
 QString spacedOnCells(const QString& text, const Gray& line, double scale);
 
 }  // namespace tessary::ocrengine

@@ -823,6 +823,13 @@ QString buttonEllipsis(const QString& label)
     return out;
 }
 
+QString commaReadTwice(const QString& line)
+{
+    QString out = line;
+    out.replace(QStringLiteral(",\uFF0C"), QStringLiteral("\uFF0C"));
+    return out;
+}
+
 QString joinCjk(const QString& line)
 {
     const QString s =

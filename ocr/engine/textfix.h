@@ -143,6 +143,11 @@ QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widt
 // its square carries its blank) and each tailed mark read as "。" is "，".
 QString fullStopsFromPicture(const QString& line, const std::vector<int>& shapes);
 
+// A full-width comma the Chinese model read twice, as a half-width comma
+// and the full-width one ("行 10,，列 12" for "行 10，列 12" in an editor's
+// status bar): no text sets the two side by side.
+QString commaReadTwice(const QString& line);
+
 // The label of a push button read with three full stops after a word: the
 // labels of buttons end in an ellipsis ("Browse…", "Save As…"), which Latin
 // fonts draw as three full stops; a label of dots alone ("...") stays.

@@ -1021,6 +1021,26 @@ private Q_SLOTS:
         QTest::newRow("a full-width bracket closing the line")
             << QStringLiteral("e554f61在子目录中寻找（默认）") << mono << 14 << true
             << QStringLiteral("e554f61在子目录中寻找（默认）") << QStringLiteral("e554f61在子目录中寻找（默认）");
+        // The dot inside a monospace face's zero makes the models read it
+        // as a "9" or a "6" at small sizes; a zero's ring has ink at both
+        // its sides all the way down, as no "9", "6" or "8" has.
+        QTest::newRow("zeros read as nines and sixes, 11 px")
+            << QStringLiteral("-rw-r--r-- 3 root root 150661六月10 05:40 cached.conf") << mono << 11 << true
+            << QStringLiteral("-rw-r--r-- 3 root root 159661六月19 65:49 cached.conf")
+            << QStringLiteral("-rw-r--r-- 3 root root 150661六月10 05:40 cached.conf");
+        QTest::newRow("zeros read as nines, Liberation Mono 12 px")
+            << QStringLiteral("在当前核心版本(2.0.10版)中默认设置为8个扇区") << QStringLiteral("Liberation Mono") << 12 << true
+            << QStringLiteral("在当前核心版本(2.9.16版)中默认设置为8个扇区")
+            << QStringLiteral("在当前核心版本(2.0.10版)中默认设置为8个扇区");
+        QTest::newRow("nines, sixes and eights stay")
+            << QStringLiteral("-rw-r--r-- 1 root root 96896六月9 19:56 x86_64.conf") << mono << 11 << true
+            << QStringLiteral("-rw-r--r-- 1 root root 96896六月9 19:56 x86_64.conf")
+            << QStringLiteral("-rw-r--r-- 1 root root 96896六月9 19:56 x86_64.conf");
+        // A glyph the reading lost puts those beside it a cell off their ink.
+        QTest::newRow("a nine beside a glyph astray stays")
+            << QStringLiteral("-rw-r--r-- 3 root root 90469十月7 01:05 x.py") << mono << 11 << true
+            << QStringLiteral("-rw-r--r-- 3 root root 9469十月7 01:05 x.py")
+            << QStringLiteral("-rw-r--r-- 3 root root 9469十月7 01:05 x.py");
         QTest::newRow("a proportional face")
             << QStringLiteral("the global table of all files") << QStringLiteral("DejaVu Sans") << 14 << false
             << QStringLiteral("the global table of allfiles") << QStringLiteral("the global table of allfiles");

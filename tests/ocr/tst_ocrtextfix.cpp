@@ -450,6 +450,24 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::fullStopsFromPicture(read, std::vector<int>(shapes.begin(), shapes.end())), line);
     }
 
+    void commaReadTwice_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("mended");
+        QTest::newRow("after a number") << QStringLiteral("行10,\uFF0C列12空格:4 UTF-8 C")
+                                        << QStringLiteral("行10\uFF0C列12空格:4 UTF-8 C");
+        QTest::newRow("a full-width one alone") << QStringLiteral("行9\uFF0C列9") << QStringLiteral("行9\uFF0C列9");
+        QTest::newRow("a half-width one alone") << QStringLiteral("行9,列9") << QStringLiteral("行9,列9");
+        QTest::newRow("a half-width one after the full-width one")
+            << QStringLiteral("参数[参数\uFF0C,,]") << QStringLiteral("参数[参数\uFF0C,,]");
+    }
+    void commaReadTwice()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, mended);
+        QCOMPARE(tessary::ocrengine::commaReadTwice(read), mended);
+    }
+
     void buttonEllipsis_data()
     {
         QTest::addColumn<QString>("read");

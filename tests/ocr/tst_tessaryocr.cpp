@@ -274,6 +274,11 @@ private Q_SLOTS:
         // Chinese unit stays; each percent sign read as an ideograph was two
         // more (its space was lost too): 25 %.
         QTest::newRow("percent signs after numbers") << QStringLiteral("percent.page") << 0.03;
+        // 78 characters: one wrong is 1.3 %. The full-width commas read
+        // half width and the spaces lost after the colons stay (9.0 %);
+        // each capital read as "人", with the space before it lost, was two
+        // more: 16.7 %.
+        QTest::newRow("a lone capital at the end of a status bar") << QStringLiteral("statusbar.page") << 0.09;
     }
     void readsTheCorpusPage()
     {
