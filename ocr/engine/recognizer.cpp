@@ -204,7 +204,9 @@ struct Recognizer::Worker {
             if (!english && containsIdeographs(raw) && !noIdeographs)
                 quotesOfStretches(api, line, &raw);
             r.text = joinCjk(raw);
-            putMarkWidths(widths, &r.text);
+            putMarkWidths(containsIdeographs(raw) ? withBracketsAtEnds(r.text, widths, bracketsAtEnds(greyLine ? *greyLine : line))
+                                                  : widths,
+                          &r.text);
             if (!dots.dots.empty())
                 putMiddleDots(dots, &r.text);
             r.confidence = r.text.isEmpty() ? -1 : api->MeanTextConf();
@@ -919,6 +921,30 @@ struct Recognizer::Worker {
     {
         const int m = markIndex(mark) % 5;
         return (m == 0 || m == 2) && blob.after * 10 >= ink.em * 3;
+    }
+
+    // The widths markWidths told, with those of the brackets that open and
+    // close `text` as the line's ends tell them (bracketsAtEnds): there the
+    // nearest mark's ink markWidths finds is another's. `wide` as it was
+    // where it no longer matches the text's marks.
+    static std::vector<int> withBracketsAtEnds(const QString& text, std::vector<int> wide, const std::array<int, 2>& ends)
+    {
+        std::vector<int> at;
+        for (int i = 0; i < text.size(); ++i) {
+            if (toldMark(text, i))
+                at.push_back(i);
+        }
+        if (at.empty() || (!wide.empty() && wide.size() != at.size()))
+            return wide;
+        wide.resize(at.size(), -1);
+        const int first = at.front(), last = at.back();
+        if (ends[0] >= 0 && first == 0 && markIndex(text.at(first)) % 5 == 3 && first + 1 < text.size() &&
+            containsIdeographs(QString(text.at(first + 1))))
+            wide.front() = ends[0];
+        if (ends[1] >= 0 && last == text.size() - 1 && markIndex(text.at(last)) % 5 == 4 && last > 0 &&
+            containsIdeographs(QString(text.at(last - 1))))
+            wide.back() = ends[1];
+        return wide;
     }
 
     // Sets the marks markWidths told to their width in the finished line,
