@@ -274,6 +274,11 @@ private Q_SLOTS:
         // Chinese unit stays; each percent sign read as an ideograph was two
         // more (its space was lost too): 25 %.
         QTest::newRow("percent signs after numbers") << QStringLiteral("percent.page") << 0.03;
+        // 128 characters: one wrong is 0.78 %. The units of 12 px read as
+        // other ideographs or as a mark ("秘", "钞", "®") stay; the units
+        // taken for faint check boxes and lost, and the brackets at the
+        // labels' ends read full width, came to 13 %.
+        QTest::newRow("units and bracketed labels on dark") << QStringLiteral("darkunits.page") << 0.04;
     }
     void readsTheCorpusPage()
     {
