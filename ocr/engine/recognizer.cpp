@@ -73,22 +73,12 @@ bool loneMark(const QString& text)
     });
 }
 
-// Whether English read a word of two or three letters that opens with a
-// capital ("fflush ER", "HUT", "fork EM:", "247 Rb"): the few ideographs
-// of a small label or a spin box's unit, of as few strokes across as
-// capitals.
+// Whether English read a word of capitals (capitalsWord) on a line
+// ("fflush ER", "HUT", "fork EM:", "247 Rb").
 bool capitalsAlone(const QString& text)
 {
     const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    return std::any_of(words.begin(), words.end(), [](const QString& w) {
-        int letters = 0;
-        for (QChar c : w) {
-            if (c.unicode() >= 0x80 || c.isDigit() || (letters == 0 && c.isLower()))
-                return false;
-            letters += c.isLetter();
-        }
-        return letters >= 2 && letters <= 3;
-    });
+    return std::any_of(words.begin(), words.end(), capitalsWord);
 }
 
 struct Reading {
@@ -1619,6 +1609,13 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                                                  (shaped && otherCjk && latinBesideIdeographs(other.text, best.text));
             if (take && !other.text.isEmpty() && (otherCjk || !capitals || unsure || markAlone))
                 best = other;
+            // Otherwise, where the Chinese model misread the Latin beside
+            // the ideographs English made capitals of, its ideographs are
+            // taken for those capitals alone.
+            else if (capitals && otherCjk) {
+                if (const QString mixed = capitalsAsIdeographs(best.text, other.text); !mixed.isNull())
+                    best.text = mixed;
+            }
         }
         // Small Chinese text scaled up reads at one factor with whole
         // words mistaken ("跳转越界" as "多于到间") that another factor
