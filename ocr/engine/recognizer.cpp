@@ -76,22 +76,12 @@ bool loneMark(const QString& text)
     });
 }
 
-// Whether English read a word of two or three letters that opens with a
-// capital ("fflush ER", "HUT", "fork EM:", "247 Rb"): the few ideographs
-// of a small label or a spin box's unit, of as few strokes across as
-// capitals.
+// Whether English read a word of capitals (capitalsWord) on a line
+// ("fflush ER", "HUT", "fork EM:", "247 Rb").
 bool capitalsAlone(const QString& text)
 {
     const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    return std::any_of(words.begin(), words.end(), [](const QString& w) {
-        int letters = 0;
-        for (QChar c : w) {
-            if (c.unicode() >= 0x80 || c.isDigit() || (letters == 0 && c.isLower()))
-                return false;
-            letters += c.isLetter();
-        }
-        return letters >= 2 && letters <= 3;
-    });
+    return std::any_of(words.begin(), words.end(), capitalsWord);
 }
 
 struct Reading {
@@ -207,7 +197,9 @@ struct Recognizer::Worker {
             if (!english && containsIdeographs(raw) && !noIdeographs)
                 quotesOfStretches(api, line, &raw);
             r.text = joinCjk(raw);
-            putMarkWidths(widths, &r.text);
+            putMarkWidths(containsIdeographs(raw) ? withBracketsAtEnds(r.text, widths, bracketsAtEnds(greyLine ? *greyLine : line))
+                                                  : widths,
+                          &r.text);
             if (!dots.dots.empty())
                 putMiddleDots(dots, &r.text);
             r.confidence = r.text.isEmpty() ? -1 : api->MeanTextConf();
@@ -1006,6 +998,30 @@ struct Recognizer::Worker {
         return (m == 0 || m == 2) && blob.after * 10 >= ink.em * 3;
     }
 
+    // The widths markWidths told, with those of the brackets that open and
+    // close `text` as the line's ends tell them (bracketsAtEnds): there the
+    // nearest mark's ink markWidths finds is another's. `wide` as it was
+    // where it no longer matches the text's marks.
+    static std::vector<int> withBracketsAtEnds(const QString& text, std::vector<int> wide, const std::array<int, 2>& ends)
+    {
+        std::vector<int> at;
+        for (int i = 0; i < text.size(); ++i) {
+            if (toldMark(text, i))
+                at.push_back(i);
+        }
+        if (at.empty() || (!wide.empty() && wide.size() != at.size()))
+            return wide;
+        wide.resize(at.size(), -1);
+        const int first = at.front(), last = at.back();
+        if (ends[0] >= 0 && first == 0 && markIndex(text.at(first)) % 5 == 3 && first + 1 < text.size() &&
+            containsIdeographs(QString(text.at(first + 1))))
+            wide.front() = ends[0];
+        if (ends[1] >= 0 && last == text.size() - 1 && markIndex(text.at(last)) % 5 == 4 && last > 0 &&
+            containsIdeographs(QString(text.at(last - 1))))
+            wide.back() = ends[1];
+        return wide;
+    }
+
     // Sets the marks markWidths told to their width in the finished line,
     // and a bracket closing a told one that was not told itself to the
     // width of its opening; left alone when the line's marks no longer
@@ -1678,6 +1694,13 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                                                  (shaped && otherCjk && latinBesideIdeographs(other.text, best.text));
             if (take && !other.text.isEmpty() && (otherCjk || !capitals || unsure || markAlone))
                 best = other;
+            // Otherwise, where the Chinese model misread the Latin beside
+            // the ideographs English made capitals of, its ideographs are
+            // taken for those capitals alone.
+            else if (capitals && otherCjk) {
+                if (const QString mixed = capitalsAsIdeographs(best.text, other.text); !mixed.isNull())
+                    best.text = mixed;
+            }
         }
         // Small Chinese text scaled up reads at one factor with whole
         // words mistaken ("跳转越界" as "多于到间") that another factor

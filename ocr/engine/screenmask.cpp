@@ -600,6 +600,22 @@ bool isArrow(const Part& p, const Gray& g)
     return arrows > 0 && arrows <= 2;
 }
 
+// Whether a box of the mask of faint edges is the faint fringe of a part of
+// the ordinary mask, not a frame around it: that part fills it to within a
+// pixel on every side and has strokes of more than an indicator's contrast
+// along its own sides. A small glyph drawn light on dark ("秒" of 13 px)
+// shows in the faint mask as a square of its antialiased edges; what a faint
+// indicator's frame holds (a check mark, a dot) stands further inside it.
+bool fringeOfInk(const Box& f, const std::vector<Part>& parts)
+{
+    return std::any_of(parts.begin(), parts.end(), [&](const Part& p) {
+        const Box& b = p.box;
+        return b.left >= f.left && b.right <= f.right && b.top >= f.top && b.bottom <= f.bottom && b.left - f.left <= 1 &&
+               f.right - b.right <= 1 && b.top - f.top <= 1 && f.bottom - b.bottom <= 1 &&
+               p.edgeHi - p.edgeLo >= kIndicatorStep;
+    });
+}
+
 }  // namespace
 
 // Removes the chrome of widgets drawn in greys near their ground: the
@@ -633,7 +649,7 @@ void removeChrome(Mask& m, const Gray& g, Gray* cleaned)
         const std::vector<Part> faintParts = partsOf(contrastMask(g, kFaintStep), g, &faintPixels);
         const std::vector<bool> faintMarked = indicators(faintParts, faintPixels, g, true);
         for (size_t i = 0; i < faintParts.size(); ++i) {
-            if (faintMarked[i])
+            if (faintMarked[i] && !fringeOfInk(faintParts[i].box, parts))
                 frames.push_back(faintParts[i].box);
         }
     }

@@ -1710,6 +1710,44 @@ std::vector<int> colonWidths(const Gray& line)
     return found;
 }
 
+std::array<int, 2> bracketsAtEnds(const Gray& line)
+{
+    std::array<int, 2> told{-1, -1};
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    const int tall = tallestRun(runs);
+    if (runs.size() < 3 || tall < 8)
+        return told;
+    std::vector<int> tops, bottoms;
+    for (const auto& r : runs) {
+        if (squareRun(r, tall)) {
+            tops.push_back(r[2]);
+            bottoms.push_back(r[3]);
+        }
+    }
+    if (tops.size() < 2)
+        return told;
+    const int top = medianOf(tops), bottom = medianOf(bottoms), em = bottom - top + 1;
+    // A Latin bracket stands on the Latin letters' lines: it reaches below
+    // the ideographs' bottom, or starts a tenth of their height or more
+    // under their top, and keeps to its side bearings beside them, a fifth
+    // of their height at most (0.19). The full-width ones of the faces whose
+    // brackets stand as close (Noto) keep within the ideographs' band; those
+    // that do not keep the blank of their square beside them (WenQuanYi).
+    // Thin and six tenths of the band tall or more: the pale ends of a
+    // small bracket drawn light on dark fall short at mid-grey.
+    const auto half = [&](const std::array<int, 4>& bracket, int gap) {
+        const int w = bracket[1] - bracket[0] + 1, h = bracket[3] - bracket[2] + 1;
+        const bool shaped = w * 10 <= em * 4 && h * 10 >= em * 6;
+        return shaped && gap * 100 < em * 19 && (bracket[3] > bottom || (bracket[2] - top) * 10 >= em);
+    };
+    const size_t n = runs.size();
+    if (half(runs[0], runs[1][0] - runs[0][1] - 1))
+        told[0] = 0;
+    if (half(runs[n - 1], runs[n - 1][0] - runs[n - 2][1] - 1))
+        told[1] = 0;
+    return told;
+}
+
 std::vector<int> stopShapes(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);

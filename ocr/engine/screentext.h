@@ -162,6 +162,12 @@ std::vector<bool> colonDots(const Gray& line);
 // bearings (at the line's start, the blank after it tells). Empty on a
 // line without ideographs to measure the square by.
 std::vector<int> colonWidths(const Gray& line);
+// Whether the first and the last ink of a prepared line, beside an
+// ideograph, is a bracket set half width: 0 where it is, -1 where it is no
+// bracket or its ink does not tell (a full-width one is not told). At a
+// line's ends no blank beyond the bracket shows the room it takes: its
+// place against the ideographs' band and its neighbour tells.
+std::array<int, 2> bracketsAtEnds(const Gray& line);
 // The small marks on the baseline of a prepared line right after an
 // ideograph, left to right: 1 for a ring (a full stop of Chinese faces), 0
 // for a mark with a tail below it (a comma), -1 for neither (a Latin full

@@ -410,6 +410,38 @@ bool latinBesideIdeographs(const QString& chinese, const QString& english)
     return missed <= std::max(1, int(a.size()) / 20) && extra >= 1 && extra <= 2 * ideographs;
 }
 
+bool capitalsWord(const QString& word)
+{
+    int letters = 0;
+    for (QChar c : word) {
+        if (c.unicode() >= 0x80 || c.isDigit() || (letters == 0 && c.isLower()))
+            return false;
+        letters += c.isLetter();
+    }
+    return letters >= 2 && letters <= 3;
+}
+
+QString capitalsAsIdeographs(const QString& english, const QString& chinese)
+{
+    const QStringList ours = english.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList theirs = chinese.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (ours.size() != theirs.size())
+        return QString();
+    const auto ideographsAlone = [](const QString& w) {
+        return containsIdeographs(w) &&
+               std::none_of(w.begin(), w.end(), [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); });
+    };
+    QStringList words = ours;
+    bool taken = false;
+    for (qsizetype k = 0; k < words.size(); ++k) {
+        if (capitalsWord(ours.at(k)) && ideographsAlone(theirs.at(k))) {
+            words[k] = theirs.at(k);
+            taken = true;
+        }
+    }
+    return taken ? joinCjk(words.join(QLatin1Char(' '))) : QString();
+}
+
 namespace {
 
 // The matches of `pattern` in `line`, where the picture told one fact each

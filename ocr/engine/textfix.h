@@ -34,6 +34,20 @@ bool strayIdeographs(const QString& text);
 // one in twenty of its own (and never fewer than one may go).
 bool latinBesideIdeographs(const QString& chinese, const QString& english);
 
+// Whether a word English read is two or three Latin letters that open
+// with a capital, with marks at most ("ER", "HUT", "EM:"): the few
+// ideographs of a small label or a spin box's unit, of as few strokes
+// across as capitals.
+bool capitalsWord(const QString& word);
+
+// The English reading of a line with each such word (capitalsWord) taken
+// from the Chinese reading where that has ideographs and marks alone in its
+// place, word for word ("fflush EM:" and "钮ush 失败：" give
+// "fflush 失败："): the Chinese model reads the small ideographs beside a
+// Latin word right and mistakes the Latin, English the other way round.
+// Null where the two readings have not as many words or no word is taken.
+QString capitalsAsIdeographs(const QString& english, const QString& chinese);
+
 // Drops runs of white space between two CJK characters and trims the line;
 // spaces between Latin words, and between Latin and CJK, stay, except after
 // a full-width mark. A "(" next to

@@ -765,6 +765,63 @@ private Q_SLOTS:
         QCOMPARE(QList<int>(found.begin(), found.end()), widths);
     }
 
+    // A bracket that opens or closes a line has no blank beyond it to tell
+    // its room by: a Latin one stands on the Latin letters' lines, below
+    // the ideographs' band, close beside its ideograph; a full-width one of
+    // Noto keeps within the band, one of WenQuanYi keeps its square's blank
+    // beside it. Light on dark too, where the strokes spread.
+    void bracketsAtEndsByInk_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("opening");
+        QTest::addColumn<int>("closing");
+        const QString noto = QStringLiteral("Noto Sans CJK SC");
+        const QString serif = QStringLiteral("Noto Serif CJK SC");
+        const QString micro = QStringLiteral("WenQuanYi Micro Hei");
+        const QString zen = QStringLiteral("WenQuanYi Zen Hei");
+        const QString half = QStringLiteral("(\u672a\u5b9a\u4e49\u7684)");
+        const QString full = QStringLiteral("\uff08\u672a\u5b9a\u4e49\u7684\uff09");
+        QTest::newRow("half, Noto Sans") << half << noto << 15 << false << 0 << 0;
+        QTest::newRow("full, Noto Sans") << full << noto << 15 << false << -1 << -1;
+        QTest::newRow("half, Noto Sans, 18 px dark") << half << noto << 18 << true << 0 << 0;
+        QTest::newRow("full, Noto Sans, 18 px dark") << full << noto << 18 << true << -1 << -1;
+        QTest::newRow("half, serif, 11 px dark") << half << serif << 11 << true << 0 << 0;
+        // Not told where the pale end of the ideograph's first stroke lies
+        // apart from it at mid-grey, wider than side bearings.
+        QTest::newRow("half, serif, 16 px, not told") << half << serif << 16 << false << -1 << -1;
+        QTest::newRow("full, serif, 16 px dark") << full << serif << 16 << true << -1 << -1;
+        QTest::newRow("half, Micro Hei") << half << micro << 18 << false << 0 << 0;
+        QTest::newRow("full, Micro Hei") << full << micro << 18 << false << -1 << -1;
+        QTest::newRow("half, Zen Hei, 12 px dark") << half << zen << 12 << true << 0 << 0;
+        QTest::newRow("full, Zen Hei, 16 px") << full << zen << 16 << false << -1 << -1;
+        QTest::newRow("closing after Latin and ideographs")
+            << QStringLiteral("EXEC (\u53ef\u6267\u884c\u6587\u4ef6)") << serif << 11 << true << -1 << 0;
+        QTest::newRow("inside the line") << QStringLiteral("\u5339\u914d(\u9ed8\u8ba4)\u5927\u5c0f") << noto << 15 << false
+                                         << -1 << -1;
+        QTest::newRow("no brackets") << QStringLiteral("\u672a\u5b9a\u4e49\u7684\u7c7b\u578b") << noto << 15 << false << -1
+                                     << -1;
+    }
+    void bracketsAtEndsByInk()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(int, opening);
+        QFETCH(int, closing);
+        const Gray g = paintLine(text, family, px, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a),
+                                 dark ? QColor(0x2b2b2b) : QColor(0xefefef));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const std::array<int, 2> found = bracketsAtEnds(prepareLine(g, lines[0].box, &scale));
+        QCOMPARE(found[0], opening);
+        QCOMPARE(found[1], closing);
+    }
+
     // The marks on the baseline after an ideograph: a Chinese face's full
     // stop is a ring, its comma has a tail, at the small sizes where the
     // model takes one for the other too; a Latin full stop's solid dot and

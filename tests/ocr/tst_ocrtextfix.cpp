@@ -778,6 +778,39 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::latinBesideIdeographs(chinese, english), beside);
     }
 
+    // The English reading of a Latin word beside small ideographs, with the
+    // words English made capitals of taken from the Chinese reading, word
+    // for word, where that has ideographs alone there.
+    void capitalsAsIdeographs_data()
+    {
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("chinese");
+        QTest::addColumn<QString>("mixed");
+        QTest::newRow("a label after a function's name")
+            << QStringLiteral("fflush EM:") << QStringLiteral("\u94aeush \u5931\u8d25\uff1a")
+            << QStringLiteral("fflush \u5931\u8d25\uff1a");
+        QTest::newRow("capitals before a Latin word") << QStringLiteral("AP FILE") << QStringLiteral("\u5220\u9664 FILE")
+                                                      << QStringLiteral("\u5220\u9664 FILE");
+        QTest::newRow("a word alone") << QStringLiteral("WI") << QStringLiteral("\u5bf9\u9f50")
+                                      << QStringLiteral("\u5bf9\u9f50");
+        QTest::newRow("capitals the Chinese model read as Latin too")
+            << QStringLiteral("EMT bei") << QStringLiteral("EMT \u53d6\u5954") << QString();
+        QTest::newRow("ideographs beside Latin in the Chinese word")
+            << QStringLiteral("fts_read KRM") << QStringLiteral("fts_read \u4f30\u8d25x") << QString();
+        QTest::newRow("not as many words") << QStringLiteral(", RF ABI") << QStringLiteral(",\u672a\u77e5 ABI") << QString();
+        QTest::newRow("a Latin word in lower case") << QStringLiteral("fseek done") << QStringLiteral("fseek \u5931\u8d25")
+                                                    << QString();
+    }
+    void capitalsAsIdeographs()
+    {
+        QFETCH(QString, english);
+        QFETCH(QString, chinese);
+        QFETCH(QString, mixed);
+        const QString found = tessary::ocrengine::capitalsAsIdeographs(english, chinese);
+        QCOMPARE(found.isNull(), mixed.isNull());
+        QCOMPARE(found, mixed);
+    }
+
     void ideographsAreNotMarks_data()
     {
         QTest::addColumn<QString>("text");

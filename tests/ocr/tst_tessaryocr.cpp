@@ -279,6 +279,11 @@ private Q_SLOTS:
         // each capital read as "人", with the space before it lost, was two
         // more: 16.7 %.
         QTest::newRow("a lone capital at the end of a status bar") << QStringLiteral("statusbar.page") << 0.09;
+        // 128 characters: one wrong is 0.78 %. The units of 12 px read as
+        // other ideographs or as a mark ("秘", "钞", "®") stay; the units
+        // taken for faint check boxes and lost, and the brackets at the
+        // labels' ends read full width, came to 13 %.
+        QTest::newRow("units and bracketed labels on dark") << QStringLiteral("darkunits.page") << 0.04;
     }
     void readsTheCorpusPage()
     {
