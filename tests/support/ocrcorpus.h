@@ -66,11 +66,12 @@ QString renderingName(const Rendering& r);
 // that tuning, on which alone its figures are judged. The first twelve were
 // the tuning set for long; 13-30 widened it to the faces and sizes those
 // twelve happen to lack (serif and 12 px windows of widgets), 31-60 to an
-// 11 px window and a 12 px serif one (42), which 1-30 still lacked.
+// 11 px window and a 12 px serif one (42), which 1-30 still lacked, and 61,
+// 89 and 123 to small serif windows on a dark theme.
 inline constexpr quint32 kTuningSeeds[] = {
     1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
     21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
-    41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60};
+    41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 89, 123};
 inline constexpr quint32 kHeldOutSeeds[] = {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008};
 
 // Draws a generated page. A terminal is a real xterm when an X display and
