@@ -93,7 +93,7 @@ private Q_SLOTS:
         QSqlQuery(QSqlDatabase::database(StorageService::dbConnectionName())).exec(QStringLiteral("DELETE FROM mcp_audit"));
         std::optional<test::ForeignLock> lock;
         lock.emplace();
-        QTRY_VERIFY_WITH_TIMEOUT(test::ForeignLock::held(), test::scaledMs(30000));
+        QVERIFY(lock->waitHeld());
         if (main::hubGuard)
             main::hubGuard->hide();
 

@@ -1263,7 +1263,7 @@ void TestHistory::lockReleasedDuringTheWaitKeepsTheRow()
 {
     StorageService& s = StorageService::instance();
     ForeignLock lock;
-    QTRY_VERIFY_WITH_TIMEOUT(ForeignLock::held(), test::scaledMs(30000));
+    QVERIFY(lock.waitHeld());
     // The first attempt waits out the busy timeout; the lock goes as soon as
     // the store says it tries the whole write again.
     g_messages.clear();
@@ -1314,7 +1314,7 @@ void TestHistory::lastingLockOrFullDiskKeepsTheWrites()
             exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.value(0).toInt()));
         } else {
             lock.emplace();
-            QTRY_VERIFY_WITH_TIMEOUT(ForeignLock::held(), test::scaledMs(30000));
+            QVERIFY(lock->waitHeld());
         }
         // Rows with a thumbnail that needs pages of its own.
         for (int i = 0; i < 3; ++i)
