@@ -10,6 +10,7 @@
 #include "history/storageservice.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
+#include "tests/support/timerorder.h"
 #include "tests/history/historytest.h"
 
 #include <QCryptographicHash>
@@ -1332,8 +1333,9 @@ void TestHistory::lastingLockOrFullDiskKeepsTheWrites()
         QCOMPARE(added.count(), 0);
         QVERIFY(QFileInfo(copy).isFile());
         if (fullDisk) {
-            // Still full a while later: still kept.
-            QTest::qWait(1000);
+            // Tried again while still full: still kept. (The first try came
+            // before a timer of its length started now ends.)
+            QVERIFY(test::timerOfLengthFired(StorageService::kFirstRetryMs, Qt::CoarseTimer));
             QCOMPARE(s.pendingWriteCount(), 4);
             exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
         }
