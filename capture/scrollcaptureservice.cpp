@@ -62,7 +62,7 @@ ScrollCaptureService::ScrollCaptureService()
 {
     m_debounce = new QTimer(this);
     m_debounce->setSingleShot(true);
-    m_debounce->setInterval(400);
+    m_debounce->setInterval(kWheelSettleMs);
     connect(m_debounce, &QTimer::timeout, this, &ScrollCaptureService::onDebounceFire);
     connect(&GlobalMouseService::instance(), &GlobalMouseService::globalWheel, this,
             &ScrollCaptureService::onGlobalWheel, Qt::QueuedConnection);

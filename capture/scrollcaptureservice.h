@@ -32,6 +32,9 @@ namespace tessary {
 class ScrollCaptureService : public QObject, public Singleton<ScrollCaptureService> {
     Q_OBJECT
 public:
+    // A frame is grabbed this long after the last wheel step.
+    static constexpr int kWheelSettleMs = 400;
+
     enum StitchResult {
         Stitched = 0,
         NoMotion = 1,

@@ -19,9 +19,8 @@ namespace tessary {
 
 namespace {
 
-// The first retry comes soon (a lock is often short), later ones further
-// apart, up to the longest.
-constexpr int kFirstRetryMs = 250;
+// Tries again further and further apart (from kFirstRetryMs), up to the
+// longest.
 constexpr int kLongestRetryMs = 8000;
 // Held in memory while the file refuses them; past this many the oldest
 // audit rows go (said in the log), captures never do.

@@ -158,6 +158,9 @@ public:
     // Writes kept while the file was locked by another program or the disk
     // was full, in order, tried again from a timer until they land.
     int pendingWriteCount() const { return int(m_pending.size()); }
+    // The first try again comes this long after the first write was kept (a
+    // lock is often short), later ones further apart.
+    static constexpr int kFirstRetryMs = 250;
     // Writes what is kept, waiting for the lock as long as it takes one
     // statement; at exit, when nothing is left to keep responsive.
     void flushPendingWrites();

@@ -221,7 +221,7 @@ void PinManager::notifyPinsChanged()
     if (!m_pinsChangedTimer) {
         m_pinsChangedTimer = new QTimer(this);
         m_pinsChangedTimer->setSingleShot(true);
-        m_pinsChangedTimer->setInterval(180);
+        m_pinsChangedTimer->setInterval(kPinsChangedDelayMs);
         connect(m_pinsChangedTimer, &QTimer::timeout, this, [this] {
             Q_EMIT pinsChanged();
             // A closed pin's picture, window and menus, and what the pins

@@ -46,6 +46,10 @@ enum class PinAction : int { Locate = 0, Show = 1, Copy = 2, Edit = 3, Close = 4
 class PinManager : public Manager {
     Q_OBJECT
 public:
+    // How long after the first change pinsChanged() comes, for all the
+    // changes made meanwhile (one signal for a burst of moves).
+    static constexpr int kPinsChangedDelayMs = 180;
+
     explicit PinManager(QObject* parent = nullptr);
     ~PinManager() override;
 

@@ -88,7 +88,7 @@ WorkflowRecordBadge::WorkflowRecordBadge(QWidget* parent) : QWidget(parent)
     refreshText();
 
     m_blink = new QTimer(this);
-    m_blink->setInterval(600);
+    m_blink->setInterval(kBlinkMs);
     connect(m_blink, &QTimer::timeout, this, &WorkflowRecordBadge::blink);
 }
 

@@ -19,6 +19,9 @@ namespace tessary {
 class WorkflowRecordBadge : public QWidget {
     Q_OBJECT
 public:
+    // The recording dot shows and hides once each this long while shown.
+    static constexpr int kBlinkMs = 600;
+
     explicit WorkflowRecordBadge(QWidget* parent = nullptr);
 
     void setInitiator(WorkflowRecorder::Initiator initiator);

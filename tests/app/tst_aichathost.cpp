@@ -12,6 +12,7 @@
 #include "history/storageservice.h"
 #include "pins/pinmanager.h"
 #include "shell/controlcenter.h"
+#include "tests/support/eventorder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 #include "ui/controlid.h"
@@ -86,7 +87,7 @@ private Q_SLOTS:
     {
         while (CaptureOverlay* overlay = shownOverlay()) {
             QTest::keyClick(overlay, Qt::Key_Escape);
-            QTest::qWait(200);
+            test::deliverPosted();  // what the Escape queued
             if (shownOverlay() == overlay)
                 overlay->close();
         }

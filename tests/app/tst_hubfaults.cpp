@@ -93,7 +93,7 @@ private Q_SLOTS:
         QSqlQuery(QSqlDatabase::database(StorageService::dbConnectionName())).exec(QStringLiteral("DELETE FROM mcp_audit"));
         std::optional<test::ForeignLock> lock;
         lock.emplace();
-        QTRY_VERIFY_WITH_TIMEOUT(test::ForeignLock::held(), test::scaledMs(30000));
+        QVERIFY(lock->waitHeld());
         if (main::hubGuard)
             main::hubGuard->hide();
 
@@ -107,10 +107,13 @@ private Q_SLOTS:
                                  QStringLiteral("auto"), {});
         store.purgeMcpAuditOlderThan(30);
         g_openHubAtPage(QString());
+        // The calls and the opening took nothing like a wait on the lock; the
+        // window manager's time to show the window is not theirs.
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took < test::scaledMs(8000), qPrintable(QString::number(took)));
         QPointer<ControlCenter> hub = main::hubGuard;
         QVERIFY(hub);
         QVERIFY(test::waitExposed(hub));
-        QVERIFY2(clock.elapsed() < test::scaledMs(8000), qPrintable(QString::number(clock.elapsed())));
         QVERIFY(test::ForeignLock::held());
         QCOMPARE(store.pendingWriteCount(), 4);
 

@@ -4,6 +4,7 @@
 #include "tests/app/apptest.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowwait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -46,11 +47,14 @@ public:
             m_p.waitForFinished(3000);
         }
     }
-    bool waitFor(const QString& text, int ms = 15000)
+    // Within the suite's bound for what the program does at once (started,
+    // handed a request) on a loaded machine; it ends as soon as the line comes.
+    bool waitFor(const QString& text) { return waitFor(text, test::eventWaitMs()); }
+    bool waitFor(const QString& text, int ms)
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < test::scaledMs(ms)) {
+        while (t.elapsed() < ms) {
             m_err += m_p.readAllStandardError();
             if (QString::fromLocal8Bit(m_err).contains(text))
                 return true;
@@ -148,13 +152,17 @@ QString focusedSize()
 }
 // Escape for the full-screen overlay: pressed once the overlay holds the
 // keyboard focus, since a busy window manager hands it over late and a key
-// pressed before that goes to another window.
-void escapeOverlay()
+// pressed before that goes to another window. False (and no key) when the
+// overlay never got the focus.
+bool escapeOverlay()
 {
-    if (!QTest::qWaitFor([] { return focusedSize() == QLatin1String("1920x1080"); }, test::scaledMs(15000)))
-        qWarning("the overlay never got the keyboard focus; Escape goes to %s", qPrintable(focusedSize()));
+    if (!QTest::qWaitFor([] { return focusedSize() == QLatin1String("1920x1080"); }, test::windowWaitMs()))
+        return false;
     sh(QStringLiteral("xdotool key Escape"));
+    return true;
 }
+// Why escapeOverlay() failed, for the message.
+QString focusText() { return QStringLiteral("the overlay never got the keyboard focus, %1 has it").arg(focusedSize()); }
 }  // namespace
 
 class TestStartModes : public QObject {
@@ -190,9 +198,9 @@ void TestStartModes::secondStartHandsOverAndQuitEnds()
     QCOMPARE(run({}, nullptr, &err), 0);
     QVERIFY(QString::fromLocal8Bit(err).contains(QStringLiteral("Already running · forwarded command: capture-region")));
     // The running instance opens the capture overlay over the whole screen.
-    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), test::scaledMs(30000));
-    escapeOverlay();
-    QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), test::windowWaitMs());
+    QVERIFY2(escapeOverlay(), qPrintable(focusText()));
+    QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), test::windowWaitMs());
 
     // The same message from a tool nobody here wrote, sent once: a request
     // right after a closed session is never dropped.
@@ -200,12 +208,12 @@ void TestStartModes::secondStartHandsOverAndQuitEnds()
                               {QStringLiteral("-c"),
                                QStringLiteral("printf 'capture-region\\n' | socat - UNIX-CONNECT:\"$XDG_RUNTIME_DIR/Tessary.SingleInstance.v1\"")}),
              0);
-    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), test::scaledMs(30000));
-    escapeOverlay();
-    QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), test::windowWaitMs());
+    QVERIFY2(escapeOverlay(), qPrintable(focusText()));
+    QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), test::windowWaitMs());
 
     QCOMPARE(run({QStringLiteral("--quit")}), 0);
-    QVERIFY(first.process().waitForFinished(10000));
+    QVERIFY(first.process().waitForFinished(test::eventWaitMs()));
     QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.process().exitCode(), 0);
     QCOMPARE(first.count(QStringLiteral("收到 quit 命令")), 1);
@@ -264,7 +272,7 @@ void TestStartModes::aFifoToEditIsRefusedAndTheTrayAnswers()
     QByteArray err;
     QCOMPARE(run({QStringLiteral("--edit"), picture}, nullptr, &err), 0);
     QVERIFY2(QString::fromLocal8Bit(err).contains(QStringLiteral("forwarded command")), err.constData());
-    QVERIFY2(first.waitFor(QStringLiteral("after.png (64x48)"), 30000), qPrintable(first.log()));
+    QVERIFY2(first.waitFor(QStringLiteral("after.png (64x48)")), qPrintable(first.log()));
 
     QCOMPARE(run({QStringLiteral("--quit")}), 0);
     QVERIFY(first.process().waitForFinished(test::scaledMs(15000)));
@@ -330,19 +338,19 @@ void TestStartModes::secondStartRightAfterEscapeOpensAgain()
                                   qPrintable(QStringLiteral("round %1: %2 overlays opened")
                                                  .arg(round)
                                                  .arg(first.count(spawned))),
-                                  test::scaledMs(15000));
+                                  test::eventWaitMs());
         QTRY_VERIFY2_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")),
                                   qPrintable(QStringLiteral("round %1: no overlay on screen").arg(round)),
                                   test::scaledMs(60000));
-        escapeOverlay();
+        QVERIFY2(escapeOverlay(), qPrintable(focusText()));
         if (round < 20)
             QCOMPARE(secondStart(), 0);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(first.count(QStringLiteral("Capture cancelled by user")), 20, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), test::windowWaitMs());
+    QTRY_COMPARE_WITH_TIMEOUT(first.count(QStringLiteral("Capture cancelled by user")), 20, test::eventWaitMs());
     QCOMPARE(first.count(spawned), 20);
     QCOMPARE(run({QStringLiteral("--quit")}), 0);
-    QVERIFY(first.process().waitForFinished(10000));
+    QVERIFY(first.process().waitForFinished(test::eventWaitMs()));
 }
 
 void TestStartModes::killedInstanceLeavesARecoverableSocket()
@@ -358,7 +366,7 @@ void TestStartModes::killedInstanceLeavesARecoverableSocket()
     Instance next;
     QVERIFY2(next.waitFor(kOwner), qPrintable(next.log()));
     QCOMPARE(run({QStringLiteral("--quit")}), 0);
-    QVERIFY(next.process().waitForFinished(10000));
+    QVERIFY(next.process().waitForFinished(test::eventWaitMs()));
 }
 
 void TestStartModes::screenshotEqualsImageMagick()
@@ -583,15 +591,15 @@ void TestStartModes::trayClickCapturesAndMenuQuits()
                                     "xwininfo -id $w | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} "
                                     "/Width:/{w=$2} /Height:/{h=$2} END{ if (w<=32 && h<=32 && w>8) print x+w/2, y+h/2 }'; "
                                     "done | head -n1"))).isEmpty(),
-        10000);
+        test::windowWaitMs());
     const QStringList xy = where.split(QLatin1Char(' '));
     QCOMPARE(xy.size(), 2);
 
     // A click on the icon opens the capture overlay over the whole screen.
     sh(QStringLiteral("xdotool mousemove %1 %2 click 1").arg(xy[0], xy[1]));
-    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), test::scaledMs(30000));
-    escapeOverlay();
-    QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(tessaryWindows().contains(QStringLiteral("1920x1080")), test::windowWaitMs());
+    QVERIFY2(escapeOverlay(), qPrintable(focusText()));
+    QTRY_VERIFY_WITH_TIMEOUT(!tessaryWindows().contains(QStringLiteral("1920x1080")), test::windowWaitMs());
 
     // The menu's last entry ends the program cleanly. The keys go once the
     // menu is on screen (it holds the keyboard from then on); the server
@@ -606,7 +614,7 @@ void TestStartModes::trayClickCapturesAndMenuQuits()
     };
     QVERIFY2(QTest::qWaitFor(menuShown, test::scaledMs(30000)), qPrintable(tessaryWindows()));
     sh(QStringLiteral("xdotool key Up Return"));
-    QVERIFY2(tray.process().waitForFinished(10000), qPrintable(tray.log()));
+    QVERIFY2(tray.process().waitForFinished(test::eventWaitMs()), qPrintable(tray.log()));
     QCOMPARE(tray.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(tray.process().exitCode(), 0);
 }

@@ -49,6 +49,7 @@
 #include "tests/support/testbounds.h"
 #include "tests/support/apptest.h"
 #include "tests/support/trayapptest.h"
+#include "tests/support/eventorder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 #include "workflow/workflowpanel.h"
@@ -784,7 +785,9 @@ private Q_SLOTS:
         updates.setManifestUrlForTests(QStringLiteral("http://127.0.0.1:%1/update.json").arg(port));
         updates.checkManually();
         QTRY_VERIFY_WITH_TIMEOUT(UpdateDialog::current() && UpdateDialog::current()->isVisible(), test::scaledMs(15000));
-        QTest::qWait(100);
+        // On screen and laid out before it is looked at.
+        QVERIFY(test::waitExposed(UpdateDialog::current()));
+        QVERIFY(test::deliverPosted());
         walker.walk(UpdateDialog::current(), QStringLiteral("update"));
         cut += cutOff(UpdateDialog::current(), QStringLiteral("update"));
         saveShots(UpdateDialog::current(), QStringLiteral("update_dialog"));

@@ -12,6 +12,7 @@
 #include "tests/capture/scrollcorpus.h"
 #include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
+#include "tests/support/timerorder.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -617,7 +618,8 @@ void TestScrollCaptureService::wheelIsDebounced()
     Feed feed(svc());
     feed.next = frameAt(0, h);
     svc().onGlobalWheel(120, QPoint(5, 5));  // no session: nothing
-    QTest::qWait(500);
+    // A grab the step began would come before a timer of the same length.
+    QVERIFY(test::timerOfLengthFired(ScrollCaptureService::kWheelSettleMs, Qt::CoarseTimer));
     QCOMPARE(feed.grabs, 0);
     QVERIFY(svc().start(regionFor(h)));
     QCOMPARE(feed.grabs, 1);
@@ -639,7 +641,7 @@ void TestScrollCaptureService::wheelIsDebounced()
     feed.next = frameAt(192, h);
     svc().captureNow();
     QCOMPARE(feed.grabs, 4);
-    QTest::qWait(600);
+    QVERIFY(test::timerOfLengthFired(ScrollCaptureService::kWheelSettleMs, Qt::CoarseTimer));
     QCOMPARE(feed.grabs, 4);
 }
 

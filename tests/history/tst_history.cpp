@@ -10,6 +10,7 @@
 #include "history/storageservice.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
+#include "tests/support/timerorder.h"
 #include "tests/history/historytest.h"
 
 #include <QCryptographicHash>
@@ -1263,7 +1264,7 @@ void TestHistory::lockReleasedDuringTheWaitKeepsTheRow()
 {
     StorageService& s = StorageService::instance();
     ForeignLock lock;
-    QTRY_VERIFY_WITH_TIMEOUT(ForeignLock::held(), test::scaledMs(30000));
+    QVERIFY(lock.waitHeld());
     // The first attempt waits out the busy timeout; the lock goes as soon as
     // the store says it tries the whole write again.
     g_messages.clear();
@@ -1314,7 +1315,7 @@ void TestHistory::lastingLockOrFullDiskKeepsTheWrites()
             exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.value(0).toInt()));
         } else {
             lock.emplace();
-            QTRY_VERIFY_WITH_TIMEOUT(ForeignLock::held(), test::scaledMs(30000));
+            QVERIFY(lock->waitHeld());
         }
         // Rows with a thumbnail that needs pages of its own.
         for (int i = 0; i < 3; ++i)
@@ -1332,8 +1333,9 @@ void TestHistory::lastingLockOrFullDiskKeepsTheWrites()
         QCOMPARE(added.count(), 0);
         QVERIFY(QFileInfo(copy).isFile());
         if (fullDisk) {
-            // Still full a while later: still kept.
-            QTest::qWait(1000);
+            // Tried again while still full: still kept. (The first try came
+            // before a timer of its length started now ends.)
+            QVERIFY(test::timerOfLengthFired(StorageService::kFirstRetryMs, Qt::CoarseTimer));
             QCOMPARE(s.pendingWriteCount(), 4);
             exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
         }

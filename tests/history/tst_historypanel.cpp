@@ -250,9 +250,9 @@ void TestHistoryPanel::tableOrder()
     QFETCH(int, column);
     QFETCH(QStringList, ascending);
     shotWithFile(QStringLiteral("a.png"), 300, 1);
-    QTest::qWait(5);
+    test::waitForNextClockUnit(1);  // a later creation time (in milliseconds)
     shotWithFile(QStringLiteral("b.png"), 10, 10);
-    QTest::qWait(5);
+    test::waitForNextClockUnit(1);
     shotWithFile(QStringLiteral("c.png"), 20, 10);
     HistoryPanel panel;
     auto* table = panel.findChild<QTreeWidget*>(QStringLiteral("HistoryTable"));
@@ -278,7 +278,7 @@ void TestHistoryPanel::tableOrder()
 void TestHistoryPanel::currentSurvivesOrFallsToFirst()
 {
     const qint64 a = shotWithFile(QStringLiteral("one.png"), 10, 10);
-    QTest::qWait(5);
+    test::waitForNextClockUnit(1);
     const qint64 b = shotWithFile(QStringLiteral("two.png"), 10, 10);
     HistoryPanel panel;
     panel.show();
@@ -483,7 +483,7 @@ void TestHistoryPanel::tagsTypedAsThePageGoesAreKept()
 void TestHistoryPanel::tagsCommittedBeforeShotChanges()
 {
     const qint64 a = shotWithFile(QStringLiteral("ta.png"), 10, 10);
-    QTest::qWait(5);
+    test::waitForNextClockUnit(1);
     const qint64 b = shotWithFile(QStringLiteral("tb.png"), 10, 10);
     HistoryPanel panel;
     panel.resize(1200, 760);
@@ -637,7 +637,7 @@ void TestHistoryPanel::failedExportKeepsTarget()
 void TestHistoryPanel::deleteAsksOnlyForHistoryOnly()
 {
     const qint64 kept = shotWithFile(QStringLiteral("kept.png"), 10, 10);
-    QTest::qWait(5);
+    test::waitForNextClockUnit(1);
     const qint64 lonely = shotWithFile(QStringLiteral("lonely.png"), 10, 10);
     const ShotRecord lonelyRecord = StorageService::instance().findShot(lonely);
     QVERIFY(QFile::remove(lonelyRecord.path));
@@ -687,7 +687,7 @@ void TestHistoryPanel::deleteAsksOnlyForHistoryOnly()
 void TestHistoryPanel::copyCases()
 {
     const qint64 image = shotWithFile(QStringLiteral("copyme.png"), 32, 16, QString(), QColor(200, 10, 10));
-    QTest::qWait(5);
+    test::waitForNextClockUnit(1);
     const qint64 video = shotWithFile(QStringLiteral("rec.mp4"), 32, 16, QStringLiteral("recording"));
     HistoryPanel panel;
     panel.show();
@@ -743,10 +743,10 @@ void TestHistoryPanel::copyCases()
 void TestHistoryPanel::openAndPlay()
 {
     const qint64 a = shotWithFile(QStringLiteral("o1.png"), 10, 10);
-    QTest::qWait(5);
+    test::waitForNextClockUnit(1);
     const qint64 v = shotWithFile(QStringLiteral("o2.mp4"), 10, 10, QStringLiteral("recording"));
     StorageService::instance().setMediaInfo(v, 4000, 12);
-    QTest::qWait(5);
+    test::waitForNextClockUnit(1);
     shotWithFile(QStringLiteral("o3.png"), 10, 10);
     HistoryPanel panel;
     panel.resize(1200, 760);

@@ -3,6 +3,7 @@
 // botocore; failures against stand-ins that stall, redirect or fail.
 #include "history/s3uploader.h"
 #include "tests/history/s3fixture.h"
+#include "tests/support/eventorder.h"
 #include "tests/support/logcatcher.h"
 #include "tests/support/testenv.h"
 
@@ -45,20 +46,17 @@ Outcome runUpload(const S3Config& config, const QString& name, const QByteArray&
     QSignalSpy progress(&uploader, &S3Uploader::progress);
     uploader.upload(config, name, data, type);
     Outcome out;
-    QElapsedTimer clock;
-    clock.start();
-    while (ok.isEmpty() && bad.isEmpty() && clock.elapsed() < test::scaledMs(waitMs))
-        QTest::qWait(20);
-    if (ok.size() + bad.size() != 1) {
+    if (!QTest::qWaitFor([&] { return !ok.isEmpty() || !bad.isEmpty(); }, test::scaledMs(waitMs)) ||
+        ok.size() + bad.size() != 1) {
         out.text = QStringLiteral("no outcome within %1 ms").arg(waitMs);
         return out;
     }
     out.ok = !ok.isEmpty();
     out.text = out.ok ? ok.first().first().toString() : bad.first().first().toString();
     out.progressCalls = progress.size();
-    // Exactly one outcome, also after the event loop has run on.
-    QTest::qWait(50);
-    if (ok.size() + bad.size() != 1)
+    // Exactly one outcome, also once the upload's reply is gone and what it
+    // handed on has been delivered.
+    if (!test::repliesSettled(&uploader) || ok.size() + bad.size() != 1)
         out.text = QStringLiteral("more than one outcome");
     return out;
 }

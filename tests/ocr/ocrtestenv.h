@@ -35,12 +35,20 @@ inline QString realEngine()
     return QStringLiteral(TESSARY_PROGRAM_DIR "/tessary-ocr");
 }
 
-// The real engine loads its language models as it starts: built with the
-// sanitizers and on a loaded machine that takes longer than the program's
-// own limits, which then restart it again and again.
+// How long a test waits for the real engine to start or to read one page: a
+// screen of terminal text took it 8 s on two cores shared with two busy
+// loops, and a machine loaded further takes it past the program's own limit
+// for a request; the wait ends as soon as the engine answers.
+inline int engineWaitMs() { return scaledMs(120000); }
+
+// The real engine loads its language models as it starts and reads a page
+// at the speed the machine gives it: built with the sanitizers or on a
+// loaded machine that takes longer than the program's own limits, which then
+// fail the request or restart the engine again and again. Its limits become
+// the test's own wait.
 inline void allowSlowStart(LocalOcrEngine& engine)
 {
-    engine.setTimeoutsForTests(scaledMs(LocalOcrEngine::kRequestTimeoutMs), scaledMs(LocalOcrEngine::kStartTimeoutMs));
+    engine.setTimeoutsForTests(engineWaitMs(), engineWaitMs());
 }
 
 class OcrAppDir {

@@ -95,7 +95,7 @@ class TestTessaryOcr : public QObject {
             return {};
         p.write(QJsonDocument(QJsonObject{{"image_path", image}}).toJson(QJsonDocument::Compact) + '\n');
         p.closeWriteChannel();
-        if (!p.waitForFinished(test::scaledMs(60000)))
+        if (!p.waitForFinished(test::engineWaitMs()))
             return {};
         const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
         if (lines.size() < 2 || !lines[0].contains("OCR init completed"))
@@ -115,7 +115,7 @@ class TestTessaryOcr : public QObject {
             qWarning().noquote() << m;
             failed = answered = true;
         });
-        return QTest::qWaitFor([&] { return answered; }, test::scaledMs(120000)) && !failed;
+        return QTest::qWaitFor([&] { return answered; }, test::engineWaitMs()) && !failed;
     }
 
 private Q_SLOTS:
@@ -154,7 +154,7 @@ private Q_SLOTS:
             boxes = b;
             answered = true;
         }, [&](const QString& m) { QFAIL(qPrintable(m)); });
-        QTRY_VERIFY_WITH_TIMEOUT(answered, test::scaledMs(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(answered, test::engineWaitMs());
         QCOMPARE(boxes.size(), kLines.size());
         for (int i = 0; i < kLines.size(); ++i) {
             QCOMPARE(boxes[i].text, kLines[i].text);
@@ -385,7 +385,7 @@ private Q_SLOTS:
         QStringList events;
         m_engine->recognize(QPixmap(dense), [&](const QString&, const QList<LocalOcrEngine::Box>&) { events << "ok"; },
                             [&](const QString& m) { events << m; });
-        QTRY_VERIFY_WITH_TIMEOUT(m_engine->isReady(), test::scaledMs(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->isReady(), test::engineWaitMs());
         // The request is inside the engine once its line has left our buffer
         // for the engine's input.
         QProcess* engineProcess = nullptr;
@@ -406,7 +406,7 @@ private Q_SLOTS:
         QString text;
         m_engine->recognize(QPixmap(small), [&](const QString& t, const QList<LocalOcrEngine::Box>&) { text = t; },
                             [&](const QString& m) { events << m; });
-        QTRY_COMPARE_WITH_TIMEOUT(text, kLines[0].text, test::scaledMs(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(text, kLines[0].text, test::engineWaitMs());
         QVERIFY(m_engine->enginePid() != pid);
     }
 };

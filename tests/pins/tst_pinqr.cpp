@@ -394,7 +394,11 @@ void TestPinQr::settingOffScansNothing()
     const QString path = qrFile(m_dir, QStringLiteral("off"), QStringLiteral("off code"));
     PinWindow* p = pin(QPixmap(path));
     QCOMPARE(p->qrScanGeneration(), 0);
-    QTest::qWait(50);
+    // Once the pin's work off the GUI thread is done, nothing is on its way
+    // to show a badge, and no scan began meanwhile.
+    QTRY_COMPARE_WITH_TIMEOUT(p->findChildren<QFutureWatcherBase*>().size(), 0, test::eventWaitMs());
+    test::deliverPosted();
+    QCOMPARE(p->qrScanGeneration(), 0);
     QVERIFY(!p->qrBadge());
 }
 

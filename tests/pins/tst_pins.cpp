@@ -15,6 +15,7 @@
 #include "recording/videosink.h"
 #include "tests/pins/pinstest.h"
 #include "tests/support/testbounds.h"
+#include "tests/support/timerorder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 
@@ -997,7 +998,8 @@ void TestPins::listPinsAndCoalescedSignal()
     for (int i = 0; i < 20; ++i)
         pin->move(pin->pos() + QPoint(1, 0));
     QVERIFY(changed.wait(test::eventWaitMs()));
-    QTest::qWait(250);
+    // A signal for any change noted by now would come before this timer's end.
+    QVERIFY(test::timerOfLengthFired(PinManager::kPinsChangedDelayMs, Qt::CoarseTimer));
     // Two pins and twenty moves make one signal; on a busy machine the window
     // manager's answers to the moves can land after that burst and make one more.
     QVERIFY2(changed.count() >= 1 && changed.count() <= 2, qPrintable(QString::number(changed.count())));
@@ -1145,7 +1147,7 @@ void TestPins::restoreRebuildsNewestRows()
         s.border = true;
         const QByteArray png = i == 9 ? QByteArray("not a png") : StorageService::encodePng(pattern(40 + i, 30).toImage());
         ids << store.insertPinSessionEncoded(png, s);
-        QTest::qWait(2);  // distinct creation times
+        test::waitForNextClockUnit(1);  // distinct creation times
     }
     QSignalSpy changed(m_manager.get(), &PinManager::pinsChanged);
     QCOMPARE(m_manager->restoreSessions(), 8);
@@ -1264,7 +1266,7 @@ void TestPins::historySource()
     recorded.setDevicePixelRatio(2);  // recorded 1280 logical pixels wide
     const qint64 wideId = store.insertShot(recorded, widePath, QStringLiteral("Region"), QStringLiteral("screenshot"));
     QVERIFY(wideId > 0);
-    QTest::qWait(1100);  // a later creation time
+    test::waitForNextClockUnit(1000);  // a later creation time (counted in seconds)
     const QString video = dir.filePath(QStringLiteral("clip.MP4"));
     QVERIFY(wide.save(video, "PNG"));
     QVERIFY(store.insertShot(QPixmap::fromImage(wide), video, QStringLiteral("Region"),

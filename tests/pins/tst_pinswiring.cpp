@@ -69,7 +69,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_pins->closeAll(true);
-        QTest::qWait(1);
+        test::deliverPosted();  // the closed pins go
     }
 
     void captureManagerPinsThroughTheManager()

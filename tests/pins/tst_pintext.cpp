@@ -404,7 +404,7 @@ private Q_SLOTS:
         QApplication::sendEvent(pin, &plain);
         QCOMPARE(shown, pin->contextMenu());
         QTRY_VERIFY(!QApplication::activePopupWidget());
-        QTest::qWait(50);
+        test::deliverPosted();  // what the closed menu queued
 
         drag(pin, QPoint(20, 30), QPoint(195, 30));
         QCOMPARE(QApplication::clipboard()->text(), first);

@@ -493,15 +493,18 @@ void TestPlatformState::regionRequestsOncePerSession()
     svc.requestWindow(42);
     svc.requestWindow(42);
     QTRY_COMPARE(ready.size(), 1);
-    QTest::qWait(50);
-    QCOMPARE(ready.size(), 1);
-    QCOMPARE(calls.load(), 1);
     QCOMPARE(ready.first().at(0).value<quint64>(), quint64(42));
     QVERIFY(ready.first().at(1).value<QList<QRect>>().isEmpty());
+    // The worker answers in the order it was asked: the answer for another
+    // window asked now comes after any second one for 42.
+    svc.requestWindow(7);
+    QTRY_COMPARE(ready.size(), 2);
+    QCOMPARE(ready.at(1).at(0).value<quint64>(), quint64(7));
+    QCOMPARE(calls.load(), 2);
     svc.resetSession();
     svc.requestWindow(42);
-    QTRY_COMPARE(ready.size(), 2);
-    QCOMPARE(calls.load(), 2);
+    QTRY_COMPARE(ready.size(), 3);
+    QCOMPARE(calls.load(), 3);
 }
 
 void TestPlatformState::regionThreadNamedAndAnswersOnGuiThread()

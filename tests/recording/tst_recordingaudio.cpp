@@ -8,6 +8,7 @@
 #include "recording/audiogain.h"
 #include "recording/recordingservice.h"
 #include "tests/recording/fakeaudiosource.h"
+#include "tests/support/eventorder.h"
 #include "tests/support/testenv.h"
 
 #include <QElapsedTimer>
@@ -178,7 +179,7 @@ private slots:
         QVERIFY(m_svc->start(QRect(0, 0, 320, 200), m_dir.filePath(QStringLiteral("c.mp4")),
                              RecordingService::Format::Mp4));
         QTRY_VERIFY(m_log->blocks.load() >= 30);
-        QTest::qWait(60);  // the last queued level reports arrive
+        QVERIFY(test::deliverPosted());  // the level reports queued so far arrive
         m_svc->stop();
         const qint64 elapsed = clock.elapsed();
         QTRY_VERIFY(!m_svc->isBusy());

@@ -528,7 +528,7 @@ private Q_SLOTS:
             LocalOcrEngine::instance().recognize(
                 textPicture(QStringLiteral("Settings 2048")), [&read](const QString& text, const auto&) { read = text; },
                 [&read](const QString& error) { read = QStringLiteral("error: ") + error; });
-            QTRY_VERIFY_WITH_TIMEOUT(!read.isEmpty(), test::kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!read.isEmpty(), test::engineWaitMs());
             QVERIFY2(read.contains(QStringLiteral("2048")), qPrintable(read));
             LocalOcrEngine::instance().shutdown();
         }

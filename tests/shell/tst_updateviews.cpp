@@ -9,6 +9,7 @@
 #include "shell/updatedialog.h"
 #include "shell/updatenotices.h"
 #include "shell/updateservice.h"
+#include "tests/support/eventorder.h"
 #include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 #include "ui/button.h"
@@ -418,7 +419,7 @@ private:
     }
     void shot(QWidget* w, const char* name)
     {
-        QTest::qWait(300);
+        QVERIFY(test::deliverPosted());  // laid out and polished as shown
         w->grab().save(qEnvironmentVariable("TESSARY_SHOT_DIR") + QLatin1Char('/') + QLatin1String(name) + ".png");
     }
     void writeFile(const QString& name, const QByteArray& body)

@@ -13,14 +13,23 @@
 namespace tessary::test {
 
 // Everything posted to this thread's event queue before the call has been
-// delivered (queued calls, zero-delay timers due by then): a marker posted
-// now is handled after it. False when the marker did not arrive in time.
+// delivered (queued calls, zero-delay timers due by then, a widget's repaint,
+// which Qt posts at low priority): a marker posted now at that priority is
+// handled after it. False when the marker did not arrive in time.
 inline bool deliverPosted()
 {
-    QObject marker;
-    bool arrived = false;
-    QMetaObject::invokeMethod(&marker, [&arrived] { arrived = true; }, Qt::QueuedConnection);
-    return QTest::qWaitFor([&arrived] { return arrived; }, scaledMs(15000));
+    struct Marker : QObject {
+        bool arrived = false;
+        bool event(QEvent* e) override
+        {
+            if (e->type() != QEvent::User)
+                return QObject::event(e);
+            arrived = true;
+            return true;
+        }
+    } marker;
+    QCoreApplication::postEvent(&marker, new QEvent(QEvent::User), Qt::LowEventPriority);
+    return QTest::qWaitFor([&marker] { return marker.arrived; }, scaledMs(15000));
 }
 
 // No network reply is left among `owner`'s descendants (code that releases

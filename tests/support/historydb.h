@@ -12,6 +12,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
+#include <QTest>
 
 #include <cstring>
 #include <fcntl.h>
@@ -20,18 +22,24 @@
 
 namespace tessary::test {
 
-// sqlite3's answer to one statement on the database, trimmed; a failure is
-// warned of. Like the program, it waits for a write lock another connection
+// How the sqlite3 tool is told to wait for a write lock another connection
 // still holds (one a test has just told to commit may take a while on a busy
-// machine) rather than failing at once.
+// machine; the program's own writes hold it for a moment) rather than fail
+// at once, as the program does.
+inline QStringList sqliteWaitsForLocks()
+{
+    return {QStringLiteral("-cmd"), QStringLiteral(".timeout %1").arg(scaledMs(20000))};
+}
+
+// sqlite3's answer to one statement on the database, trimmed; a failure is
+// warned of.
 inline QString sqlite(const QString& sql)
 {
     QByteArray out;
     QByteArray err;
-    const QString wait = QStringLiteral(".timeout %1").arg(scaledMs(20000));
     const int rc = runProgram(QStringLiteral("sqlite3"),
-                              {QStringLiteral("-cmd"), wait, StorageService::instance().dbPath(), sql}, &out, &err,
-                              60000);
+                              sqliteWaitsForLocks() + QStringList{StorageService::instance().dbPath(), sql}, &out,
+                              &err, 60000);
     if (rc != 0)
         qWarning() << "sqlite3 failed" << rc << err;
     return QString::fromUtf8(out).trimmed();
@@ -40,7 +48,11 @@ inline QString sqlite(const QString& sql)
 // Another program's write transaction on the history file: the sqlite3 tool
 // holding BEGIN IMMEDIATE (with a row of its own) until release(). Its input
 // is a FIFO this process writes to, so release() may run anywhere, even
-// inside a message handler while the store waits.
+// inside a message handler while the store waits. It waits for the lock as
+// a program does and stops at the first error (-bail), so the line it prints
+// after the row tells that it holds the lock. (Told by probing instead, a
+// probe that held the lock for a moment as the tool began made the tool's
+// BEGIN fail, and the tool then wrote its row holding nothing.)
 class ForeignLock {
 public:
     ForeignLock()
@@ -50,9 +62,11 @@ public:
         ::mkfifo(fifo.constData(), 0600);
         m_fd = ::open(fifo.constData(), O_RDWR | O_CLOEXEC);  // never blocks, keeps the FIFO open
         m_process.setStandardInputFile(m_fifo);
-        m_process.start(QStringLiteral("sqlite3"), {StorageService::instance().dbPath()});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("sqlite3"), QStringList{QStringLiteral("-bail")} + sqliteWaitsForLocks() +
+                                                       QStringList{StorageService::instance().dbPath()});
         send("BEGIN IMMEDIATE;\nINSERT INTO mcp_audit(source, tool, verdict, created_at) "
-             "VALUES('cli', 'lock', 'auto', '2024-01-01T00:00:00.000');\n");
+             "VALUES('cli', 'lock', 'auto', '2024-01-01T00:00:00.000');\n.print held\n");
     }
     ~ForeignLock()
     {
@@ -60,6 +74,14 @@ public:
         m_process.waitForFinished(scaledMs(30000));
         ::close(m_fd);
         ::unlink(QFile::encodeName(m_fifo).constData());
+    }
+    // Once the tool holds the lock; false when it ended first (its error is
+    // on standard error) or did not get there in time.
+    bool waitHeld()
+    {
+        return QTest::qWaitFor([this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
+                               eventWaitMs()) &&
+               m_process.readLine().trimmed() == "held";
     }
     // Whether another connection is refused the write lock right now.
     static bool held()

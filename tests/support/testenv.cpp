@@ -2,6 +2,7 @@
 #include "tests/support/privatehome.h"
 #include "tests/support/testbounds.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -49,6 +50,14 @@ QProcessEnvironment environmentWith(const QStringList& extra)
             env.insert(kv.left(eq), kv.mid(eq + 1));
     }
     return env;
+}
+
+void waitForNextClockUnit(int unitMs)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() / unitMs;
+    // The clock is there by the end of the wait, whatever the load.
+    [[maybe_unused]] const bool passed = QTest::qWaitFor(
+        [now, unitMs] { return QDateTime::currentMSecsSinceEpoch() / unitMs > now; }, unitMs + 1000);
 }
 
 int runProgram(const QString& program, const QStringList& args, QByteArray* out, QByteArray* err,

@@ -26,6 +26,11 @@ QString isolateUserFolders();
 // The temporary home of this process (after isolateUserFolders).
 QString testHome();
 
+// Returns once the wall clock has moved into the next whole `unitMs` (1000: a
+// later second): what is stored before the call and what after carry
+// different times in a store that counts in that unit.
+void waitForNextClockUnit(int unitMs);
+
 // The permission bits (st_mode & 0777) of a file or folder; -1 when missing.
 int fileMode(const QString& path);
 

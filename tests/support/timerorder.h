@@ -7,7 +7,7 @@
 
 #include "tests/support/testbounds.h"
 
-#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 namespace tessary::test {
@@ -21,9 +21,13 @@ inline bool timerOfLengthFired(int ms, Qt::TimerType type = Qt::PreciseTimer)
     QTimer later;
     later.setSingleShot(true);
     later.setTimerType(type);
-    QSignalSpy fired(&later, &QTimer::timeout);
+    bool fired = false;
+    QObject::connect(&later, &QTimer::timeout, [&fired] { fired = true; });
     later.start(ms);
-    return fired.wait(scaledMs(ms + 30000));
+    // Events are handled as they come, not in an event loop of the wait's
+    // own: after QCoreApplication::exit every loop started ends at once
+    // until the next exec(), as a quitting program's tests find.
+    return QTest::qWaitFor([&fired] { return fired; }, scaledMs(ms + 30000));
 }
 
 }  // namespace tessary::test

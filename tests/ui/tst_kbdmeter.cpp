@@ -1,6 +1,7 @@
 // Key chip and level meter: chip sizes, what the painters draw (and do not),
 // the lit bars for levels at and around the steps, clamping, signals and
 // repaints, the inactive state and mouse transparency.
+#include "tests/support/eventorder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 #include "tests/ui/kitfixture.h"
@@ -226,15 +227,17 @@ void TestKbdMeter::repaintsOnlyOnBarChange()
     QVERIFY(test::waitExposed(&m));
     PaintCounter counter;
     m.installEventFilter(&counter);
-    QTest::qWait(30);
+    // A repaint asked for is posted: once what was posted before has been
+    // delivered, a repaint the level asked for has been painted.
+    QVERIFY(test::deliverPosted());
     counter.paints = 0;
     m.setLevel(0.51);  // 4 -> 5 bars
     QTRY_VERIFY(counter.paints > 0);
-    QTest::qWait(30);
+    QVERIFY(test::deliverPosted());
     counter.paints = 0;
     m.setLevel(0.52);  // still 5
     m.setLevel(0.53);
-    QTest::qWait(60);
+    QVERIFY(test::deliverPosted());
     QCOMPARE(counter.paints, 0);
 }
 

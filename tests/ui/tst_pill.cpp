@@ -2,7 +2,9 @@
 // the table included), the pill's icon, the title-bar pill's fill and outline
 // for each emphasis and hover state, its hover hook, and the breathing pulse,
 // sampled over time: a smooth 0 -> 1 -> 0 without jumps at the loop change.
+#include "tests/support/eventorder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/timerorder.h"
 #include "tests/support/windowwait.h"
 #include "tests/ui/kitfixture.h"
 #include "ui/palette.h"
@@ -408,7 +410,10 @@ void TestPill::leavingBreathingStopsAtOnce()
     pill.setEmphasis(ui::TitlebarPill::Emphasis::Normal);
     QCOMPARE(a->state(), QAbstractAnimation::Stopped);
     QCOMPARE(pill.breathPhase(), 0.0);
-    QTest::qWait(50);
+    // Qt steps its running animations every 16 ms: a step still to come
+    // would have come by the end of a timer of that length started now.
+    QVERIFY(test::deliverPosted());
+    QVERIFY(test::timerOfLengthFired(16));
     QCOMPARE(pill.breathPhase(), 0.0);
     // Reused, and it starts again from the bottom of the breath.
     pill.setEmphasis(ui::TitlebarPill::Emphasis::Breathing);

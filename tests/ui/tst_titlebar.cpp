@@ -291,15 +291,17 @@ void TestTitleBar::dragAndMaximiseUnderTheWindowManager()
     Window w;
     w.move(200, 200);
     w.show();
-    QVERIFY(test::waitExposed(&w));
-    QTest::qWait(100);
+    // Placed and handed the focus: the window manager is done with the map.
+    QVERIFY(test::waitActive(&w));
     const QPoint before = w.frameGeometry().topLeft();
     const QPoint grip = w.bar->mapToGlobal(QPoint(120, 20));
-    QCOMPARE(xdotool({QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y())}), 0);
-    QTest::qWait(50);
+    QCOMPARE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(grip.x()),
+                      QString::number(grip.y())}),
+             0);
     QCOMPARE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}), 0);
+    // Paced as a hand drags: the press, a pause, then several steps, which the
+    // window manager's move follows.
     QTest::qWait(100);
-    // Several steps: the window manager follows pointer motion.
     for (int step = 1; step <= 5; ++step) {
         QCOMPARE(xdotool({QStringLiteral("mousemove"), QString::number(grip.x() + 30 * step),
                           QString::number(grip.y() + 20 * step)}),

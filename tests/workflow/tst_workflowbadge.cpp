@@ -4,6 +4,7 @@
 #include "core/darkflag.h"
 #include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
+#include "tests/support/timerorder.h"
 #include "tests/support/windowwait.h"
 #include "workflow/workflowrecordbadge.h"
 
@@ -128,7 +129,8 @@ void TestWorkflowBadge::cornerBlinkAndFocus()
     QTRY_COMPARE_WITH_TIMEOUT(dot->styleSheet(), QString(), test::eventWaitMs());
     QTRY_COMPARE_WITH_TIMEOUT(dot->styleSheet(), QStringLiteral("color: transparent;"), test::eventWaitMs());
     badge.hide();
-    QTest::qWait(700);
+    // A blink still running would come before a timer of its length ends.
+    QVERIFY(test::timerOfLengthFired(WorkflowRecordBadge::kBlinkMs, Qt::CoarseTimer));
     QCOMPARE(dot->styleSheet(), QStringLiteral("color: transparent;"));  // stopped blinking
     badge.showAtCorner();
     QCOMPARE(dot->styleSheet(), QString());  // starts visible again

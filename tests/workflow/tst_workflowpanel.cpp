@@ -445,7 +445,7 @@ void TestWorkflowPanel::editsDroppedWhenRowChanges()
     WorkflowPanel page;
     page.selectWorkflow(id);
     nameField(page)->setText(QStringLiteral("Row edited"));
-    QTest::qWait(1100);  // the stored times count seconds
+    test::waitForNextClockUnit(1000);  // the stored times count seconds
     WorkflowRecord r = *WorkflowStore::instance().find(id);
     r.description = QStringLiteral("changed elsewhere");
     QVERIFY(WorkflowStore::instance().save(r));

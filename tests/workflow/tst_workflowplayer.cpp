@@ -2,6 +2,7 @@
 // retries, relocation, assertions, evidence screenshot, stop), and the tools
 // workflow_list and workflow_run. The last case leaves the event loops as a
 // quitting program does.
+#include "tests/support/timerorder.h"
 #include "tests/workflow/workflowtest.h"
 #include "workflow/workflowhooks.h"
 #include "workflow/workflowplayer.h"
@@ -18,13 +19,9 @@ using namespace tessary::wftest;
 
 namespace {
 
-bool waitIdle(int ms = 10000)
+bool waitIdle()
 {
-    QElapsedTimer t;
-    t.start();
-    while (WorkflowPlayer::instance().isRunning() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return !WorkflowPlayer::instance().isRunning();
+    return QTest::qWaitFor([] { return !WorkflowPlayer::instance().isRunning(); }, test::eventWaitMs());
 }
 
 }  // namespace
@@ -308,7 +305,8 @@ void TestWorkflowPlayer::stopEndsWaitsAtOnce()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, test::scaledMs(20000));
     QVERIFY2(t.isValid() && t.elapsed() < test::scaledMs(20000), qPrintable(QString::number(t.elapsed())));
     QCOMPARE(finished.at(0).at(1).toString(), summary);
-    QTest::qWait(400);
+    // A step the run still went on to would follow its gap.
+    QVERIFY(test::timerOfLengthFired(WorkflowPlayer::kStepGapMs));
     QCOMPARE(m_fakes.toolsCalled(), calls);  // no evidence screenshot after a stop
 }
 
@@ -486,8 +484,9 @@ void TestWorkflowPlayer::quittingLeavesDesktopAlone()
     // Ended by the exit, far from the 30 s delay.
     QVERIFY2(t.elapsed() < test::scaledMs(20000), qPrintable(QString::number(t.elapsed())));
     QVERIFY(result.value("isError").toBool());
-    // Whichever loop the exit reached first, nothing was called.
-    QTest::qWait(500);
+    // Whichever loop the exit reached first, nothing was called, neither at
+    // once nor after a step's gap.
+    QVERIFY(test::timerOfLengthFired(WorkflowPlayer::kStepGapMs));
     QVERIFY(m_fakes.toolsCalled().isEmpty());
     QVERIFY(!WorkflowPlayer::instance().isRunning());
 }
