@@ -18,6 +18,13 @@ constexpr int kBarHeight = 40;
 constexpr int kCaptionWidth = 46;
 constexpr int kCaptionIcon = 16;
 const QColor kOnDanger{0xff, 0xf8, 0xf0};
+
+// The rule along the bar's bottom edge. The caption buttons fill the bar's
+// whole height, so they carry the same rule, or it would stop short of them.
+QString bottomRule()
+{
+    return QStringLiteral("border-bottom:1px solid %1;").arg(c(Role::Border).name());
+}
 }  // namespace
 
 TitleBar::TitleBar(QWidget* parent) : QFrame(parent)
@@ -159,11 +166,11 @@ void TitleBar::rebuildButtons()
 
 void TitleBar::refreshTheme()
 {
-    setStyleSheet(QStringLiteral("#TvTitleBar{background:%1;border:none;border-bottom:1px solid %2;}"
+    setStyleSheet(QStringLiteral("#TvTitleBar{background:%1;border:none;%2}"
                                  "#TvTitleBarTitle{color:%3;font-size:13px;font-weight:500;}"
                                  "#TvTitleBarSub{color:%4;font-size:12px;}")
-                      .arg(c(Role::SurfaceRaised).name(), c(Role::Border).name(),
-                           c(Role::TextPrimary).name(), c(Role::TextSecondary).name()));
+                      .arg(c(Role::SurfaceRaised).name(), bottomRule(), c(Role::TextPrimary).name(),
+                           c(Role::TextSecondary).name()));
     for (QPushButton* b : {m_minBtn, m_maxBtn, m_closeBtn})
         if (b)
             styleCaptionButton(b, b->underMouse());
@@ -177,9 +184,9 @@ void TitleBar::styleCaptionButton(QPushButton* button, bool hovered)
     if (hovered)
         background = button == m_closeBtn ? c(Role::Danger) : blendOver(raised, hoverOverlay());
     const QColor pressed = blendOver(background, activeOverlay());
-    button->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;padding:0;}"
+    button->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;%3padding:0;}"
                                          "QPushButton:pressed{background:%2;}")
-                              .arg(background.name(), pressed.name()));
+                              .arg(background.name(), pressed.name(), bottomRule()));
 }
 
 void TitleBar::updateCaptionIcons()

@@ -2,7 +2,8 @@
 // every mode and exit, refused requests, failed grabs, hidden pins, automatic
 // saves under the name template (reserved names, the folder check, failures
 // told after the write), the history rows as sqlite3 sees them, the clipboard,
-// Save As, the delayed capture and background work at quit.
+// Save As, the delayed capture, background work at quit, and the first frame
+// of a recording started from the pick.
 #include "capture/capturefiles.h"
 #include "capture/capturemanager.h"
 #include "capture/captureoverlay.h"
@@ -12,6 +13,7 @@
 #include "history/storageservice.h"
 #include "platform/winquery.h"
 #include "platform/x11mapstate.h"
+#include "recording/recordingservice.h"
 #include "tests/capture/capturetest.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
@@ -205,6 +207,7 @@ private Q_SLOTS:
     void pinsComeBackOnEveryExit();
     void regionPickerModes_data();
     void regionPickerModes();
+    void recordingFromThePickSeesNoPicker();
     void enterSavesUnderTheTemplateAndRecordsHistory();
     void historyFailureIsToldOnce();
     void copyButtonCopiesWhateverTheSetting();
@@ -545,6 +548,45 @@ void TestCaptureManager::regionPickerModes()
     }
     QCOMPARE(manager().mode(), 0);
     QVERIFY(filesIn(folderOf("Screenshots")).isEmpty());
+}
+
+// A recording started from the pick's signal: its first frame is the screen
+// under the region without the picker (which showed a pattern of its own
+// there, with its handles at the corners), here one of our own windows that
+// repaints what the picker covered. The picker is off the screen before the
+// signal, and the first frame comes a frame interval after the start.
+void TestCaptureManager::recordingFromThePickSeesNoPicker()
+{
+    struct Solid : QWidget {
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::red); }
+    } below;
+    below.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    below.setGeometry(50, 50, 500, 400);
+    below.show();
+    QVERIFY(test::waitExposed(&below));
+    RecordingService& recorder = RecordingService::instance();
+    const QString path = test::testHome() + QStringLiteral("/picked.gif");
+    connect(m_manager.get(), &CaptureManager::regionPickedForGifRecording, &below, [&](const QRect& region) {
+        QVERIFY(recorder.start(region, path, RecordingService::Format::Gif, RecordingService::Audio::ForceOff));
+    });
+    QPointer<CaptureOverlay> o = openWithSelection(ForGif);
+    QVERIFY(o);
+    const QRect picked = o->selection();
+    QVERIFY(below.geometry().contains(picked));
+    QTest::keyClick(o, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.frameCount() >= 1, test::scaledMs(10000));
+    const QImage first = recorder.firstFrame();
+    recorder.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.isBusy(), test::scaledMs(15000));
+    QVERIFY(!first.isNull());
+    const QRgb red = QColor(Qt::red).rgb();
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x)
+            QVERIFY2(first.pixel(x, y) == red, qPrintable(QStringLiteral("(%1, %2) is %3")
+                                                              .arg(x)
+                                                              .arg(y)
+                                                              .arg(QColor(first.pixel(x, y)).name())));
+    }
 }
 
 // Enter: the file under the built-in template in Screenshots, the history row

@@ -18,6 +18,8 @@
 #include <QStyleHints>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 using namespace tessary;
 using test::iconInk;
 using ui::Role;
@@ -80,6 +82,8 @@ private Q_SLOTS:
     void subtitleAndLeading();
     void closeHover();
     void otherCaptionHover();
+    void bottomRuleRunsUnderTheButtons_data();
+    void bottomRuleRunsUnderTheButtons();
     void restoreStateFollowsTheDesktop();
     void manualDragWithoutNativeWindow();
     void dragAndMaximiseUnderTheWindowManager();
@@ -248,6 +252,57 @@ void TestTitleBar::otherCaptionHover()
     QVERIFY(min->styleSheet().contains(QStringLiteral("background:%1;").arg(hover.name())));
     const QColor pressed = ui::blendOver(hover, ui::activeOverlay());
     QVERIFY(min->styleSheet().contains(QStringLiteral(":pressed{background:%1;").arg(pressed.name())));
+}
+
+void TestTitleBar::bottomRuleRunsUnderTheButtons_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<bool>("closeHovered");
+    const int all = int(TitleBar::Minimize | TitleBar::Maximize | TitleBar::Close);
+    QTest::newRow("light, three buttons") << false << all << false;
+    QTest::newRow("dark, three buttons") << true << all << false;
+    QTest::newRow("dark, close only") << true << int(TitleBar::Close) << false;
+    QTest::newRow("light, close hovered") << false << all << true;
+}
+
+// The bar's bottom rule, read from the painted bar: it runs the whole width,
+// under the caption buttons too, and above it they show the bar's surface.
+void TestTitleBar::bottomRuleRunsUnderTheButtons()
+{
+    QFETCH(bool, dark);
+    QFETCH(int, buttons);
+    QFETCH(bool, closeHovered);
+    test::KitApp::setDark(dark);
+    const auto restore = qScopeGuard([] { test::KitApp::setDark(true); });
+    TitleBar bar;
+    bar.setTitle(QStringLiteral("Tessary"));
+    bar.setButtons(TitleBar::Buttons(buttons));
+    bar.resize(400, 40);
+    bar.show();
+    QVERIFY(test::waitExposed(&bar));
+    const QList<QPushButton*> caption = captionButtons(&bar);
+    QVERIFY(!caption.isEmpty());
+    if (closeHovered) {
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(caption.last(), &enter);
+    }
+    const QImage image = bar.grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const int ruleRow = image.height() - 1;
+    const int above = image.height() - 1 - int(std::ceil(ratio));
+    const QRgb rule = ui::c(Role::Border).rgb();
+    for (int x = 0; x < image.width(); ++x)
+        QVERIFY2(image.pixel(x, ruleRow) == rule,
+                 qPrintable(QStringLiteral("x %1: %2 instead of the rule's %3")
+                                .arg(x)
+                                .arg(QColor(image.pixel(x, ruleRow)).name(), QColor(rule).name())));
+    const QColor surface = ui::c(Role::SurfaceRaised);
+    for (QPushButton* b : caption) {
+        const QColor behind = closeHovered && b == caption.last() ? ui::c(Role::Danger) : surface;
+        const int x = int((b->x() + b->width() / 2) * ratio);
+        QCOMPARE(QColor(image.pixel(x, above)), behind);
+    }
 }
 
 void TestTitleBar::restoreStateFollowsTheDesktop()
