@@ -997,18 +997,21 @@ struct Recognizer::Worker {
         t = out;
     }
 
-    // Marks that the models confuse with a middle dot, and the dot itself;
+    // Marks that the models confuse with a middle dot, and the dot itself
+    // (a colon too: the Chinese model reads the dot of an article's byline
+    // "·阅读 5 分钟" as "："; a colon's two dots are no one dot's ink);
     // with the ASCII marks that later steps turn into some of them, for
-    // counting.
+    // counting (a semicolon becomes a colon).
     static bool isDotLike(QChar c)
     {
-        static const QString marks = QStringLiteral("'\u00B7\u2022\u2018\u2019\u201C\u201D\u3001\u3002\uFF0C\uFF0E");
+        static const QString marks =
+            QStringLiteral("':\u00B7\u2022\u2018\u2019\u201C\u201D\u3001\u3002\uFF0C\uFF0E\uFF1A");
         return marks.contains(c);
     }
     static bool isCountedMark(QChar c)
     {
         return isDotLike(c) || c == QLatin1Char(',') || c == QLatin1Char('.') || c == QLatin1Char('"') ||
-               c == QLatin1Char('\'');
+               c == QLatin1Char('\'') || c == QLatin1Char(';') || c == QChar(0xFF1B);
     }
 
     struct MiddleDot {
@@ -1046,6 +1049,7 @@ struct Recognizer::Worker {
         // a small, round one at mid-height.
         struct Blob {
             int x0, x1, gapBefore, gapAfter;
+            bool alone;  // no lighter ink above or below it, amid the ideographs' band
             bool used;
         };
         std::vector<Blob> blobs;
@@ -1063,8 +1067,15 @@ struct Recognizer::Worker {
             if (!small || !round || !middle || q == 0 || q + 1 == runs.size())
                 continue;
             const int before = x0 - runs[q - 1][1] - 1, after = runs[q + 1][0] - x1 - 1;
-            if (std::min(before, after) * 8 >= em)
-                blobs.push_back({x0, x1, before, after, false});
+            if (std::min(before, after) * 8 >= em) {
+                // Clear of the dot's own grey edge by its height.
+                bool alone = true;
+                for (int y = std::max(0, top); y <= std::min(line.height - 1, bottom) && alone; ++y) {
+                    for (int x = x0; x <= x1 && alone && (y < t - h || y > b + h); ++x)
+                        alone = line.at(x, y) >= 224;
+                }
+                blobs.push_back({x0, x1, before, after, alone, false});
+            }
         }
         MiddleDots found;
         int& ordinal = found.marks;
@@ -1098,8 +1109,17 @@ struct Recognizer::Worker {
                 if (!blob.used && d <= em * 3 && (!nearest || d < std::abs(nearest->x0 + nearest->x1 - centre2)))
                     nearest = &blob;
             }
+            // A colon read is a dot only between two blanks as wide as
+            // spaces, with no other dot above or below it even in light
+            // ink: a full-width colon of small light text has its upper dot
+            // lighter than the cut, and a Chinese face sets it close to the
+            // ideograph before it.
+            const bool colon = sym.text.front() == QLatin1Char(':') || sym.text.front() == QChar(0xFF1A);
             if (nearest && fullStop && !betweenIdeographs &&
                 (nearest->gapBefore < spaceGap || nearest->gapAfter < spaceGap))
+                nearest = nullptr;
+            if (nearest && colon &&
+                (!nearest->alone || nearest->gapBefore < spaceGap || nearest->gapAfter < spaceGap))
                 nearest = nullptr;
             if (nearest) {
                 nearest->used = true;
@@ -1641,9 +1661,11 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         else
             best.text = fullStopsFromPicture(colonWidthsFromPicture(quotesWithoutMarks(best.text, raisedMarks(prepared)), colonWidths(prepared)),
                                              stopShapes(dark));
+        best.text = backslashesFromPicture(best.text, backslashes(prepared));
         best.text = fontEscapes(dashesFromPicture(best.text, dashBars(prepared, !containsIdeographs(best.text))));
         if (!containsIdeographs(best.text))
             best.text = sizeUnits(hexDigits(backquotesFromPicture(latinQuotes(best.text), quoteShapes(prepared))));
+        best.text = troffQuotes(best.text);
         QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
                                                                  underscores.between),
                                            ellipses(prepared));
