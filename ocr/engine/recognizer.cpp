@@ -205,7 +205,7 @@ struct Recognizer::Worker {
                 quotesOfStretches(api, line, &raw);
             r.text = joinCjk(raw);
             putMarkWidths(widths, &r.text);
-            if (!dots.dots.empty())
+            if (!dots.dots.empty() || !dots.dropped.empty())
                 putMiddleDots(dots, &r.text);
             r.confidence = r.text.isEmpty() ? -1 : api->MeanTextConf();
             if (containsIdeographs(r.text) && box)
@@ -1021,6 +1021,9 @@ struct Recognizer::Worker {
     struct MiddleDots {
         std::vector<MiddleDot> dots;
         int marks = 0;  // counted marks in the line
+        // Dots the model read nothing for between two ideographs, each by
+        // the count of the line's ideographs before it.
+        std::vector<int> dropped;
     };
 
     // The Chinese model has no good reading for the middle dot that UI text
@@ -1050,6 +1053,7 @@ struct Recognizer::Worker {
         struct Blob {
             int x0, x1, gapBefore, gapAfter;
             bool alone;  // no lighter ink above or below it, amid the ideographs' band
+            bool clear;  // nor beside it, amid the blanks either side
             bool used;
         };
         std::vector<Blob> blobs;
@@ -1074,7 +1078,14 @@ struct Recognizer::Worker {
                     for (int x = x0; x <= x1 && alone && (y < t - h || y > b + h); ++x)
                         alone = line.at(x, y) >= 224;
                 }
-                blobs.push_back({x0, x1, before, after, alone, false});
+                // A light stroke's end that the cut kept (the serif of a
+                // small light "一") has that stroke's grey beside it.
+                bool clear = true;
+                for (int y = t; y <= b && clear; ++y) {
+                    for (int x = x0 - before / 2; x <= x1 + after / 2 && clear; ++x)
+                        clear = (x > x0 - h && x < x1 + h) || line.at(x, y) >= 224;
+                }
+                blobs.push_back({x0, x1, before, after, alone, clear, false});
             }
         }
         MiddleDots found;
@@ -1127,6 +1138,24 @@ struct Recognizer::Worker {
             }
             ++ordinal;
         }
+        // A dot the model read nothing for, between two ideographs ("编辑提
+        // 交 · 阅读"): alone and clear between two blanks as wide as spaces,
+        // after the start of the first's box and before the second's (the
+        // model gives the first one the dot's ink at times).
+        int ideographs = 0;
+        const auto ideograph = [](QChar c) { return containsIdeographs(QString(c)); };
+        for (size_t k = 0; k + 1 < symbols.size(); ++k) {
+            ideographs += int(std::count_if(symbols[k].text.begin(), symbols[k].text.end(), ideograph));
+            if (!containsIdeographs(symbols[k].text) || !containsIdeographs(symbols[k + 1].text))
+                continue;
+            for (Blob& blob : blobs) {
+                if (!blob.used && blob.alone && blob.clear && blob.gapBefore >= spaceGap && blob.gapAfter >= spaceGap &&
+                    blob.x0 >= symbols[k].l && blob.x1 <= symbols[k + 1].l) {
+                    blob.used = true;
+                    found.dropped.push_back(ideographs);
+                }
+            }
+        }
         return found;
     }
 
@@ -1158,6 +1187,16 @@ struct Recognizer::Worker {
                 out += QLatin1Char(' ');
         }
         *text = out + text->mid(copied);
+        // And the dropped ones, from the end, between the same two
+        // ideographs as on the screen.
+        const auto ideograph = [](QChar c) { return containsIdeographs(QString(c)); };
+        for (auto d = dots.dropped.rbegin(); d != dots.dropped.rend(); ++d) {
+            int seen = 0, i = 0;
+            for (; i < text->size() && seen < *d; ++i)
+                seen += ideograph(text->at(i));
+            if (seen == *d && i > 0 && i < text->size() && ideograph(text->at(i - 1)) && ideograph(text->at(i)))
+                text->insert(i, QStringLiteral(" \u00B7 "));
+        }
     }
 
     // A semicolon the picture told a colon (semicolonsAsColons) is the

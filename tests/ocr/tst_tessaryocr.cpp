@@ -274,11 +274,11 @@ private Q_SLOTS:
         // Chinese unit stays; each percent sign read as an ideograph was two
         // more (its space was lost too): 25 %.
         QTest::newRow("percent signs after numbers") << QStringLiteral("percent.page") << 0.03;
-        // 148 characters: one wrong is 0.68 %. The "\-\-" read with a
+        // 170 characters: one wrong is 0.59 %. The "\-\-" read with a
         // quote between and a comma read as a full stop stay; the dots
-        // between Chinese items read as colons, each "\-" read as "N" or
-        // without its hyphen and troff's closing quotes read as one double
-        // quote came to 10.8 %.
+        // between Chinese items read as colons or dropped, each "\-" read as
+        // "N" or without its hyphen and troff's closing quotes read as one
+        // double quote came to 10 %.
         QTest::newRow("article meta lines, troff's hyphens and quotes") << QStringLiteral("bylines.page") << 0.015;
     }
     void readsTheCorpusPage()
