@@ -200,7 +200,7 @@ struct Recognizer::Worker {
             putMarkWidths(containsIdeographs(raw) ? withBracketsAtEnds(r.text, widths, bracketsAtEnds(greyLine ? *greyLine : line))
                                                   : widths,
                           &r.text);
-            if (!dots.dots.empty())
+            if (!dots.dots.empty() || !dots.dropped.empty())
                 putMiddleDots(dots, &r.text);
             r.confidence = r.text.isEmpty() ? -1 : api->MeanTextConf();
             if (containsIdeographs(r.text) && box)
@@ -1098,18 +1098,21 @@ struct Recognizer::Worker {
         t = out;
     }
 
-    // Marks that the models confuse with a middle dot, and the dot itself;
+    // Marks that the models confuse with a middle dot, and the dot itself
+    // (a colon too: the Chinese model reads the dot of an article's byline
+    // "·阅读 5 分钟" as "："; a colon's two dots are no one dot's ink);
     // with the ASCII marks that later steps turn into some of them, for
-    // counting.
+    // counting (a semicolon becomes a colon).
     static bool isDotLike(QChar c)
     {
-        static const QString marks = QStringLiteral("'\u00B7\u2022\u2018\u2019\u201C\u201D\u3001\u3002\uFF0C\uFF0E");
+        static const QString marks =
+            QStringLiteral("':\u00B7\u2022\u2018\u2019\u201C\u201D\u3001\u3002\uFF0C\uFF0E\uFF1A");
         return marks.contains(c);
     }
     static bool isCountedMark(QChar c)
     {
         return isDotLike(c) || c == QLatin1Char(',') || c == QLatin1Char('.') || c == QLatin1Char('"') ||
-               c == QLatin1Char('\'');
+               c == QLatin1Char('\'') || c == QLatin1Char(';') || c == QChar(0xFF1B);
     }
 
     struct MiddleDot {
@@ -1119,6 +1122,9 @@ struct Recognizer::Worker {
     struct MiddleDots {
         std::vector<MiddleDot> dots;
         int marks = 0;  // counted marks in the line
+        // Dots the model read nothing for between two ideographs, each by
+        // the count of the line's ideographs before it.
+        std::vector<int> dropped;
     };
 
     // The Chinese model has no good reading for the middle dot that UI text
@@ -1147,6 +1153,8 @@ struct Recognizer::Worker {
         // a small, round one at mid-height.
         struct Blob {
             int x0, x1, gapBefore, gapAfter;
+            bool alone;  // no lighter ink above or below it, amid the ideographs' band
+            bool clear;  // nor beside it, amid the blanks either side
             bool used;
         };
         std::vector<Blob> blobs;
@@ -1164,8 +1172,22 @@ struct Recognizer::Worker {
             if (!small || !round || !middle || q == 0 || q + 1 == runs.size())
                 continue;
             const int before = x0 - runs[q - 1][1] - 1, after = runs[q + 1][0] - x1 - 1;
-            if (std::min(before, after) * 8 >= em)
-                blobs.push_back({x0, x1, before, after, false});
+            if (std::min(before, after) * 8 >= em) {
+                // Clear of the dot's own grey edge by its height.
+                bool alone = true;
+                for (int y = std::max(0, top); y <= std::min(line.height - 1, bottom) && alone; ++y) {
+                    for (int x = x0; x <= x1 && alone && (y < t - h || y > b + h); ++x)
+                        alone = line.at(x, y) >= 224;
+                }
+                // A light stroke's end that the cut kept (the serif of a
+                // small light "一") has that stroke's grey beside it.
+                bool clear = true;
+                for (int y = t; y <= b && clear; ++y) {
+                    for (int x = x0 - before / 2; x <= x1 + after / 2 && clear; ++x)
+                        clear = (x > x0 - h && x < x1 + h) || line.at(x, y) >= 224;
+                }
+                blobs.push_back({x0, x1, before, after, alone, clear, false});
+            }
         }
         MiddleDots found;
         int& ordinal = found.marks;
@@ -1199,14 +1221,41 @@ struct Recognizer::Worker {
                 if (!blob.used && d <= em * 3 && (!nearest || d < std::abs(nearest->x0 + nearest->x1 - centre2)))
                     nearest = &blob;
             }
+            // A colon read is a dot only between two blanks as wide as
+            // spaces, with no other dot above or below it even in light
+            // ink: a full-width colon of small light text has its upper dot
+            // lighter than the cut, and a Chinese face sets it close to the
+            // ideograph before it.
+            const bool colon = sym.text.front() == QLatin1Char(':') || sym.text.front() == QChar(0xFF1A);
             if (nearest && fullStop && !betweenIdeographs &&
                 (nearest->gapBefore < spaceGap || nearest->gapAfter < spaceGap))
+                nearest = nullptr;
+            if (nearest && colon &&
+                (!nearest->alone || nearest->gapBefore < spaceGap || nearest->gapAfter < spaceGap))
                 nearest = nullptr;
             if (nearest) {
                 nearest->used = true;
                 found.dots.push_back({ordinal, nearest->gapBefore >= spaceGap, nearest->gapAfter >= spaceGap});
             }
             ++ordinal;
+        }
+        // A dot the model read nothing for, between two ideographs ("编辑提
+        // 交 · 阅读"): alone and clear between two blanks as wide as spaces,
+        // after the start of the first's box and before the second's (the
+        // model gives the first one the dot's ink at times).
+        int ideographs = 0;
+        const auto ideograph = [](QChar c) { return containsIdeographs(QString(c)); };
+        for (size_t k = 0; k + 1 < symbols.size(); ++k) {
+            ideographs += int(std::count_if(symbols[k].text.begin(), symbols[k].text.end(), ideograph));
+            if (!containsIdeographs(symbols[k].text) || !containsIdeographs(symbols[k + 1].text))
+                continue;
+            for (Blob& blob : blobs) {
+                if (!blob.used && blob.alone && blob.clear && blob.gapBefore >= spaceGap && blob.gapAfter >= spaceGap &&
+                    blob.x0 >= symbols[k].l && blob.x1 <= symbols[k + 1].l) {
+                    blob.used = true;
+                    found.dropped.push_back(ideographs);
+                }
+            }
         }
         return found;
     }
@@ -1239,6 +1288,16 @@ struct Recognizer::Worker {
                 out += QLatin1Char(' ');
         }
         *text = out + text->mid(copied);
+        // And the dropped ones, from the end, between the same two
+        // ideographs as on the screen.
+        const auto ideograph = [](QChar c) { return containsIdeographs(QString(c)); };
+        for (auto d = dots.dropped.rbegin(); d != dots.dropped.rend(); ++d) {
+            int seen = 0, i = 0;
+            for (; i < text->size() && seen < *d; ++i)
+                seen += ideograph(text->at(i));
+            if (seen == *d && i > 0 && i < text->size() && ideograph(text->at(i - 1)) && ideograph(text->at(i)))
+                text->insert(i, QStringLiteral(" \u00B7 "));
+        }
     }
 
     // A semicolon the picture told a colon (semicolonsAsColons) is the
@@ -1752,9 +1811,11 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         else
             best.text = fullStopsFromPicture(colonWidthsFromPicture(quotesWithoutMarks(best.text, raisedMarks(prepared)), colonWidths(prepared)),
                                              stopShapes(dark));
+        best.text = backslashesFromPicture(best.text, backslashes(prepared));
         best.text = fontEscapes(dashesFromPicture(best.text, dashBars(prepared, !containsIdeographs(best.text))));
         if (!containsIdeographs(best.text))
             best.text = sizeUnits(hexDigits(backquotesFromPicture(latinQuotes(best.text), quoteShapes(prepared))));
+        best.text = troffQuotes(best.text);
         QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
                                                                  underscores.between),
                                            ellipses(prepared));

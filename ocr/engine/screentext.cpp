@@ -1748,6 +1748,78 @@ std::array<int, 2> bracketsAtEnds(const Gray& line)
     return told;
 }
 
+std::vector<int> backslashes(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    const int tall = tallestRun(runs);
+    if (tall < 8)
+        return {};
+    const auto ink = [&](int x, int y) { return line.at(x, y) < 128; };
+    std::vector<int> found;
+    for (size_t q = 0; q < runs.size(); ++q) {
+        const int x0 = runs[q][0], x1 = runs[q][1], t = runs[q][2], b = runs[q][3];
+        const int h = b - t + 1, w = x1 - x0 + 1;
+        if (h * 10 < tall * 6 || w * 10 > h * 8 || w * 4 < h)
+            continue;
+        // Each row's leftmost and rightmost ink.
+        std::vector<int> left(size_t(h), INT_MAX), right(size_t(h), INT_MIN);
+        for (int y = t; y <= b; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                if (ink(x, y)) {
+                    left[size_t(y - t)] = std::min(left[size_t(y - t)], x);
+                    right[size_t(y - t)] = std::max(right[size_t(y - t)], x);
+                }
+            }
+        }
+        // The stroke: about as thick on most rows, its left edge stepping
+        // right from top to bottom (an "N" keeps a stroke on the left; a
+        // "V" or an "X" has two at the top), inked on nearly all rows (a
+        // thin one breaks at the cut on a few).
+        std::vector<int> widths;
+        int previous = left[0];
+        bool leans = true;
+        for (int i = 0; i < h; ++i) {
+            if (left[size_t(i)] == INT_MAX)
+                continue;
+            widths.push_back(right[size_t(i)] - left[size_t(i)] + 1);
+            leans = leans && left[size_t(i)] + 1 >= previous;
+            previous = left[size_t(i)];
+        }
+        const int stroke = medianOf(widths);
+        if (!leans || int(widths.size()) * 5 < h * 4 || left[size_t(h - 1)] - left[0] < std::max(3, h / 4) ||
+            stroke * 3 > w + 1)
+            continue;
+        // Rows where the ink reaches well right of the stroke: a hyphen
+        // touching it, once, in the middle, no thicker than a hyphen.
+        int first = -1, last = -1, bands = 0;
+        for (int i = 0; i < h; ++i) {
+            const bool wide = left[size_t(i)] != INT_MAX &&
+                              right[size_t(i)] - left[size_t(i)] + 1 >= stroke + std::max(2, h / 5);
+            if (wide && (last < 0 || last != i - 1))
+                ++bands, first = i;
+            if (wide)
+                last = i;
+        }
+        int told = 0;
+        if (bands == 1 && first * 10 >= h * 3 && last * 10 <= h * 8 && (last - first + 1) * 5 <= h &&
+            right[size_t(first)] + 1 >= x1)
+            told = 1;
+        else if (bands > 0)
+            continue;
+        // Or a hyphen of its own right after it.
+        if (!told && q + 1 < runs.size()) {
+            const auto& n = runs[q + 1];
+            const int nw = n[1] - n[0] + 1, nh = n[3] - n[2] + 1;
+            const int mid2 = n[2] + n[3] - 2 * t;
+            if (n[0] - x1 - 1 <= std::max(2, h / 6) && nh * 5 <= h && nw >= 2 * nh && mid2 * 10 >= h * 6 &&
+                mid2 * 10 <= h * 16)
+                told = 1;
+        }
+        found.push_back(told);
+    }
+    return found;
+}
+
 std::vector<int> stopShapes(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);

@@ -141,6 +141,12 @@ std::vector<char> quoteShapes(const Gray& line);
 // (small Latin serif faces); told on Latin lines only, where it was
 // measured: on Chinese lines it took a "--" for three.
 std::vector<int> dashBars(const Gray& line, bool notched = true);
+// The backslashes of a prepared line, left to right: 1 for one with a
+// hyphen at its middle, touching it or right after it (troff's "\-",
+// which the models read as "N", "V" or "X" where the two touch), 0 for one
+// alone. A backslash is a stroke of even thickness whose left edge steps
+// right from its top to its bottom.
+std::vector<int> backslashes(const Gray& line);
 // The shape of a stem glyph, a run of inkRuns() drawn as one upright
 // stroke as tall as the run with serifs at its ends, told by where those
 // reach: 'L' with a long bar to the right at the bottom and none at the

@@ -531,6 +531,40 @@ QString dashesFromPicture(const QString& line, const std::vector<int>& bars)
     return out;
 }
 
+QString backslashesFromPicture(const QString& line, const std::vector<int>& marks)
+{
+    if (std::find(marks.begin(), marks.end(), 1) == marks.end())
+        return line;
+    // A backslash read, with its hyphen or without; or a letter standing
+    // for the two, never amid a word, a number or an option's letters, nor
+    // before a capital or a digit ("NULL", "V2"), and before small letters
+    // only those of a short option ("Nac", not "version"); two such
+    // letters for "\-\-" ("NN", "NY").
+    static const QRegularExpression mark(QStringLiteral(
+        "\\\\-?|(?<![A-Za-z0-9_\\-])(?:[NVX][NVXY]?(?![A-Za-z0-9])|[Nv](?=[a-z]{1,2}(?![A-Za-z])))"));
+    const auto slotsOf = [](const QRegularExpressionMatch& m) {
+        return m.captured().startsWith(QLatin1Char('\\')) ? size_t(1) : size_t(m.capturedLength());
+    };
+    std::vector<QRegularExpressionMatch> found;
+    size_t inReading = 0;
+    for (QRegularExpressionMatchIterator it = mark.globalMatch(line); it.hasNext();) {
+        found.push_back(it.next());
+        inReading += slotsOf(found.back());
+    }
+    if (inReading != marks.size())
+        return line;
+    QString out = line;
+    size_t k = inReading;
+    // From the end, as a mended reading is longer than the letter it was.
+    for (auto m = found.rbegin(); m != found.rend(); ++m) {
+        const size_t n = slotsOf(*m);
+        k -= n;
+        if (std::all_of(marks.begin() + long(k), marks.begin() + long(k + n), [](int b) { return b == 1; }))
+            out.replace(int(m->capturedStart()), int(m->capturedLength()), QStringLiteral("\\-").repeated(int(n)));
+    }
+    return out;
+}
+
 QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised)
 {
     // A Chinese line's three full stops, set on the baseline where a
@@ -550,6 +584,13 @@ QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised
             out.replace(found[k].capturedStart(), found[k].capturedLength(), QStringLiteral("..."));
     }
     return out;
+}
+
+QString troffQuotes(const QString& line)
+{
+    static const QRegularExpression closed(QStringLiteral("(?<=``)([^`'\"\u2018\u2019\u201C\u201D]{1,60})[\"\u201D]"));
+    QString out = line;
+    return out.replace(closed, QStringLiteral("\\1''"));
 }
 
 QString latinQuotes(const QString& line)

@@ -108,6 +108,14 @@ QString midDotsFromPicture(const QString& line, const std::vector<bool>& dots);
 // the Chinese dash ("——").
 QString dashesFromPicture(const QString& line, const std::vector<int>& bars);
 
+// A line whose picture holds the backslashes `marks` tells, left to right
+// (backslashes: 1 for one with a hyphen at its middle): where a face draws
+// troff's "\-" with the two touching, the models read it as one letter
+// ("N", "V", "X", "v"), or drop the hyphen. When the reading holds as many
+// backslashes and letters standing alone where they could be such a
+// reading, each that the picture shows with its hyphen is "\-".
+QString backslashesFromPicture(const QString& line, const std::vector<int>& marks);
+
 // A line whose picture holds the ellipses `raised` tells, left to right,
 // true for one drawn at the middle of the letters: the models read that
 // "…" of Chinese fonts as three full stops or colons. When the reading
@@ -166,6 +174,12 @@ QString commaReadTwice(const QString& line);
 // labels of buttons end in an ellipsis ("Browse…", "Save As…"), which Latin
 // fonts draw as three full stops; a label of dots alone ("...") stays.
 QString buttonEllipsis(const QString& label);
+
+// Text quoted as troff sets it, opened by two backquotes and closed by two
+// straight quotes (``text''): the models read the closing pair as one
+// double quote. One that closes two backquotes, with no other quote between,
+// is the pair again.
+QString troffQuotes(const QString& line);
 
 // A Latin line's quotes as screens set them: an opening "‘" whose quote
 // closes as a straight "'" is a straight one too (a line does not mix the

@@ -71,6 +71,21 @@ Gray paintLine(const QString& text, const QString& family, int px, QColor ink, Q
     return grey(image);
 }
 
+// One line of a web page's ink and paper, found and prepared as the engine
+// does; false when it is not found as one line.
+bool preparedPageLine(const QString& text, const QString& family, int px, Gray* prepared)
+{
+    const Gray g = paintLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
+    const std::vector<TextLine> lines = findLines(g);
+    if (lines.size() != 1)
+        return false;
+    double scale = 1;
+    *prepared = prepareLine(g, lines[0].box, &scale);
+    closeGaps(prepared);
+    strengthenUnderscores(prepared);
+    return true;
+}
+
 // One line painted as a terminal draws it: each character in the middle of
 // its cell, ideographs (of their own face) in two cells.
 Gray paintCells(const QString& text, int px)
@@ -925,16 +940,40 @@ private Q_SLOTS:
         QFETCH(QString, family);
         QFETCH(int, px);
         QFETCH(QList<int>, bars);
-        // A web page's ink and paper, the line prepared as the engine does.
-        const Gray g = paintLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
-        const std::vector<TextLine> lines = findLines(g);
-        QCOMPARE(lines.size(), size_t(1));
-        double scale = 1;
-        Gray prepared = prepareLine(g, lines[0].box, &scale);
-        closeGaps(&prepared);
-        strengthenUnderscores(&prepared);
+        Gray prepared;
+        QVERIFY(preparedPageLine(text, family, px, &prepared));
         const std::vector<int> found = dashBars(prepared);
         QCOMPARE(QList<int>(found.begin(), found.end()), bars);
+    }
+
+    // Backslashes, with the hyphen of troff's "\-" at their middle, which
+    // some faces draw touching the backslash; told from the letters the
+    // models read for the two ("N", "V", "X") and from a backslash alone.
+    void backslashesByShape_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<int>>("marks");
+        const QString zen = QStringLiteral("WenQuanYi Zen Hei");
+        QTest::newRow("touching, Zen Hei 20 px") << QStringLiteral("除非和 \\-c 或者 \\-u 组合使用") << zen << 20
+                                                 << QList<int>{1, 1};
+        QTest::newRow("touching, Zen Hei 16 px") << QStringLiteral("不可以用 \\- 开头") << zen << 16 << QList<int>{1};
+        QTest::newRow("apart, DejaVu Sans") << QStringLiteral("use \\-c here") << QStringLiteral("DejaVu Sans") << 16
+                                            << QList<int>{1};
+        QTest::newRow("a backslash alone") << QStringLiteral("反斜杠 \\ 和 \\-a") << zen << 18 << QList<int>{0, 1};
+        QTest::newRow("letters that look alike") << QStringLiteral("NVX Nvx 入人 \\") << zen << 20 << QList<int>{0};
+    }
+    void backslashesByShape()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QList<int>, marks);
+        Gray prepared;
+        QVERIFY(preparedPageLine(text, family, px, &prepared));
+        const std::vector<int> found = backslashes(prepared);
+        QCOMPARE(QList<int>(found.begin(), found.end()), marks);
     }
 
     // Spaces a reading lost, told by the blanks between its symbols: the

@@ -525,6 +525,23 @@ private Q_SLOTS:
     // digits; words and numbers that are no hashes stay.
     // A Latin line's backquotes as the picture leans them, where the
     // reading holds as many quotes, single and double alike.
+    void troffQuotes_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("closed by a double quote") << QStringLiteral("使用``-\"作为文件参数.") << QStringLiteral("使用``-''作为文件参数.");
+        QTest::newRow("closed by a curly one") << QStringLiteral("``text\u201d类型时") << QStringLiteral("``text''类型时");
+        QTest::newRow("two in a line") << QStringLiteral("``a\" and ``b''") << QStringLiteral("``a'' and ``b''");
+        QTest::newRow("no backquotes before it") << QStringLiteral("script\"。") << QStringLiteral("script\"。");
+        QTest::newRow("another quote between") << QStringLiteral("``a' b\"") << QStringLiteral("``a' b\"");
+    }
+    void troffQuotes()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::troffQuotes(read), line);
+    }
+
     void backquotesFromPicture_data()
     {
         QTest::addColumn<QString>("read");
@@ -643,6 +660,39 @@ private Q_SLOTS:
         QFETCH(QList<int>, bars);
         QFETCH(QString, line);
         QCOMPARE(tessary::ocrengine::dashesFromPicture(read, std::vector<int>(bars.begin(), bars.end())), line);
+    }
+
+    // troff's "\\-" that a face draws touching, read as one letter.
+    void backslashesFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<int>>("marks");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("read as N before an ideograph") << QStringLiteral("不可以用 N 开头. 然而") << QList<int>{1}
+                                                       << QStringLiteral("不可以用 \\- 开头. 然而");
+        QTest::newRow("read as N before its letters") << QStringLiteral("adduser Nac 是等同于") << QList<int>{1}
+                                                      << QStringLiteral("adduser \\-ac 是等同于");
+        QTest::newRow("two read as two letters") << QStringLiteral("另一个是由 NN 引出的") << QList<int>{1, 1}
+                                                 << QStringLiteral("另一个是由 \\-\\- 引出的");
+        QTest::newRow("its hyphen dropped, beside another read as v")
+            << QStringLiteral("vc 检查和 \\m 选项") << QList<int>{1, 1} << QStringLiteral("\\-c 检查和 \\-m 选项");
+        QTest::newRow("a backslash alone stays") << QStringLiteral("除非和 Nc 或者 \\fI") << QList<int>{1, 0}
+                                                 << QStringLiteral("除非和 \\-c 或者 \\fI");
+        QTest::newRow("a capital of a word is counted and kept") << QStringLiteral("用 Note 和 \\-c") << QList<int>{1}
+                                                                 << QStringLiteral("用 Note 和 \\-c");
+        QTest::newRow("letters of a word or an option are no backslash")
+            << QStringLiteral("NULL 和 -v 或 V2 N") << QList<int>{1} << QStringLiteral("NULL 和 -v 或 V2 \\-");
+        QTest::newRow("a word is no short option") << QStringLiteral("\\-V, \u201c\\-version Output the version")
+                                                   << QList<int>{1, 1, 1}
+                                                   << QStringLiteral("\\-V, \u201c\\-version Output the version");
+        QTest::newRow("no hyphen in the picture") << QStringLiteral("用 N 开头") << QList<int>{0} << QStringLiteral("用 N 开头");
+    }
+    void backslashesFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<int>, marks);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::backslashesFromPicture(read, std::vector<int>(marks.begin(), marks.end())), line);
     }
 
     void quotesWithoutMarks_data()

@@ -284,6 +284,12 @@ private Q_SLOTS:
         // taken for faint check boxes and lost, and the brackets at the
         // labels' ends read full width, came to 13 %.
         QTest::newRow("units and bracketed labels on dark") << QStringLiteral("darkunits.page") << 0.04;
+        // 170 characters: one wrong is 0.59 %. The "\-\-" read with a
+        // quote between and a comma read as a full stop stay; the dots
+        // between Chinese items read as colons or dropped, each "\-" read as
+        // "N" or without its hyphen and troff's closing quotes read as one
+        // double quote came to 10 %.
+        QTest::newRow("article meta lines, troff's hyphens and quotes") << QStringLiteral("bylines.page") << 0.015;
     }
     void readsTheCorpusPage()
     {
