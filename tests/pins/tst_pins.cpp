@@ -177,7 +177,7 @@ void TestPins::cleanup()
     if (m_manager)
         m_manager->closeAll(true);
     m_manager.reset();
-    deliverPosted();
+    QVERIFY(deliverPosted());
 }
 
 void TestPins::defaultZoom_data()
@@ -737,7 +737,7 @@ void TestPins::doubleClickAction()
         QTRY_VERIFY(guard.isNull());
         return;
     }
-    deliverPosted();  // a close would have queued the pin's deletion
+    QVERIFY(deliverPosted());  // a close would have queued the pin's deletion
     QVERIFY(guard);
     if (outcome == QLatin1String("copied"))
         QTRY_VERIFY(!QGuiApplication::clipboard()->image().isNull());
@@ -951,7 +951,7 @@ void TestPins::hideAllTwiceThenShowAll()
     // A pin closed while hidden just drops out.
     m_manager->hideAll();
     a->close();
-    deliverPosted();
+    QVERIFY(deliverPosted());
     m_manager->restoreAll();
     QCOMPARE(m_manager->visibleCount(), 2);
 }
@@ -983,7 +983,7 @@ void TestPins::focusCycles()
     ConfigManager::instance().setPinTabSwitchFocus(true);
     a->close();
     c->close();
-    deliverPosted();
+    QVERIFY(deliverPosted());
     QTest::keyClick(b, Qt::Key_Tab);  // the only pin focuses itself again
     QTRY_VERIFY_WITH_TIMEOUT(b->hasFocus(), test::windowWaitMs());
 }
@@ -1107,7 +1107,7 @@ void TestPins::settingOffWritesNothing()
     PinWindow* pin = m_manager->createPin(pattern(40, 40));
     QCOMPARE(pin->sessionRowId(), qint64(-1));
     pin->move(pin->pos() + QPoint(5, 5));
-    settlePool();  // a first row would be encoded there and written on its return
+    QVERIFY(settlePool());  // a first row would be encoded there and written on its return
     QCOMPARE(pin->sessionRowId(), qint64(-1));
     QCOMPARE(rowCount(), 0);
     ConfigManager::instance().setPinSaveSessionOnExit(true);
@@ -1129,7 +1129,7 @@ void TestPins::encodingPinGoneOrCleared()
     PinWindow* cleared = m_manager->createPin(QPixmap::fromImage(big));
     m_manager->closeAll(true);
     QVERIFY(cleared);
-    settlePool();
+    QVERIFY(settlePool());
     QCOMPARE(rowCount(), 0);
 }
 
@@ -1179,7 +1179,7 @@ void TestPins::restoreSkipsHeldRows()
     PinWindow* pin = m_manager->createPin(pattern(40, 40));
     QTRY_VERIFY(pin->sessionRowId() > 0);
     QCOMPARE(m_manager->restoreSessions(), 0);
-    settlePool();  // a decoding it started would have built its pins by now
+    QVERIFY(settlePool());  // a decoding it started would have built its pins by now
     QCOMPARE(m_manager->pinCount(), 1);
 }
 

@@ -69,7 +69,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_pins->closeAll(true);
-        test::deliverPosted();  // the closed pins go
+        QVERIFY(test::deliverPosted());  // the closed pins go
     }
 
     void captureManagerPinsThroughTheManager()
