@@ -279,6 +279,9 @@ private Q_SLOTS:
         // each capital read as "人", with the space before it lost, was two
         // more: 16.7 %.
         QTest::newRow("a lone capital at the end of a status bar") << QStringLiteral("statusbar.page") << 0.09;
+        // Rules of asterisks, each read as a row of letters ("KEEEKEEEK"):
+        // 73.6 % of the page's characters were wrong.
+        QTest::newRow("rules of asterisks in comments") << QStringLiteral("stars.page") << 0.02;
     }
     void readsTheCorpusPage()
     {
