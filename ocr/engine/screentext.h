@@ -149,8 +149,10 @@ std::vector<int> dashBars(const Gray& line, bool notched = true);
 // x0 and x1 are the first and last columns of its ink, pitch the distance
 // from one star to the next; count is 0 when there is none. Marks that
 // touch (DejaVu Sans Mono's wide stars at small sizes) make one run, and
-// no rule.
-constexpr int kStarRuleCount = 5;
+// no rule. Eight at least: the round small letters of a word of a small
+// proportional face ("Access", "descending") stand alike enough in fives
+// and sixes.
+constexpr int kStarRuleCount = 8;
 struct StarRule {
     int x0 = 0, x1 = 0, count = 0;
     double pitch = 0;

@@ -895,6 +895,12 @@ private Q_SLOTS:
         QTest::newRow("after a hash") << QStringLiteral("# ************") << mono << 12 << 12;
         QTest::newRow("large") << QStringLiteral("**********") << dejavu << 20 << 10;
         QTest::newRow("a comment's star") << QStringLiteral(" * Memory Management") << mono << 11 << 0;
+        // Round small letters of a proportional face, alike in fives and
+        // sixes.
+        const QString sans = QStringLiteral("Liberation Sans");
+        QTest::newRow("a word's round letters") << QStringLiteral("Access") << sans << 13 << 0;
+        QTest::newRow("a label's round letters") << QStringLiteral("Success:") << sans << 18 << 0;
+        QTest::newRow("a longer word's") << QStringLiteral("descending") << sans << 18 << 0;
         QTest::newRow("a separator of three") << QStringLiteral("***") << dejavu << 14 << 0;
         QTest::newRow("crosses") << QStringLiteral("xxxxxxxxxx") << mono << 12 << 0;
         QTest::newRow("pluses") << QStringLiteral("++++++++++") << mono << 12 << 0;
