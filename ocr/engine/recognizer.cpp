@@ -292,6 +292,82 @@ struct Recognizer::Worker {
         t = t.left(before + 1) + (spaced ? QStringLiteral(" ") : QString()) + again;
     }
 
+    // A rule of asterisks (a code comment's banner "/*****", "*****/"): the
+    // models read its small stars as letters or ideographs ("KEEEKEEEK"),
+    // the picture tells how many there are. The few glyphs before and after
+    // it, a cell's width or two ("/", "#"), are read alone by the English
+    // model; a line with more text beside the stars is left as read.
+    static void starRuleText(tesseract::TessBaseAPI* english, const Gray& line, double scale, QString* text)
+    {
+        const StarRule rule = starRule(line);
+        const QString stars(rule.count, QLatin1Char('*'));
+        if (!english || rule.count == 0 || text->contains(stars))
+            return;
+        std::vector<bool> inked(size_t(line.width), false);
+        for (int y = 0; y < line.height; ++y) {
+            for (int x = 0; x < line.width; ++x)
+                inked[size_t(x)] = inked[size_t(x)] || line.at(x, y) < 128;
+        }
+        const int margin = int(std::lround((rule.pitch - rule.starWidth) / 2));
+        const auto piece = [&](int from, int to, int* first, int* last) {
+            *first = to + 1;
+            *last = from - 1;
+            for (int x = from; x <= to; ++x) {
+                if (inked[size_t(x)]) {
+                    *first = std::min(*first, x);
+                    *last = x;
+                }
+            }
+            return *first <= *last;
+        };
+        const std::vector<std::array<int, 4>> runs = inkRuns(line);
+        const auto read = [&](int x0, int x1, QString* out) {
+            if (double(x1 - x0 + 1) > 2.5 * rule.pitch)
+                return false;
+            // Slashes ("/*****", "*****/"), which the model, given one
+            // glyph alone, takes for a letter.
+            QString marks;
+            for (const auto& r : runs) {
+                if (r[0] >= x0 && r[1] <= x1)
+                    marks += slashShape(line, r) ? QLatin1Char('/') : QLatin1Char('?');
+            }
+            if (!marks.isEmpty() && !marks.contains(QLatin1Char('?'))) {
+                *out = marks;
+                return true;
+            }
+            const int pad = margin + int(std::lround(2 * scale));
+            const int l = std::max(0, x0 - pad), r = std::min(line.width, x1 + pad + 1);
+            english->SetImage(line.pixels.data(), line.width, line.height, 1, line.width);
+            english->SetSourceResolution(int(std::lround(96 * scale)));
+            english->SetRectangle(l, 0, r - l, line.height);
+            bool ok = false;
+            if (english->Recognize(nullptr) == 0) {
+                std::unique_ptr<char[]> utf8(english->GetUTF8Text());
+                *out = utf8 ? QString::fromUtf8(utf8.get()).simplified().remove(QLatin1Char(' ')) : QString();
+                ok = !out->isEmpty() && !containsIdeographs(*out);
+            }
+            english->Clear();
+            return ok;
+        };
+        // The blank cells between a piece and the stars.
+        const auto spaces = [&](int gap) {
+            return QString(std::max(0, int(std::lround(double(gap - margin) / rule.pitch))), QLatin1Char(' '));
+        };
+        QString before, after;
+        int b0 = 0, b1 = 0, a0 = 0, a1 = 0;
+        if (piece(0, rule.x0 - 1, &b0, &b1)) {
+            if (!read(b0, b1, &before))
+                return;
+            before += spaces(rule.x0 - b1 - 1);
+        }
+        if (piece(rule.x1 + 1, line.width - 1, &a0, &a1)) {
+            if (!read(a0, a1, &after))
+                return;
+            after.prepend(spaces(a0 - rule.x1 - 1));
+        }
+        *text = before + stars + after;
+    }
+
     // Short Latin text in quotes amid Chinese ("包含 '?', '*' 或 '['"): the
     // Chinese model drops the quotes, and the English one reads such a
     // stretch of marks alone no better. Each stretch of the picture between
@@ -1803,6 +1879,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             checkIdeographs(cleaned, lines[i].box, best.spans, &best.text);
         if (containsIdeographs(best.text))
             Worker::latinAtEnd(w->english.get(), latinPicture, lines[i].box, scale, &best);
+        Worker::starRuleText(w->english.get(), onCells, scale, &best.text);
         best.text = commaReadTwice(best.text);
         // Chinese lines have their middle dots found by the Chinese
         // model's symbols already.

@@ -1485,6 +1485,174 @@ std::vector<int> dashBars(const Gray& line, bool notched)
     return groups;
 }
 
+// The mean difference, in grey levels, of a star of a rule from the mean
+// of its stars, at most.
+constexpr long kStarsApart = 40;
+
+StarRule starRule(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    const auto mark = [](const std::array<int, 4>& r) {
+        const int w = r[1] - r[0] + 1, h = r[3] - r[2] + 1;
+        return w >= 5 && h >= 5 && w * 2 >= h && h * 2 >= w;
+    };
+    // An asterisk's shape, of five arms or of six, in a picture of w by h:
+    // the top of its upright spoke at the middle (an "x" is blank there),
+    // its upper arms spread wide a third of the way down, its bottom row
+    // narrower than that (a caret's feet stand wide apart), and its lower
+    // arms away from the middle in its lower third (a "+" has its stem
+    // alone there).
+    const auto star = [](const Gray& g) {
+        const int w = g.width, h = g.height, cx = (w - 1) / 2, near = std::max(1, w / 6);
+        const auto span = [&](int y, int* first, int* last) {
+            *first = w;
+            *last = -1;
+            for (int x = 0; x < w; ++x) {
+                if (g.at(x, y) < 128) {
+                    *first = std::min(*first, x);
+                    *last = x;
+                }
+            }
+            return *first <= *last;
+        };
+        int f = 0, l = 0;
+        if (!span(0, &f, &l) || l < cx - near || f > cx + near || (l - f + 1) * 2 > w)
+            return false;
+        bool wide = false;
+        for (int y = h / 4; y <= h * 2 / 5; ++y)
+            wide = wide || (span(y, &f, &l) && (l - f + 1) * 3 >= w * 2);
+        if (!wide || !span(h - 1, &f, &l) || (l - f + 1) * 3 > w * 2 + 3)
+            return false;
+        for (int y = h * 2 / 3; y < h; ++y) {
+            if (span(y, &f, &l) && (f < cx - w / 4 || l > cx + w / 4))
+                return true;
+        }
+        return false;
+    };
+    const auto alike = [](int a, int b) { return std::abs(a - b) <= std::max(2, std::max(a, b) / 4); };
+    StarRule best;
+    for (size_t q = 0; q < runs.size();) {
+        if (!mark(runs[q])) {
+            ++q;
+            continue;
+        }
+        // Marks of one size at one height and pitch.
+        const auto& first = runs[q];
+        const int w = first[1] - first[0] + 1, h = first[3] - first[2] + 1;
+        size_t end = q + 1;
+        int pitch = -1;
+        for (; end < runs.size(); ++end) {
+            const auto& r = runs[end];
+            const int step = r[0] - runs[end - 1][0];
+            if (!mark(r) || !alike(r[1] - r[0] + 1, w) || !alike(r[3] - r[2] + 1, h) ||
+                std::abs(r[3] - first[3]) > std::max(1, h / 5) || step > 3 * w)
+                break;
+            if (pitch < 0)
+                pitch = step;
+            if (std::abs(step - pitch) > std::max(1, pitch / 8))
+                break;
+        }
+        const int count = int(end - q);
+        if (count < kStarRuleCount || count <= best.count) {
+            q = end;
+            continue;
+        }
+        // The shape of their mean, each mark set by its middle and its
+        // bottom: a small face draws each at its own part of a pixel, and
+        // one alone loses a thin spoke or arm at the cut.
+        int mw = 0, mh = 0;
+        for (size_t k = q; k < end; ++k) {
+            mw = std::max(mw, runs[k][1] - runs[k][0] + 1);
+            mh = std::max(mh, runs[k][3] - runs[k][2] + 1);
+        }
+        std::vector<long> sum(size_t(mw) * size_t(mh), 0);
+        for (size_t k = q; k < end; ++k) {
+            const int x0 = (runs[k][0] + runs[k][1]) / 2 - (mw - 1) / 2, y0 = runs[k][3] - mh + 1;
+            for (int y = 0; y < mh; ++y) {
+                for (int x = 0; x < mw; ++x) {
+                    const int px = x0 + x, py = y0 + y;
+                    const bool inside = px >= 0 && py >= 0 && px < line.width && py < line.height;
+                    sum[size_t(y) * size_t(mw) + size_t(x)] += inside ? line.at(px, py) : 255;
+                }
+            }
+        }
+        Gray mean;
+        mean.width = mw;
+        mean.height = mh;
+        mean.pixels.resize(sum.size());
+        for (size_t p = 0; p < sum.size(); ++p)
+            mean.pixels[p] = uint8_t(sum[p] / count);
+        // Its ink's own box.
+        int t = mh, b = -1, l = mw, r = -1;
+        for (int y = 0; y < mh; ++y) {
+            for (int x = 0; x < mw; ++x) {
+                if (mean.at(x, y) < 128) {
+                    t = std::min(t, y);
+                    b = std::max(b, y);
+                    l = std::min(l, x);
+                    r = std::max(r, x);
+                }
+            }
+        }
+        if (b - t >= 4 && r - l >= 4) {
+            Gray box;
+            box.width = r - l + 1;
+            box.height = b - t + 1;
+            for (int y = t; y <= b; ++y) {
+                for (int x = l; x <= r; ++x)
+                    box.pixels.push_back(mean.at(x, y));
+            }
+            // Each mark the one glyph: near the mean all over (the letters
+            // of a word of a monospace face stand twice as far from theirs).
+            long worst = 0;
+            for (size_t k = q; k < end; ++k) {
+                const int x0 = (runs[k][0] + runs[k][1]) / 2 - (mw - 1) / 2, y0 = runs[k][3] - mh + 1;
+                long d = 0;
+                for (int y = 0; y < mh; ++y) {
+                    for (int x = 0; x < mw; ++x) {
+                        const int px = x0 + x, py = y0 + y;
+                        const bool inside = px >= 0 && py >= 0 && px < line.width && py < line.height;
+                        d += std::abs((inside ? line.at(px, py) : 255) - mean.at(x, y));
+                    }
+                }
+                worst = std::max(worst, d / (long(mw) * mh));
+            }
+            if (worst <= kStarsApart && star(box)) {
+                best.x0 = first[0];
+                best.x1 = runs[end - 1][1];
+                best.count = count;
+                best.pitch = double(runs[end - 1][0] - first[0]) / (count - 1);
+                best.starWidth = w;
+            }
+        }
+        q = end;
+    }
+    return best;
+}
+
+bool slashShape(const Gray& line, const std::array<int, 4>& run)
+{
+    const int w = run[1] - run[0] + 1, h = run[3] - run[2] + 1;
+    if (w < 3 || h * 2 < w * 3)
+        return false;
+    // The mean column of the ink of a few rows.
+    const auto middle = [&](int y0, int y1) {
+        long sum = 0, n = 0;
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = run[0]; x <= run[1]; ++x) {
+                if (line.at(x, y) < 128) {
+                    sum += x;
+                    ++n;
+                }
+            }
+        }
+        return n == 0 ? -1.0 : double(sum) / double(n);
+    };
+    const int band = std::max(1, h / 5);
+    const double top = middle(run[2], run[2] + band - 1), bottom = middle(run[3] - band + 1, run[3]);
+    return top >= 0 && bottom >= 0 && (top - bottom) * 2 >= w;
+}
+
 char stemShape(const Gray& line, const std::array<int, 4>& run)
 {
     // Named copies, not a structured binding: the lambdas below use them.

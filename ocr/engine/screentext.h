@@ -147,6 +147,27 @@ std::vector<int> dashBars(const Gray& line, bool notched = true);
 // alone. A backslash is a stroke of even thickness whose left edge steps
 // right from its top to its bottom.
 std::vector<int> backslashes(const Gray& line);
+// A rule of asterisks in a prepared line, before its wide gaps are
+// narrowed (a code comment's banner, a terminal's separator): the longest
+// run of at least kStarRuleCount small marks side by side, of one size, at
+// one height and at one pitch, each near their mean and the mean an
+// asterisk's shape. The models read such a run as letters ("KEEEKEEEK").
+// x0 and x1 are the first and last columns of its ink, pitch the distance
+// from one star to the next; count is 0 when there is none. Marks that
+// touch (DejaVu Sans Mono's wide stars at small sizes) make one run, and
+// no rule. Eight at least: the round small letters of a word of a small
+// proportional face ("Access", "descending") stand alike enough in fives
+// and sixes.
+constexpr int kStarRuleCount = 8;
+struct StarRule {
+    int x0 = 0, x1 = 0, count = 0;
+    double pitch = 0;
+    int starWidth = 0;
+};
+StarRule starRule(const Gray& line);
+// Whether a run of inkRuns() is a slash: a stroke taller than wide whose
+// top row's ink stands right of its bottom row's.
+bool slashShape(const Gray& line, const std::array<int, 4>& run);
 // The shape of a stem glyph, a run of inkRuns() drawn as one upright
 // stroke as tall as the run with serifs at its ends, told by where those
 // reach: 'L' with a long bar to the right at the bottom and none at the

@@ -976,6 +976,49 @@ private Q_SLOTS:
         QCOMPARE(QList<int>(found.begin(), found.end()), marks);
     }
 
+    // Rules of asterisks, told from the marks of other rows of equal marks
+    // side by side: the line prepared as the engine does, before its wide
+    // gaps are narrowed.
+    void starRulesFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<int>("count");
+        const QString mono = QStringLiteral("Liberation Mono"), dejavu = QStringLiteral("DejaVu Sans Mono");
+        QTest::newRow("a banner's top") << QStringLiteral("/****************************************") << mono << 11 << 40;
+        QTest::newRow("a banner's bottom") << QStringLiteral("*************************/") << mono << 13 << 25;
+        QTest::newRow("after a hash") << QStringLiteral("# ************") << mono << 12 << 12;
+        QTest::newRow("large") << QStringLiteral("**********") << dejavu << 20 << 10;
+        QTest::newRow("a comment's star") << QStringLiteral(" * Memory Management") << mono << 11 << 0;
+        // Round small letters of a proportional face, alike in fives and
+        // sixes.
+        const QString sans = QStringLiteral("Liberation Sans");
+        QTest::newRow("a word's round letters") << QStringLiteral("Access") << sans << 13 << 0;
+        QTest::newRow("a label's round letters") << QStringLiteral("Success:") << sans << 18 << 0;
+        QTest::newRow("a longer word's") << QStringLiteral("descending") << sans << 18 << 0;
+        QTest::newRow("a separator of three") << QStringLiteral("***") << dejavu << 14 << 0;
+        QTest::newRow("crosses") << QStringLiteral("xxxxxxxxxx") << mono << 12 << 0;
+        QTest::newRow("pluses") << QStringLiteral("++++++++++") << mono << 12 << 0;
+        QTest::newRow("hashes") << QStringLiteral("##########") << dejavu << 13 << 0;
+        QTest::newRow("letters") << QStringLiteral("oooooooooo") << mono << 11 << 0;
+        QTest::newRow("capitals") << QStringLiteral("AAAAAAAAAA") << mono << 11 << 0;
+        QTest::newRow("carets") << QStringLiteral("^^^^^^^^^^") << mono << 12 << 0;
+    }
+    void starRulesFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(int, count);
+        const Gray g = paintLine(text, family, px, QColor(0x22863a), QColor(0xffffff));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const Gray prepared = prepareLine(g, lines[0].box, &scale);
+        QCOMPARE(starRule(prepared).count, count);
+    }
+
     // Spaces a reading lost, told by the blanks between its symbols: the
     // picture is the line as the engine scales small text up; the symbols
     // are the painted glyphs, in the words of the reading.

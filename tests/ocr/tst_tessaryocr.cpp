@@ -290,6 +290,9 @@ private Q_SLOTS:
         // "N" or without its hyphen and troff's closing quotes read as one
         // double quote came to 10 %.
         QTest::newRow("article meta lines, troff's hyphens and quotes") << QStringLiteral("bylines.page") << 0.015;
+        // Rules of asterisks, each read as a row of letters ("KEEEKEEEK"):
+        // 73.6 % of the page's characters were wrong.
+        QTest::newRow("rules of asterisks in comments") << QStringLiteral("stars.page") << 0.02;
     }
     void readsTheCorpusPage()
     {
