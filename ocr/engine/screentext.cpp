@@ -1433,6 +1433,39 @@ std::vector<LatinStretch> quotedStretches(const Gray& line)
     return found;
 }
 
+namespace {
+// Whether a tick stands as a straight quote's does, clear enough to tell it
+// from a curly one: tall enough, its rows' ink centred in one column to
+// within a tenth of its width, and of an even width, where a curly quote's
+// head (a comma's) lies to one side of its tail and is twice as heavy.
+// Its first and last rows, the antialiased ends, are left out.
+bool straightTick(const Gray& line, const std::array<int, 4>& run)
+{
+    const int x0 = run[0], x1 = run[1], t = run[2], b = run[3];
+    const int w = x1 - x0 + 1, h = b - t + 1;
+    if (h < 8)
+        return false;
+    double lo = 1e9, hi = -1e9;
+    long least = LONG_MAX, most = 0;
+    for (int y = t + 1; y < b; ++y) {
+        long sum = 0, n = 0;
+        for (int x = x0; x <= x1; ++x) {
+            const int ink = 255 - line.at(x, y);
+            sum += long(ink) * x;
+            n += ink;
+        }
+        if (n == 0)
+            return false;
+        const double centre = double(sum) / double(n);
+        lo = std::min(lo, centre);
+        hi = std::max(hi, centre);
+        least = std::min(least, n);
+        most = std::max(most, n);
+    }
+    return (hi - lo) * 10 <= w && most <= 2 * least;
+}
+}  // namespace
+
 std::vector<char> quoteShapes(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
@@ -1445,13 +1478,13 @@ std::vector<char> quoteShapes(const Gray& line)
         const char mark = quoteMark(line, runs, q, tall, baseline);
         if (mark == 0)
             continue;
-        if (last + 1 == q && ticksOfOneQuote(runs[q][0] - runs[last][1] - 1, tall) && found.back() == '\'' &&
-            mark == '\'') {
+        if (last + 1 == q && ticksOfOneQuote(runs[q][0] - runs[last][1] - 1, tall) &&
+            (found.back() == '\'' || found.back() == '|') && mark == '\'') {
             found.back() = '"';
             last = runs.size();
             continue;
         }
-        found.push_back(mark);
+        found.push_back(mark == '\'' && straightTick(line, runs[q]) ? '|' : mark);
         last = q;
     }
     return found;

@@ -131,8 +131,10 @@ std::vector<LatinStretch> quotedStretches(const Gray& line);
 
 // The quote marks of a prepared line (raised, as quotedStretches finds
 // them), left to right: '`' for one that leans as a backquote does, '"'
-// for two upright ticks a tick's width apart, '\'' for another. (A curly
-// quote of a small Latin face stands about as upright as a straight one.)
+// for two upright ticks a tick's width apart, '|' for a tick drawn as a
+// straight quote is, its rows' ink in one column and of an even width,
+// '\'' for another (a curly quote, whose comma's head stands to one side
+// of its tail, or a tick too small to tell).
 std::vector<char> quoteShapes(const Gray& line);
 // The bars of a prepared line (hyphens, dashes, minus signs: flat, above
 // the baseline), in groups of bars side by side, left to right: the count

@@ -613,7 +613,8 @@ QString latinQuotes(const QString& line)
 
 QString backquotesFromPicture(const QString& line, const std::vector<char>& shapes)
 {
-    if (std::find(shapes.begin(), shapes.end(), '`') == shapes.end())
+    if (std::find(shapes.begin(), shapes.end(), '`') == shapes.end() &&
+        std::find(shapes.begin(), shapes.end(), '|') == shapes.end())
         return line;
     static const QString singles = QStringLiteral("'`\u2018\u2019"), doubles = QStringLiteral("\"\u201C\u201D");
     std::vector<int> at;
@@ -628,13 +629,16 @@ QString backquotesFromPicture(const QString& line, const std::vector<char>& shap
             return line;
     }
     QString out = line;
+    const auto curly = [&](int i) { return out.at(i) == QChar(0x2018) || out.at(i) == QChar(0x2019); };
     for (size_t k = 0; k < at.size(); ++k) {
+        // A curly quote read where the picture draws a straight one.
+        if (shapes[k] == '|' && curly(at[k]))
+            out[at[k]] = QLatin1Char('\'');
         if (shapes[k] != '`')
             continue;
         out[at[k]] = QLatin1Char('`');
         // A backquote is closed by a straight quote, never a curly one.
-        if (k + 1 < at.size() && shapes[k + 1] == '\'' &&
-            (out.at(at[k + 1]) == QChar(0x2018) || out.at(at[k + 1]) == QChar(0x2019)))
+        if (k + 1 < at.size() && shapes[k + 1] == '\'' && curly(at[k + 1]))
             out[at[k + 1]] = QLatin1Char('\'');
     }
     return out;

@@ -193,7 +193,10 @@ QString latinQuotes(const QString& line);
 // its reading holds as many single and double quotes in the same order:
 // a single quote read where the picture's leans as a backquote is one, and
 // a curly quote after it that the picture draws upright straight, which
-// closes a backquote. The English model reads a backquote as "'" or "‘".
+// closes a backquote. The English model reads a backquote as "'" or "‘",
+// and a straight quote of an article's face as often as "’" or "‘": a
+// curly single quote read where the picture's is a straight tick ('|') is
+// straight too.
 QString backquotesFromPicture(const QString& line, const std::vector<char>& shapes);
 
 // A Latin line's abbreviated commit hashes ("a08af0c"), words of seven

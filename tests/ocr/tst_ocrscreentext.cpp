@@ -1338,8 +1338,9 @@ private Q_SLOTS:
     }
 
     // The quote marks of a Latin line by their shape: a backquote leans,
-    // a straight quote stands upright, and so, nearly, do the curly quotes
-    // of Latin faces; the two ticks of a double quote are one mark.
+    // a straight quote stands upright in one column ('|'), the curly quotes
+    // of Latin faces nearly so, a head to one side of their tail ('\''),
+    // and stay apart from it; the two ticks of a double quote are one mark.
     void quoteShapesFound_data()
     {
         QTest::addColumn<QString>("text");
@@ -1347,10 +1348,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("px");
         QTest::addColumn<QString>("shapes");
         const QString text = QStringLiteral("use `raw' or \u2018raw\u2019 and \"sort -k 1b\" here");
-        QTest::newRow("sans") << text << QStringLiteral("DejaVu Sans") << 15 << QStringLiteral("`'''\"\"");
-        QTest::newRow("serif") << text << QStringLiteral("Liberation Serif") << 16 << QStringLiteral("`'''\"\"");
+        QTest::newRow("sans") << text << QStringLiteral("DejaVu Sans") << 15 << QStringLiteral("`|''\"\"");
+        QTest::newRow("serif") << text << QStringLiteral("Liberation Serif") << 16 << QStringLiteral("`|''\"\"");
         QTest::newRow("curly doubles") << QStringLiteral("a \u201Cminor\u201D chord") << QStringLiteral("DejaVu Serif") << 16
                                        << QStringLiteral("\"\"");
+        const QString both = QStringLiteral("for Emacs' dired and \u2018auto\u2019 or 'auto'");
+        QTest::newRow("straight and curly, sans") << both << QStringLiteral("DejaVu Sans") << 16 << QStringLiteral("|''||");
+        QTest::newRow("straight and curly, serif") << both << QStringLiteral("DejaVu Serif") << 19 << QStringLiteral("|''||");
     }
     void quoteShapesFound()
     {

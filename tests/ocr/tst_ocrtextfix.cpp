@@ -561,6 +561,13 @@ private Q_SLOTS:
         QTest::newRow("a double drawn for a single read") << QStringLiteral("a \u2018b\u2019") << QStringLiteral("\"`")
                                                           << QStringLiteral("a \u2018b\u2019");
         QTest::newRow("no backquote drawn") << QStringLiteral("don\u2019t") << QStringLiteral("'") << QStringLiteral("don\u2019t");
+        QTest::newRow("curly read, straight drawn") << QStringLiteral("for Emacs\u2019 dired and \u2018auto\u2019 or \u2018auto\u2019")
+                                                    << QStringLiteral("|''||")
+                                                    << QStringLiteral("for Emacs' dired and \u2018auto\u2019 or 'auto'");
+        QTest::newRow("straight drawn after a backquote") << QStringLiteral("a \u2018b\u2019") << QStringLiteral("`|")
+                                                          << QStringLiteral("a `b'");
+        QTest::newRow("straight drawn, a double read for it") << QStringLiteral("a \u201Cb\u2019") << QStringLiteral("||")
+                                                              << QStringLiteral("a \u201Cb\u2019");
     }
     void backquotesFromPicture()
     {
