@@ -151,6 +151,26 @@ struct Recognizer::Worker {
         return api;
     }
 
+    // Gives `api` the line to read, scaled by `scale` from the screen's
+    // 96 dpi.
+    static void setLine(tesseract::TessBaseAPI* api, const Gray& line, double scale)
+    {
+        api->SetImage(line.pixels.data(), line.width, line.height, 1, line.width);
+        api->SetSourceResolution(int(std::lround(96 * scale)));
+    }
+
+    // The text (simplified) and mean confidence `api` reads in that
+    // rectangle of the line it was given; -1 where it reads nothing.
+    static std::pair<QString, int> readRectangle(tesseract::TessBaseAPI* api, int x, int y, int width, int height)
+    {
+        api->SetRectangle(x, y, width, height);
+        if (api->Recognize(nullptr) != 0)
+            return {QString(), -1};
+        std::unique_ptr<char[]> utf8(api->GetUTF8Text());
+        const QString text = utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
+        return {text, text.isEmpty() ? -1 : api->MeanTextConf()};
+    }
+
     // `latinLine` is the picture of the same line that `latin` reads Latin
     // runs on; `noIdeographs` tells that the picture showed none;
     // `greyLine`, the same line in grey where `line` is black and white,
@@ -164,8 +184,7 @@ struct Recognizer::Worker {
         Reading r;
         if (!api)
             return r;
-        api->SetImage(line.pixels.data(), line.width, line.height, 1, line.width);
-        api->SetSourceResolution(int(std::lround(96 * scale)));
+        setLine(api, line, scale);
         const auto recognise = [&] {
             std::unique_ptr<char[]> utf8(api->Recognize(nullptr) == 0 ? api->GetUTF8Text() : nullptr);
             return utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
@@ -272,20 +291,13 @@ struct Recognizer::Worker {
             return;
         const QChar prev = t.at(before);
         const int pad = int(std::lround(2 * scale));
-        english->SetImage(line.pixels.data(), line.width, line.height, 1, line.width);
-        english->SetSourceResolution(int(std::lround(96 * scale)));
-        english->SetRectangle(std::max(0, prevStart - pad), 0,
-                              std::min(line.width, x1 + pad + 1) - std::max(0, prevStart - pad), line.height);
-        QString again;
-        int confidence = -1;
-        if (english->Recognize(nullptr) == 0) {
-            std::unique_ptr<char[]> utf8(english->GetUTF8Text());
-            const QStringList read =
-                (utf8 ? QString::fromUtf8(utf8.get()) : QString()).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            again = read.size() == 2 && read.front().endsWith(prev) ? read.back() : QString();
-            confidence = again.isEmpty() ? -1 : english->MeanTextConf();
-        }
+        setLine(english, line, scale);
+        const int l = std::max(0, prevStart - pad);
+        const auto [text, read] = readRectangle(english, l, 0, std::min(line.width, x1 + pad + 1) - l, line.height);
         english->Clear();
+        const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString again = words.size() == 2 && words.front().endsWith(prev) ? words.back() : QString();
+        const int confidence = again.isEmpty() ? -1 : read;
         if (again.size() != 1 || !latinSymbol(again.front()) || confidence < kEvenConfidence)
             return;
         const bool spaced = (x0 - prevEnd - 1) * 4 >= box.height() * scale;
@@ -337,17 +349,10 @@ struct Recognizer::Worker {
             }
             const int pad = margin + int(std::lround(2 * scale));
             const int l = std::max(0, x0 - pad), r = std::min(line.width, x1 + pad + 1);
-            english->SetImage(line.pixels.data(), line.width, line.height, 1, line.width);
-            english->SetSourceResolution(int(std::lround(96 * scale)));
-            english->SetRectangle(l, 0, r - l, line.height);
-            bool ok = false;
-            if (english->Recognize(nullptr) == 0) {
-                std::unique_ptr<char[]> utf8(english->GetUTF8Text());
-                *out = utf8 ? QString::fromUtf8(utf8.get()).simplified().remove(QLatin1Char(' ')) : QString();
-                ok = !out->isEmpty() && !containsIdeographs(*out);
-            }
+            setLine(english, line, scale);
+            *out = readRectangle(english, l, 0, r - l, line.height).first.remove(QLatin1Char(' '));
             english->Clear();
-            return ok;
+            return !out->isEmpty() && !containsIdeographs(*out);
         };
         // The blank cells between a piece and the stars.
         const auto spaces = [&](int gap) {
@@ -1662,22 +1667,14 @@ struct Recognizer::Worker {
                 continue;
             }
             if (!imageSet) {
-                latin->SetImage(line.pixels.data(), line.width, line.height, 1, line.width);
-                latin->SetSourceResolution(int(std::lround(96 * scale)));
+                setLine(latin, line, scale);
                 imageSet = true;
             }
             const int pad = int(std::lround(3 * scale));
             int x0 = std::max(0, l - pad), x1 = std::min(line.width, rr + pad);
             clipToNext(words, i, j, pad, &x1);
             const int y0 = std::max(0, t - pad), y1 = std::min(line.height, b + pad);
-            latin->SetRectangle(x0, y0, x1 - x0, y1 - y0);
-            QString again;
-            int confidence = -1;
-            if (latin->Recognize(nullptr) == 0) {
-                std::unique_ptr<char[]> utf8(latin->GetUTF8Text());
-                again = utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
-                confidence = again.isEmpty() ? -1 : latin->MeanTextConf();
-            }
+            auto [again, confidence] = readRectangle(latin, x0, y0, x1 - x0, y1 - y0);
             if (!again.isEmpty()) {
                 lettersOfStems(latin, line, &again, stems);
                 casesBySize(latin, line, &again);
