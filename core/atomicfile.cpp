@@ -141,6 +141,17 @@ QString writeErrorText(int err)
     }
 }
 
+int createNew(const QString& path, QFileDevice::Permissions permissions)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600);
+    // The mode the file is to have, exactly: the umask only ever takes bits
+    // away at the create.
+    if (fd >= 0)
+        ::fchmod(fd, modeOf(permissions));
+    return fd;
+}
+
 AtomicFile::AtomicFile(const QString& target, QFileDevice::Permissions permissions)
     : m_target(target), m_permissions(permissions)
 {
@@ -170,8 +181,7 @@ bool AtomicFile::open(QString* error)
     cancel();
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         const QString temp = tempPathFor(m_target);
-        const int fd = ::open(QFile::encodeName(temp).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = createNew(temp, m_permissions);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;  // a name clash: draw another
@@ -179,9 +189,6 @@ bool AtomicFile::open(QString* error)
                 *error = writeErrorText(errno);
             return false;
         }
-        // The mode the file is to have, exactly: the umask only ever takes
-        // bits away at the create.
-        ::fchmod(fd, modeOf(m_permissions));
         m_tempPath = temp;
         m_device = std::make_unique<Device>(fd);
         return true;

@@ -28,6 +28,14 @@ bool isTempName(const QString& fileName, QString* targetName = nullptr);
 // and the like, else the system's own text.
 QString writeErrorText(int errnoValue);
 
+// Creates `path` as a new file open for writing, with exactly `permissions`
+// whatever the umask, never through a link: the descriptor, or -1 with the
+// reason in errno (EEXIST: the name is taken, by a file or a link). The one
+// answer of the create says whether the name was free; a second look after
+// it can find the name freed meanwhile.
+int createNew(const QString& path,
+              QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
 class AtomicFile {
 public:
     // The finished file gets exactly `permissions`, whatever the umask.

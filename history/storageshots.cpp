@@ -21,7 +21,10 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+
+#include <unistd.h>
 
 namespace tessary {
 
@@ -52,7 +55,9 @@ constexpr int kTagChunk = 500;
 // Names of two entries prepared in the same millisecond would collide, and
 // so would two saved files of one name in different folders; the name is
 // reserved by creating its copy exclusively, with a counter after the stem
-// when it is taken.
+// when it is taken. Taken is what the create answers: a copy that another
+// thread deletes or gives back a moment later still made the name taken,
+// and a link there (to nowhere, too) is never written through.
 constexpr int kMaxNameAttempts = 1000;
 
 QString reserveCopyName(const QString& stem, const QString& suffix, QString* error)
@@ -64,11 +69,13 @@ QString reserveCopyName(const QString& stem, const QString& suffix, QString* err
     for (int i = 0; i < kMaxNameAttempts; ++i) {
         const QString name = i == 0 ? QStringLiteral("%1.%2").arg(stem, suffix)
                                     : QStringLiteral("%1_%2.%3").arg(stem).arg(i + 1).arg(suffix);
-        QFile file(StorageService::internalCopyPath(name));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        const int fd = atomicfile::createNew(StorageService::internalCopyPath(name));
+        if (fd >= 0) {
+            ::close(fd);
             return name;
-        if (!file.exists()) {
-            *error = file.errorString();
+        }
+        if (errno != EEXIST) {
+            *error = atomicfile::writeErrorText(errno);
             return QString();  // not a collision: the folder refuses new files
         }
     }

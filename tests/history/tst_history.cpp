@@ -25,9 +25,11 @@
 #include <QSqlQuery>
 #include <QtConcurrent>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -129,6 +131,7 @@ private Q_SLOTS:
     void pixelHashMatchesImageMagick();
     void sameMillisecondGetsItsOwnName();
     void concurrentPreparationsKeepTheirCopies();
+    void nameFreedRightAfterItWasFoundTaken();
     void failedCopyWithoutUserPathIsAFailure_data();
     void failedCopyWithoutUserPathIsAFailure();
     void committedRowAndSignal();
@@ -458,6 +461,41 @@ void TestHistory::concurrentPreparationsKeepTheirCopies()
     QVERIFY(!committed.contains(-1));
     for (qint64 id : committed)
         QVERIFY(s.deleteShot(id));
+}
+
+// Another entry's copy of the same name comes and goes on another thread
+// (the entry deleted or trimmed, a failed preparation giving its name back)
+// while captures saved under that file name are prepared: a name that the
+// exclusive create found taken is taken, whatever a look a moment later
+// finds, and every capture keeps its copy under a name of its own.
+void TestHistory::nameFreedRightAfterItWasFoundTaken()
+{
+    StorageService& s = StorageService::instance();
+    const QString contested = QStringLiteral("Contested.png");
+    const QByteArray native = QFile::encodeName(StorageService::internalCopyPath(contested));
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        while (!done) {
+            const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                ::close(fd);
+                ::unlink(native.constData());
+            }
+        }
+    });
+    QStringList lost;
+    for (int i = 0; i < 300; ++i) {
+        const PreparedShot p = s.prepareShotBlob(solidImage(i), 1.0, QStringLiteral("/somewhere/") + contested,
+                                                 QString(), QString());
+        if (p.sizeBytes == 0)
+            lost << QString::number(i);
+        else if (p.filename != contested)
+            QFile::remove(p.internalPath);
+    }
+    done = true;
+    other.join();
+    QFile::remove(StorageService::internalCopyPath(contested));
+    QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("no copy for captures ") + lost.join(QLatin1Char(' '))));
 }
 
 void TestHistory::failedCopyWithoutUserPathIsAFailure_data()
