@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QWindow>
 
 #include <cstring>
 #include <memory>
@@ -124,11 +125,27 @@ class TestScrollCaptureSession : public QObject {
     ScrollCaptureSession& session() { return ScrollCaptureSession::instance(); }
     SCS& svc() { return SCS::instance(); }
 
-    // The picked region reaches the session queued, as from the capture manager.
+    // The picked region reaches the session queued, as from the capture
+    // manager; the session is up once its panel and preview are on the
+    // screen where it put them. Until then the window manager may still be
+    // answering the previous session's map of the panel (which is reused):
+    // that moves the panel back to the previous place for a moment, and a
+    // Capture click meanwhile rightly hides the panel before it grabs.
     bool startSession(const QRect& region)
     {
         Q_EMIT m_capture->regionPickedForScrollCapture(region);
-        return QTest::qWaitFor([this] { return svc().isActive(); }, 2000);
+        if (!QTest::qWaitFor([this] { return svc().isActive(); }, 2000))
+            return false;
+        ScrollCaptureHud* hud = session().hud();
+        ScrollCapturePreview* preview = session().preview();
+        const QRect area = ScrollCaptureHud::availableAreaFor(region);
+        return QTest::qWaitFor(
+            [&] {
+                return hud->windowHandle()->isExposed() && preview->windowHandle()->isExposed() &&
+                       hud->pos() == ScrollCaptureHud::placementFor(hud->size(), region, area) &&
+                       preview->pos() == ScrollCapturePreview::placementFor(preview->size(), region, area);
+            },
+            test::windowWaitMs());
     }
 
     void click(const QString& text)
@@ -485,8 +502,6 @@ void TestScrollCaptureSession::panelLeavesTheFocusWhereItWas()
     m_next = pageFrameAt(0, h);
     QVERIFY(startSession(QRect(300, 200, kPageWidth, h)));
     ScrollCaptureHud* hud = session().hud();
-    QVERIFY(test::waitExposed(hud));
-    QVERIFY(test::waitExposed(session().preview()));
     QPushButton* capture = button(hud, QStringLiteral("捕获"));
     QVERIFY(capture);
     const QPoint at = capture->mapToGlobal(capture->rect().center());
