@@ -1154,6 +1154,22 @@ private Q_SLOTS:
         QTest::newRow("underscores read as spaces or lost")
             << QStringLiteral("char *__buffer, size_t __buflen,") << QStringLiteral("Liberation Mono") << 12 << true
             << QStringLiteral("char * buffer, size t buflen,") << QStringLiteral("char *__buffer, size_t __buflen,");
+        // A half-width comma and a space take the two cells of a full-width
+        // comma, which the Chinese model reads them as: a line whose full
+        // stops are half width has half-width commas too, and so has Latin
+        // text between them.
+        QTest::newRow("a comma and a space read full width, in a line of half-width full stops")
+            << QStringLiteral("一旦离开编辑器, edquota 就读入临时文件并修改.") << mono << 15 << true
+            << QStringLiteral("一旦离开编辑器，edquota 就读入临时文件并修改.")
+            << QStringLiteral("一旦离开编辑器, edquota 就读入临时文件并修改.");
+        QTest::newRow("a comma and a space read full width between Latin words")
+            << QStringLiteral("对标准输出 __assert_fail (#expr, __FILE__, __LINE__)") << mono << 13 << true
+            << QStringLiteral("对标准输出 __assert_fail (#expr,__FILE__，__LINE__)")
+            << QStringLiteral("对标准输出 __assert_fail (#expr, __FILE__, __LINE__)");
+        QTest::newRow("a full-width comma stays in a line of full-width full stops")
+            << QStringLiteral("用 bzip2recover 恢复数据，返回 2 表明文件损坏。") << mono << 14 << true
+            << QStringLiteral("用 bzip2recover 恢复数据，返回 2 表明文件损坏。")
+            << QStringLiteral("用 bzip2recover 恢复数据，返回 2 表明文件损坏。");
         QTest::newRow("a full-width comma stays")
             << QStringLiteral("请参看setquota(8)，在命令行上") << mono << 14 << true
             << QStringLiteral("请参看setquota(8)，在命令行上") << QStringLiteral("请参看setquota(8)，在命令行上");
