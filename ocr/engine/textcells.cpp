@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cctype>
 #include <cmath>
 #include <vector>
 
@@ -296,6 +297,63 @@ bool ringIn(const Grid& grid, const Gray& line, size_t k, const QString& glyph)
     return open * 20 >= closed * 17;
 }
 
+// The readings of a monospace face's "1" that the models give for it
+// inside words and numbers.
+bool oneRead(const QString& glyph)
+{
+    return glyph == QLatin1String("l") || glyph == QLatin1String("i");
+}
+
+// The shape stemShape tells of the ink of cell `k`: the barred stem "B"
+// is the "1" of the faces whose "l" has a foot to the right only ("l"),
+// the "l" of those whose "1" has none.
+char stemIn(const Grid& grid, const Gray& line, size_t k)
+{
+    if (k >= grid.boundary.size() || grid.boundary[k] < 0)
+        return 0;
+    const double c0 = grid.boundary[k];
+    const int x0 = std::max(0, int(std::ceil(c0))), x1 = std::min(line.width - 1, int(std::ceil(c0 + grid.pitch)) - 1);
+    int l = INT_MAX, r = INT_MIN, t = INT_MAX, b = INT_MIN;
+    for (int y = 0; y < line.height; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            if (line.at(x, y) < 128) {  // as stemShape takes ink
+                l = std::min(l, x);
+                r = std::max(r, x);
+                t = std::min(t, y);
+                b = std::max(b, y);
+            }
+        }
+    }
+    return l <= r ? stemShape(line, {l, r, t, b}) : 0;
+}
+
+// Whether the glyph of piece `k`, read as an "l" or an "i" on a barred
+// stem, stands in a number or a hexadecimal word ("fbdl6le", "244ll"):
+// the word's other glyphs are hexadecimal digits or such stems, one at
+// least a decimal digit.
+bool inNumber(const QStringList& pieces, qsizetype k, const std::vector<char>& barred)
+{
+    const auto glyph = [&](qsizetype q) {
+        return q >= 0 && q < pieces.size() && pieces[q].size() == 1 && pieces[q].at(0).isLetterOrNumber() &&
+               pieces[q].at(0).unicode() < 0x80;
+    };
+    qsizetype from = k, to = k;
+    while (glyph(from - 1))
+        --from;
+    while (glyph(to + 1))
+        ++to;
+    bool digit = false;
+    for (qsizetype q = from; q <= to; ++q) {
+        const QChar c = pieces[q].at(0);
+        if (barred[size_t(q)])
+            continue;
+        if (!isxdigit(c.toLatin1()))
+            return false;
+        digit = digit || c.isDigit();
+    }
+    return digit;
+}
+
 // Whether token `i` stands beside an ideograph or a full-width mark.
 bool besideWide(const std::vector<Token>& tokens, size_t i)
 {
@@ -473,8 +531,10 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     // underscore put in, a mark widened; a space dropped, a mark narrowed.
     std::vector<std::pair<size_t, int>> shifts;
     std::vector<size_t> astray;
-    // The zeros read as a "9" or a "6", by the pieces after them.
-    std::vector<qsizetype> zeros;
+    // The zeros read as a "9" or a "6", and the ones read as an "l" or an
+    // "i", by the pieces after them.
+    std::vector<qsizetype> zeros, ones;
+    bool barredOnes = false;
     int spacesKept = 0, wordSpacesDropped = 0;
     const auto letter = [&](size_t k) {
         return k < m && tokens[k].kind == Narrow && tokens[k].text.at(0).isLetter();
@@ -512,6 +572,15 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
             narrowAt[j - 1] = 1;
             if (zeroRead(tokens[i - 1].text) && ringIn(grid, line, j - 1, tokens[i - 1].text))
                 zeros.push_back(pieces.size());
+            if (oneRead(tokens[i - 1].text) || tokens[i - 1].text == QLatin1String("1")) {
+                const char shape = stemIn(grid, line, j - 1);
+                // The face's "1" read as one, or its footed "l": the face
+                // draws its "1" barred.
+                barredOnes = barredOnes || (shape == 'B' && tokens[i - 1].text == QLatin1String("1")) ||
+                             (shape == 'l' && tokens[i - 1].text == QLatin1String("l"));
+                if (shape == 'B' && oneRead(tokens[i - 1].text))
+                    ones.push_back(pieces.size());
+            }
             pieces.prepend(tokens[i - 1].text);
             break;
         case 7:
@@ -585,6 +654,25 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     if (astray.empty()) {
         for (const qsizetype after : zeros)
             pieces[pieces.size() - 1 - after] = QStringLiteral("0");
+        // A barred stem read as an "l" or an "i" is a "1" in a line that
+        // shows its face draws "1" so, or where it stands in a number in a
+        // line that does not show it as a letter of a word ("fill").
+        std::vector<char> barred(size_t(pieces.size()), 0);
+        for (const qsizetype after : ones)
+            barred[size_t(pieces.size() - 1 - after)] = 1;
+        std::vector<qsizetype> numbers;
+        bool inWords = false;
+        for (const qsizetype after : ones) {
+            const qsizetype k = pieces.size() - 1 - after;
+            if (barredOnes || inNumber(pieces, k, barred))
+                numbers.push_back(k);
+            else
+                inWords = true;
+        }
+        if (barredOnes || !inWords) {
+            for (const qsizetype k : numbers)
+                pieces[k] = QStringLiteral("1");
+        }
     }
     *out = pieces.join(QString());
     // A monospace face centres its narrow glyphs in their cells.
