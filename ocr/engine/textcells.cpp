@@ -305,8 +305,8 @@ bool oneRead(const QString& glyph)
 }
 
 // The shape stemShape tells of the ink of cell `k`: the barred stem "B"
-// is the "1" of the faces whose "l" has a foot to the right only ("l"),
-// the "l" of those whose "1" has none.
+// is the "1" of the faces of terminals, whose "l" has a foot to the right
+// only ("l"), and the "l" of some others, whose "1" has none.
 char stemIn(const Grid& grid, const Gray& line, size_t k)
 {
     if (k >= grid.boundary.size() || grid.boundary[k] < 0)
@@ -327,11 +327,13 @@ char stemIn(const Grid& grid, const Gray& line, size_t k)
     return l <= r ? stemShape(line, {l, r, t, b}) : 0;
 }
 
-// Whether the glyph of piece `k`, read as an "l" or an "i" on a barred
-// stem, stands in a number or a hexadecimal word ("fbdl6le", "244ll"):
-// the word's other glyphs are hexadecimal digits or such stems, one at
-// least a decimal digit.
-bool inNumber(const QStringList& pieces, qsizetype k, const std::vector<char>& barred)
+// Where the glyph of piece `k`, read as an "l" or an "i" on a barred
+// stem, stands: in a number or a hexadecimal word ("fbdl6le", "244ll"),
+// whose other glyphs are hexadecimal digits or such stems, one at least a
+// decimal digit; in a word, which holds another letter ("fill"); or in
+// neither ("ll").
+enum class StemIn { Number, Word, Neither };
+StemIn stemStands(const QStringList& pieces, qsizetype k, const std::vector<char>& barred)
 {
     const auto glyph = [&](qsizetype q) {
         return q >= 0 && q < pieces.size() && pieces[q].size() == 1 && pieces[q].at(0).isLetterOrNumber() &&
@@ -348,10 +350,10 @@ bool inNumber(const QStringList& pieces, qsizetype k, const std::vector<char>& b
         if (barred[size_t(q)])
             continue;
         if (!isxdigit(c.toLatin1()))
-            return false;
+            return StemIn::Word;
         digit = digit || c.isDigit();
     }
-    return digit;
+    return digit ? StemIn::Number : StemIn::Neither;
 }
 
 // Whether token `i` stands beside an ideograph or a full-width mark.
@@ -534,7 +536,6 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     // The zeros read as a "9" or a "6", and the ones read as an "l" or an
     // "i", by the pieces after them.
     std::vector<qsizetype> zeros, ones;
-    bool barredOnes = false;
     int spacesKept = 0, wordSpacesDropped = 0;
     const auto letter = [&](size_t k) {
         return k < m && tokens[k].kind == Narrow && tokens[k].text.at(0).isLetter();
@@ -572,15 +573,8 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
             narrowAt[j - 1] = 1;
             if (zeroRead(tokens[i - 1].text) && ringIn(grid, line, j - 1, tokens[i - 1].text))
                 zeros.push_back(pieces.size());
-            if (oneRead(tokens[i - 1].text) || tokens[i - 1].text == QLatin1String("1")) {
-                const char shape = stemIn(grid, line, j - 1);
-                // The face's "1" read as one, or its footed "l": the face
-                // draws its "1" barred.
-                barredOnes = barredOnes || (shape == 'B' && tokens[i - 1].text == QLatin1String("1")) ||
-                             (shape == 'l' && tokens[i - 1].text == QLatin1String("l"));
-                if (shape == 'B' && oneRead(tokens[i - 1].text))
-                    ones.push_back(pieces.size());
-            }
+            if (oneRead(tokens[i - 1].text) && stemIn(grid, line, j - 1) == 'B')
+                ones.push_back(pieces.size());
             pieces.prepend(tokens[i - 1].text);
             break;
         case 7:
@@ -654,9 +648,10 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     if (astray.empty()) {
         for (const qsizetype after : zeros)
             pieces[pieces.size() - 1 - after] = QStringLiteral("0");
-        // A barred stem read as an "l" or an "i" is a "1" in a line that
-        // shows its face draws "1" so, or where it stands in a number in a
-        // line that does not show it as a letter of a word ("fill").
+        // A barred stem read as an "l" or an "i" is a "1" where it stands
+        // in a number, in a line that shows no barred stem as a letter of
+        // a word: some faces draw their "l" so ("fill"), and the models
+        // read them right.
         std::vector<char> barred(size_t(pieces.size()), 0);
         for (const qsizetype after : ones)
             barred[size_t(pieces.size() - 1 - after)] = 1;
@@ -664,12 +659,12 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
         bool inWords = false;
         for (const qsizetype after : ones) {
             const qsizetype k = pieces.size() - 1 - after;
-            if (barredOnes || inNumber(pieces, k, barred))
+            const StemIn where = stemStands(pieces, k, barred);
+            if (where == StemIn::Number)
                 numbers.push_back(k);
-            else
-                inWords = true;
+            inWords = inWords || where == StemIn::Word;
         }
-        if (barredOnes || !inWords) {
+        if (!inWords) {
             for (const qsizetype k : numbers)
                 pieces[k] = QStringLiteral("1");
         }

@@ -1198,11 +1198,11 @@ private Q_SLOTS:
             << QStringLiteral("-rw-r--r-- 3 root root 9469十月7 01:05 x.py");
         // A "1" of these faces has a bar to both sides at its foot, their
         // "l" a foot to the right only: a barred stem read as an "l" or an
-        // "i" is a "1" in a line that shows a "1" so, or inside a number.
-        // The barred "l" of a face whose "1" has no bar stays.
-        QTest::newRow("ones read as l, beside a one read right")
+        // "i" inside a number is a "1". The barred "l" of a face whose "1"
+        // has no bar stays.
+        QTest::newRow("ones read as l inside a number")
             << QStringLiteral("-rw-r--r-- 1 root root 24411十一月28 11:45 x.conf") << mono << 11 << true
-            << QStringLiteral("-rw-r--r-- 1 root root 244ll十一月28 ll:45 x.conf")
+            << QStringLiteral("-rw-r--r-- 1 root root 244ll十一月28 11:45 x.conf")
             << QStringLiteral("-rw-r--r-- 1 root root 24411十一月28 11:45 x.conf");
         QTest::newRow("ones read as l and i inside hexadecimal words")
             << QStringLiteral("fbd161e 缺少端点的无效的范围 a1d4be") << QStringLiteral("Liberation Mono") << 15 << true
