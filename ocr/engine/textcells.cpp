@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cctype>
 #include <cmath>
 #include <vector>
 
@@ -296,6 +297,100 @@ bool ringIn(const Grid& grid, const Gray& line, size_t k, const QString& glyph)
     return open * 20 >= closed * 17;
 }
 
+// The readings of a monospace face's "1" that the models give for it
+// inside words and numbers.
+bool oneRead(const QString& glyph)
+{
+    return glyph == QLatin1String("l") || glyph == QLatin1String("i");
+}
+
+// The shape stemShape tells of the ink of cell `k`: the barred stem "B"
+// is the "1" of the faces of terminals, whose "l" has a foot to the right
+// only ("l"), and the "l" of some others, whose "1" has none.
+char stemIn(const Grid& grid, const Gray& line, size_t k)
+{
+    if (k >= grid.boundary.size() || grid.boundary[k] < 0)
+        return 0;
+    const double c0 = grid.boundary[k];
+    const int x0 = std::max(0, int(std::ceil(c0))), x1 = std::min(line.width - 1, int(std::ceil(c0 + grid.pitch)) - 1);
+    int l = INT_MAX, r = INT_MIN, t = INT_MAX, b = INT_MIN;
+    for (int y = 0; y < line.height; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            if (line.at(x, y) < 128) {  // as stemShape takes ink
+                l = std::min(l, x);
+                r = std::max(r, x);
+                t = std::min(t, y);
+                b = std::max(b, y);
+            }
+        }
+    }
+    return l <= r ? stemShape(line, {l, r, t, b}) : 0;
+}
+
+// Where the glyph of piece `k`, read as an "l" or an "i" on a barred
+// stem, stands: in a number or a hexadecimal word ("fbdl6le", "244ll"),
+// whose other glyphs are hexadecimal digits or such stems, one at least a
+// decimal digit; in a word, which holds another letter ("fill"); or in
+// neither ("ll").
+enum class StemIn { Number, Word, Neither };
+StemIn stemStands(const QStringList& pieces, qsizetype k, const std::vector<char>& barred)
+{
+    const auto glyph = [&](qsizetype q) {
+        return q >= 0 && q < pieces.size() && pieces[q].size() == 1 && pieces[q].at(0).isLetterOrNumber() &&
+               pieces[q].at(0).unicode() < 0x80;
+    };
+    qsizetype from = k, to = k;
+    while (glyph(from - 1))
+        --from;
+    while (glyph(to + 1))
+        ++to;
+    bool digit = false;
+    for (qsizetype q = from; q <= to; ++q) {
+        const QChar c = pieces[q].at(0);
+        if (barred[size_t(q)])
+            continue;
+        if (!isxdigit(c.toLatin1()))
+            return StemIn::Word;
+        digit = digit || c.isDigit();
+    }
+    return digit ? StemIn::Number : StemIn::Neither;
+}
+
+// Whether token `i` stands beside an ideograph or a full-width mark.
+bool besideWide(const std::vector<Token>& tokens, size_t i)
+{
+    return (i > 0 && tokens[i - 1].kind == Wide) || (i + 1 < tokens.size() && tokens[i + 1].kind == Wide);
+}
+
+// Whether the comma of token `i` is a half-width one: read so, between
+// Latin words (whatever the Chinese model read), or in a line whose
+// full stops are half width.
+bool halfComma(const std::vector<Token>& tokens, size_t i, bool halfMarks)
+{
+    return halfMarks || !tokens[i].full || !besideWide(tokens, i);
+}
+
+// Whether the line sets half-width marks after its Chinese words: it ends
+// a sentence with a full stop "." after an ideograph (no ellipsis) and
+// nowhere with "。". Such text (translations of manual pages) has its
+// commas half width too, and a terminal draws ", " on the two cells that
+// "，" takes.
+bool halfWidthCommas(const std::vector<Token>& tokens)
+{
+    bool half = false;
+    for (size_t k = 0; k < tokens.size(); ++k) {
+        if (tokens[k].text == QStringLiteral("\u3002"))
+            return false;
+        if (tokens[k].text != QLatin1String(".") || (k + 1 < tokens.size() && tokens[k + 1].text == QLatin1String(".")))
+            continue;
+        size_t before = k;
+        while (before > 0 && tokens[before - 1].kind == Space)
+            --before;
+        half = half || (before > 0 && tokens[before - 1].ideograph);
+    }
+    return half;
+}
+
 // The reading laid on the cells with the fewest changes, or false when it
 // cannot be: every inked cell holds a glyph (or an underscore the reading
 // lost), every blank one a space, an ideograph takes two cells, a mark one
@@ -329,6 +424,15 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
         }
     };
     const auto inked = [&](size_t j) { return j < n && grid.cells[j] != Blank; };
+    const bool halfCommas = halfWidthCommas(tokens);
+    // A comma on an inked cell and a blank one inside the line: a
+    // half-width comma and a space take them as a full-width one does, and
+    // the Chinese model reads either as the other (its face draws the two
+    // alike).
+    const auto commaAndBlank = [&](size_t i, size_t j) {
+        return tokens[i].kind == Mark && tokens[i].mark == kComma && inked(j) && j + 2 < n &&
+               grid.cells[j + 1] == Blank;
+    };
     // An ideograph's square stands clear of its neighbours: no stroke
     // crosses the edges of its two cells.
     const auto clearEdge = [&](size_t j) {
@@ -342,7 +446,9 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     // underscore put in, 6 a narrow glyph, 7 an ideograph, 8 a mark in one
     // cell, 9 a mark in two, 10 a cell past either end left empty, 11 an
     // inked cell no glyph of the reading takes, 12 a glyph on no cell, 13 a
-    // full-width opening bracket set as a space and a half-width one.
+    // full-width opening bracket set as a space and a half-width one, 14 a
+    // comma on an inked cell and the blank one after it, with the space the
+    // reading put after it if any.
     for (size_t i = 0; i <= m; ++i) {
         for (size_t j = 0; j <= n; ++j) {
             for (int f = 0; f < 2; ++f) {
@@ -376,11 +482,16 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
                             relax(i + 1, j + 2, 0, c, 7);
                         break;
                     case Mark: {
+                        if (commaAndBlank(i, j)) {
+                            const bool spaced = i + 1 < m && tokens[i + 1].kind == Space;
+                            const bool half = halfComma(tokens, i, halfCommas);
+                            // A space after it, as the state after a space.
+                            relax(i + (spaced ? 2 : 1), j + 2, half ? 1 : 0, c + (t.full || spaced ? 0 : 1), 14);
+                            break;
+                        }
                         // A mark takes two cells beside Chinese text only:
                         // after Latin, its blank half is a space. That half
                         // may be the gap that parts two segments.
-                        const bool besideWide = (i > 0 && tokens[i - 1].kind == Wide) ||
-                                                (i + 1 < m && tokens[i + 1].kind == Wide);
                         if (inked(j))
                             relax(i + 1, j + 1, 0, c + (t.full ? 1 : 0), 8);
                         // A full-width opening bracket read where a blank
@@ -389,7 +500,7 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
                         const bool spacedOpening = t.full && t.mark == kOpening && j + 1 < n &&
                                                    grid.cells[j] == Blank && grid.cells[j + 1] == Inked &&
                                                    narrowGlyphIn(grid, columns, j + 1);
-                        if (besideWide && j + 1 < n && (inked(j) || inked(j + 1)))
+                        if (besideWide(tokens, i) && j + 1 < n && (inked(j) || inked(j + 1)))
                             relax(i + 1, j + 2, 0, c + (t.full && !spacedOpening ? 0 : 1), 9);
                         if (spacedOpening)
                             relax(i + 1, j + 2, 0, c, 13);
@@ -422,8 +533,9 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     // underscore put in, a mark widened; a space dropped, a mark narrowed.
     std::vector<std::pair<size_t, int>> shifts;
     std::vector<size_t> astray;
-    // The zeros read as a "9" or a "6", by the pieces after them.
-    std::vector<qsizetype> zeros;
+    // The zeros read as a "9" or a "6", and the ones read as an "l" or an
+    // "i", by the pieces after them.
+    std::vector<qsizetype> zeros, ones;
     int spacesKept = 0, wordSpacesDropped = 0;
     const auto letter = [&](size_t k) {
         return k < m && tokens[k].kind == Narrow && tokens[k].text.at(0).isLetter();
@@ -438,7 +550,11 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
         const int mv = move[state];
         spacesKept += mv == 1;
         wordSpacesDropped += mv == 2 && i >= 2 && letter(i - 2) && letter(i);
-        if (mv == 4 || mv == 5 || mv == 11 || (mv == 9 && !tokens[i - 1].full))
+        // The comma of move 14 and what it took: the last of the tokens
+        // when it took a space as well.
+        const size_t comma = mv == 14 && tokens[i - 1].kind == Space ? i - 2 : i - 1;
+        if (mv == 4 || mv == 5 || mv == 11 || (mv == 9 && !tokens[i - 1].full) ||
+            (mv == 14 && !tokens[comma].full && comma + 1 == i))
             shifts.push_back({i, 1});
         else if (mv == 2 || mv == 12 || (mv == 8 && tokens[i - 1].full))
             shifts.push_back({i, -1});
@@ -457,6 +573,8 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
             narrowAt[j - 1] = 1;
             if (zeroRead(tokens[i - 1].text) && ringIn(grid, line, j - 1, tokens[i - 1].text))
                 zeros.push_back(pieces.size());
+            if (oneRead(tokens[i - 1].text) && stemIn(grid, line, j - 1) == 'B')
+                ones.push_back(pieces.size());
             pieces.prepend(tokens[i - 1].text);
             break;
         case 7:
@@ -477,6 +595,17 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
         case 13:
             pieces.prepend(QStringLiteral(" ") + halfPairs().at(tokens[i - 1].mark));
             break;
+        case 14: {
+            // Its width as halfComma tells; a full stop read as a comma
+            // has the blank after it too.
+            if (chineseComma(comma) && dotIn(grid, columns, j - 2))
+                pieces.prepend(QStringLiteral(". "));
+            else if (halfComma(tokens, comma, halfCommas))
+                pieces.prepend(QStringLiteral(", "));
+            else
+                pieces.prepend(QString(fullPairs().at(kComma)));
+            break;
+        }
         case 12:
             pieces.prepend(tokens[i - 1].text);
             break;
@@ -519,6 +648,26 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     if (astray.empty()) {
         for (const qsizetype after : zeros)
             pieces[pieces.size() - 1 - after] = QStringLiteral("0");
+        // A barred stem read as an "l" or an "i" is a "1" where it stands
+        // in a number, in a line that shows no barred stem as a letter of
+        // a word: some faces draw their "l" so ("fill"), and the models
+        // read them right.
+        std::vector<char> barred(size_t(pieces.size()), 0);
+        for (const qsizetype after : ones)
+            barred[size_t(pieces.size() - 1 - after)] = 1;
+        std::vector<qsizetype> numbers;
+        bool inWords = false;
+        for (const qsizetype after : ones) {
+            const qsizetype k = pieces.size() - 1 - after;
+            const StemIn where = stemStands(pieces, k, barred);
+            if (where == StemIn::Number)
+                numbers.push_back(k);
+            inWords = inWords || where == StemIn::Word;
+        }
+        if (!inWords) {
+            for (const qsizetype k : numbers)
+                pieces[k] = QStringLiteral("1");
+        }
     }
     *out = pieces.join(QString());
     // A monospace face centres its narrow glyphs in their cells.

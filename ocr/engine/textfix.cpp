@@ -904,6 +904,7 @@ QString commaReadTwice(const QString& line)
 {
     QString out = line;
     out.replace(QStringLiteral(",\uFF0C"), QStringLiteral("\uFF0C"));
+    out.replace(QStringLiteral("\uFF0C\uFF0C"), QStringLiteral("\uFF0C"));
     return out;
 }
 

@@ -167,7 +167,8 @@ QString fullStopsFromPicture(const QString& line, const std::vector<int>& shapes
 
 // A full-width comma the Chinese model read twice, as a half-width comma
 // and the full-width one ("行 10,，列 12" for "行 10，列 12" in an editor's
-// status bar): no text sets the two side by side.
+// status bar) or as two full-width ones ("情况下，，才可以" in a terminal):
+// no text sets the two side by side.
 QString commaReadTwice(const QString& line);
 
 // The label of a push button read with three full stops after a word: the

@@ -1154,6 +1154,22 @@ private Q_SLOTS:
         QTest::newRow("underscores read as spaces or lost")
             << QStringLiteral("char *__buffer, size_t __buflen,") << QStringLiteral("Liberation Mono") << 12 << true
             << QStringLiteral("char * buffer, size t buflen,") << QStringLiteral("char *__buffer, size_t __buflen,");
+        // A half-width comma and a space take the two cells of a full-width
+        // comma, which the Chinese model reads them as: a line whose full
+        // stops are half width has half-width commas too, and so has Latin
+        // text between them.
+        QTest::newRow("a comma and a space read full width, in a line of half-width full stops")
+            << QStringLiteral("一旦离开编辑器, edquota 就读入临时文件并修改.") << mono << 15 << true
+            << QStringLiteral("一旦离开编辑器，edquota 就读入临时文件并修改.")
+            << QStringLiteral("一旦离开编辑器, edquota 就读入临时文件并修改.");
+        QTest::newRow("a comma and a space read full width between Latin words")
+            << QStringLiteral("对标准输出 __assert_fail (#expr, __FILE__, __LINE__)") << mono << 13 << true
+            << QStringLiteral("对标准输出 __assert_fail (#expr,__FILE__，__LINE__)")
+            << QStringLiteral("对标准输出 __assert_fail (#expr, __FILE__, __LINE__)");
+        QTest::newRow("a full-width comma stays in a line of full-width full stops")
+            << QStringLiteral("用 bzip2recover 恢复数据，返回 2 表明文件损坏。") << mono << 14 << true
+            << QStringLiteral("用 bzip2recover 恢复数据，返回 2 表明文件损坏。")
+            << QStringLiteral("用 bzip2recover 恢复数据，返回 2 表明文件损坏。");
         QTest::newRow("a full-width comma stays")
             << QStringLiteral("请参看setquota(8)，在命令行上") << mono << 14 << true
             << QStringLiteral("请参看setquota(8)，在命令行上") << QStringLiteral("请参看setquota(8)，在命令行上");
@@ -1180,6 +1196,21 @@ private Q_SLOTS:
             << QStringLiteral("-rw-r--r-- 3 root root 90469十月7 01:05 x.py") << mono << 11 << true
             << QStringLiteral("-rw-r--r-- 3 root root 9469十月7 01:05 x.py")
             << QStringLiteral("-rw-r--r-- 3 root root 9469十月7 01:05 x.py");
+        // A "1" of these faces has a bar to both sides at its foot, their
+        // "l" a foot to the right only: a barred stem read as an "l" or an
+        // "i" inside a number is a "1". The barred "l" of a face whose "1"
+        // has no bar stays.
+        QTest::newRow("ones read as l inside a number")
+            << QStringLiteral("-rw-r--r-- 1 root root 24411十一月28 11:45 x.conf") << mono << 11 << true
+            << QStringLiteral("-rw-r--r-- 1 root root 244ll十一月28 11:45 x.conf")
+            << QStringLiteral("-rw-r--r-- 1 root root 24411十一月28 11:45 x.conf");
+        QTest::newRow("ones read as l and i inside hexadecimal words")
+            << QStringLiteral("fbd161e 缺少端点的无效的范围 a1d4be") << QStringLiteral("Liberation Mono") << 15 << true
+            << QStringLiteral("fbdl6le 缺少端点的无效的范围 ald4be")
+            << QStringLiteral("fbd161e 缺少端点的无效的范围 a1d4be");
+        QTest::newRow("a barred l stays")
+            << QStringLiteral("label2 = fill(total, 2);") << QStringLiteral("WenQuanYi Micro Hei Mono") << 16 << true
+            << QStringLiteral("label2 = fill(total, 2);") << QStringLiteral("label2 = fill(total, 2);");
         QTest::newRow("a proportional face")
             << QStringLiteral("the global table of all files") << QStringLiteral("DejaVu Sans") << 14 << false
             << QStringLiteral("the global table of allfiles") << QStringLiteral("the global table of allfiles");

@@ -456,6 +456,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mended");
         QTest::newRow("after a number") << QStringLiteral("行10,\uFF0C列12空格:4 UTF-8 C")
                                         << QStringLiteral("行10\uFF0C列12空格:4 UTF-8 C");
+        QTest::newRow("two full-width ones") << QStringLiteral("不存在的情况下\uFF0C\uFF0C才可以读取")
+                                             << QStringLiteral("不存在的情况下\uFF0C才可以读取");
         QTest::newRow("a full-width one alone") << QStringLiteral("行9\uFF0C列9") << QStringLiteral("行9\uFF0C列9");
         QTest::newRow("a half-width one alone") << QStringLiteral("行9,列9") << QStringLiteral("行9,列9");
         QTest::newRow("a half-width one after the full-width one")
