@@ -6,6 +6,7 @@
 #include "bench/support/benchsupport.h"
 #include "mcp/mcptoolfamilies.h"
 #include "mcp/mcptooldispatcher.h"
+#include "mcp/tools/mcptools_families.h"
 #include "mcp/tools/mcptools_fingerprint.h"
 #include "platform/winquery.h"
 
