@@ -76,10 +76,10 @@ UpdateService::UpdateService()
     : m_reveal([](const QString& path) { revealFileInManager(path); })
 {
     qRegisterMetaType<UpdateService::Phase>("tessary::UpdateService::Phase");
-    // The service outlives the application object, its network stack must
-    // not: the stack's thread deletes its connections through events, and no
-    // event is delivered once the application object is gone, so a request
-    // still running at the quit would leave them all behind.
+    // The service outlives the application object, but its network stack
+    // must go before it: the stack's thread deletes its connections through
+    // events, and none is delivered once the application object is gone, so
+    // a request still running at the quit would leave them all behind.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &UpdateService::releaseNetwork);
     // Earlier versions kept the checker's record in Qt's own per-user file,
