@@ -185,7 +185,8 @@ void AnnotateToolbar::retranslate()
             continue;
         }
         const QString letter = toolLetterText(*entry);
-        b.button->setText(letter.isEmpty() ? toolLabel(*entry) : QStringLiteral("%1(%2)").arg(toolLabel(*entry), letter));
+        b.button->setText(letter.isEmpty() ? toolLabel(*entry)
+                                           : tr("%1(%2)", "a tool, then its key").arg(toolLabel(*entry), letter));
         QString tip = toolButtonTip(*entry);
         if (b.tool == AnnotateTool::Text)
             tip += tr(" · 点击落字，回车或点别处提交");

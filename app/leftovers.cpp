@@ -196,7 +196,8 @@ void tellUser(const QList<Removed>& removed)
         return QCoreApplication::translate("tessary::Leftovers",
                                            "上次中断的写入（导出、录屏或保存）留下的 %n 个临时文件已删掉，共 %1：%2",
                                            nullptr, int(paths.size()))
-            .arg(bytesize::forDisplay(bytes), shown.join(QStringLiteral("，")));
+            .arg(bytesize::forDisplay(bytes),
+                 shown.join(QCoreApplication::translate("tessary::Leftovers", "，", "between the files of a list")));
     });
 }
 

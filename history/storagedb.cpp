@@ -175,7 +175,12 @@ QString explain(const QSqlError& error)
     const QString raw = error.text().trimmed();
     if (words.isEmpty())
         return raw.isEmpty() ? StorageDbText::tr("历史库写入失败") : raw;
-    return raw.isEmpty() ? words : QStringLiteral("%1（%2）").arg(words, raw);
+    return withReason(words, raw);
+}
+
+QString withReason(const QString& words, const QString& why)
+{
+    return why.isEmpty() ? words : StorageDbText::tr("%1（%2）", "what failed, then why").arg(words, why);
 }
 
 namespace {

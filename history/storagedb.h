@@ -72,6 +72,8 @@ bool isDamaged(const QSqlError& error);
 // A failed write as the user should read it: what happened in words, then
 // the driver's own text.
 QString explain(const QSqlError& error);
+// What failed in words, then why in brackets (the words alone without a why).
+QString withReason(const QString& words, const QString& why);
 
 // Runs `body` as one write transaction (BEGIN IMMEDIATE … COMMIT). When
 // another program kept the database locked past the busy timeout, the whole

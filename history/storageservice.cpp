@@ -394,7 +394,7 @@ bool StorageService::hasEntryForCopy(const QString& copyName) const
 QString StorageService::notOpenReason() const
 {
     const QString words = QCoreApplication::translate("tessary::StorageService", "历史库没有打开");
-    return m_openError.isEmpty() ? words : QStringLiteral("%1（%2）").arg(words, m_openError);
+    return storagedb::withReason(words, m_openError);
 }
 
 void StorageService::migrateSearchIndex()

@@ -57,8 +57,9 @@ QList<HotkeyFailure> reregisterHotkeyTable(HotkeyService& service, ConfigManager
     const QList<HotkeySpec> specs = allHotkeySpecs(config);
     for (const HotkeySpec& spec : specs) {
         if (!service.registerHotkey(spec.id, spec.keys))
-            failures.append({spec.id, spec.label + QLatin1Char('(') +
-                                          spec.keys.toString(QKeySequence::PortableText) + QLatin1Char(')')});
+            failures.append({spec.id, QCoreApplication::translate("tessary::HotkeyService", "%1(%2)",
+                                                                  "an action, then its hotkey")
+                                          .arg(spec.label, spec.keys.toString(QKeySequence::PortableText))});
     }
     return failures;
 }

@@ -76,6 +76,12 @@ UpdateService::UpdateService()
     : m_reveal([](const QString& path) { revealFileInManager(path); })
 {
     qRegisterMetaType<UpdateService::Phase>("tessary::UpdateService::Phase");
+    // The service outlives the application object, but its network stack
+    // must go before it: the stack's thread deletes its connections through
+    // events, and none is delivered once the application object is gone, so
+    // a request still running at the quit would leave them all behind.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &UpdateService::releaseNetwork);
     // Earlier versions kept the checker's record in Qt's own per-user file,
     // where reset, wipe and export never saw it: it moves to config.ini once.
     QSettings old;
@@ -109,6 +115,15 @@ void UpdateService::requestEnded()
         return;
     m_nam->deleteLater();
     m_nam = nullptr;
+}
+
+void UpdateService::releaseNetwork()
+{
+    // Running replies are the manager's children and go with it, without a
+    // finished signal; a download's unfinished file goes with the service.
+    delete m_nam;
+    m_nam = nullptr;
+    m_requestsRunning = 0;
 }
 
 QString UpdateService::currentVersion()

@@ -149,6 +149,8 @@ private:
     // The network for a request; requestEnded when its reply has finished.
     QNetworkAccessManager* network();
     void requestEnded();
+    // Deletes the network now, with any request still running (at the quit).
+    void releaseNetwork();
 
     // Present only while a request runs.
     QNetworkAccessManager* m_nam = nullptr;

@@ -554,7 +554,7 @@ Pins open on the desktop now stay, but they won&apos;t come back on the next sta
     </message>
     <message>
         <source>%1  （已最小化）</source>
-        <translation>%1  (minimized)</translation>
+        <translation>%1 (minimized)</translation>
     </message>
     <message>
         <source>没有找到可截的窗口</source>
@@ -1851,6 +1851,11 @@ Answer in English from the very first sentence.
     <message>
         <source> · 点击落字，回车或点别处提交</source>
         <translation> · click to place text; Enter or a click elsewhere commits it</translation>
+    </message>
+    <message>
+        <source>%1(%2)</source>
+        <comment>a tool, then its key</comment>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -4093,6 +4098,11 @@ Continue?</translation>
         <comment>a failed hotkey, then where its action is reached</comment>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>%1(%2)</source>
+        <comment>an action, then its hotkey</comment>
+        <translation>%1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>tessary::HotkeysTab</name>
@@ -4434,6 +4444,11 @@ Continue?</translation>
             <numerusform>%n temporary file that an interrupted write (an export, a recording or a save) left behind was removed, %1: %2</numerusform>
             <numerusform>%n temporary files that an interrupted write (an export, a recording or a save) left behind were removed, %1 in all: %2</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>，</source>
+        <comment>between the files of a list</comment>
+        <translation>, </translation>
     </message>
 </context>
 <context>
@@ -8461,6 +8476,11 @@ This cannot be undone. Type DELETE to confirm:</translation>
     <message>
         <source>历史库暂时写不进去（%1），这张截图已排队，能写时就会记进历史</source>
         <translation>The history database cannot be written right now (%1); this capture is queued and goes into the history as soon as it can be written</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <comment>what failed, then why</comment>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>

@@ -235,7 +235,7 @@ void TestAnnotateOverlay::toolbarInEnglish()
     QCOMPARE(bar.undoButton()->text(), QStringLiteral("Undo"));
     QCOMPARE(bar.redoButton()->toolTip(), QStringLiteral("Redo (Ctrl+Y)"));
     QCOMPARE(bar.colorButton()->toolTip(), QStringLiteral("Color · click to cycle, hover to pick"));
-    QCOMPARE(bar.toolButtons().at(5).button->text(), QStringLiteral("Pen(P)"));
+    QCOMPARE(bar.toolButtons().at(5).button->text(), QStringLiteral("Pen (P)"));
 }
 
 void TestAnnotateOverlay::opensInDrawingModeWithPen()

@@ -617,8 +617,8 @@ private Q_SLOTS:
         const QStringList failed = reregisterAllHotkeys(HotkeyService::instance(), c);
         setWorkflowHotkeySource({});
         const QString text = HotkeyService::reregisterToastText(failed);
-        QVERIFY2(text.startsWith(QStringLiteral("Region capture(F6), Fullscreen capture(Ctrl+F6), ")), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("Workflow \"Demo flow\"(Ctrl+Alt+9)")), qPrintable(text));
+        QVERIFY2(text.startsWith(QStringLiteral("Region capture (F6), Fullscreen capture (Ctrl+F6), ")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Workflow \"Demo flow\" (Ctrl+Alt+9)")), qPrintable(text));
         static const QRegularExpression sChinese(QStringLiteral("[\\x{3000}-\\x{9fff}]"));
         QVERIFY2(!text.contains(sChinese), qPrintable(text));
     }

@@ -1,7 +1,8 @@
 // The update service against a real local HTTP server: the outcomes of a
 // check (no update, newer, malformed, missing version, stalled or trickling
 // server, refused address), the version rule, the once-a-day rule, and the
-// download with its size, checksum, cap, timeout, cancel and write checks.
+// download with its size, checksum, cap, timeout, cancel and write checks,
+// and a request still running when the program quits.
 #include "core/configmanager.h"
 #include "shell/updateservice.h"
 #include "tests/support/smalltmpfs.h"
@@ -12,10 +13,13 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -524,6 +528,40 @@ private Q_SLOTS:
         const QString text = UpdateService::readyNoticeText(m_svc->packageVerified());
         QCOMPARE(text.contains(QStringLiteral("已下载并校验")), withSha);
         QVERIFY2(withSha || text.contains(QStringLiteral("没能校验")), qPrintable(text));
+    }
+
+    // The service outlives the application object, and no event reaches the
+    // network's own thread after it: a request still running at the quit
+    // must take the network with it while the event loop ends, or the
+    // thread's connections are never deleted.
+    void quitTakesTheRunningRequest_data()
+    {
+        QTest::addColumn<bool>("download");
+        QTest::newRow("a check") << false;
+        QTest::newRow("a download") << true;
+    }
+    void quitTakesTheRunningRequest()
+    {
+        QFETCH(bool, download);
+        if (download) {
+            offerNewer("pkg.bin?mode=stall", m_package.size(), true);
+            m_svc->setTimeouts(800, 3000, 10000);
+            m_svc->downloadUpdate();
+            QCOMPARE(m_svc->phase(), Phase::Downloading);
+        } else {
+            m_svc->setTimeouts(10000, 10000, 800);
+            setManifest(QStringLiteral("slowjson.json?mode=stall"));
+            m_svc->checkManually();
+            QCOMPARE(m_svc->phase(), Phase::Checking);
+        }
+        QCOMPARE(m_svc->findChildren<QNetworkReply*>().size(), 1);
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        QCOMPARE(m_svc->findChildren<QNetworkReply*>().size(), 0);
+        QCOMPARE(m_svc->findChildren<QNetworkAccessManager*>().size(), 0);
+        // What the download had written goes with the service, as before.
+        m_svc.reset();
+        QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     void noticesSayWhatHappens()
