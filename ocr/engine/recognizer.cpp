@@ -1883,7 +1883,9 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         if (!containsIdeographs(best.text))
             best.text = midDotsFromPicture(best.text, midDots(prepared));
         else
-            best.text = fullStopsFromPicture(colonWidthsFromPicture(quotesWithoutMarks(best.text, raisedMarks(prepared)), colonWidths(prepared)),
+            best.text = fullStopsFromPicture(lastColonFromPicture(colonWidthsFromPicture(quotesWithoutMarks(best.text, raisedMarks(prepared)),
+                                                                                         colonWidths(prepared)),
+                                                                  lastColonWidth(prepared)),
                                              stopShapes(dark));
         best.text = backslashesFromPicture(best.text, backslashes(prepared));
         best.text = fontEscapes(dashesFromPicture(best.text, dashBars(prepared, !containsIdeographs(best.text))));

@@ -1854,38 +1854,52 @@ bool squareRun(const std::array<int, 4>& r, int tall)
 {
     return squareShape(r[1] - r[0] + 1, r[3] - r[2] + 1, tall);
 }
+
+// The advance of a line's ideographs and the blank between two of them,
+// on neighbouring runs shaped as ideographs' squares; the number of such
+// neighbours measured, 0 where no two stand side by side.
+int squaresPitch(const std::vector<std::array<int, 4>>& runs, int tall, int* pitch, int* blank)
+{
+    std::vector<int> pitches, blanks;
+    for (size_t q = 0; q + 1 < runs.size(); ++q) {
+        const int d = runs[q + 1][0] - runs[q][0];
+        if (squareRun(runs[q], tall) && squareRun(runs[q + 1], tall) && d * 10 >= tall * 8 && d * 10 <= tall * 16) {
+            pitches.push_back(d);
+            blanks.push_back(runs[q + 1][0] - runs[q][1] - 1);
+        }
+    }
+    if (pitches.empty())
+        return 0;
+    *pitch = medianOf(pitches);
+    *blank = medianOf(blanks);
+    return int(pitches.size());
+}
+
+// Whether ideographs that advance `pitch` and stand `blank` apart are a
+// terminal's, drawn in two cells wider than their face's square, a fifth
+// of the advance or more apart; widgets and pages set them closer.
+bool onTerminalCells(int pitch, int blank)
+{
+    return blank * 5 >= pitch;
+}
 }  // namespace
 
 std::vector<int> colonWidths(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
     const int tall = tallestRun(runs);
-    if (tall < 8)
+    int pitch = 0, blank = 0;
+    if (tall < 8 || squaresPitch(runs, tall, &pitch, &blank) == 0)
         return {};
-    // The advance of the line's ideographs and the blank between two of
-    // them, on neighbouring runs shaped as ideographs' squares.
-    const auto square = [tall](const std::array<int, 4>& r) { return squareRun(r, tall); };
-    std::vector<int> pitches, blanks;
-    for (size_t q = 0; q + 1 < runs.size(); ++q) {
-        const int d = runs[q + 1][0] - runs[q][0];
-        if (square(runs[q]) && square(runs[q + 1]) && d * 10 >= tall * 8 && d * 10 <= tall * 16) {
-            pitches.push_back(d);
-            blanks.push_back(runs[q + 1][0] - runs[q][1] - 1);
-        }
-    }
-    if (pitches.empty())
-        return {};
-    const int pitch = medianOf(pitches), blank = medianOf(blanks);
     // A terminal sets its Latin in cells of half that advance, each glyph
     // in the middle of its cell, and there a half-width colon and the
     // space after it make the blank of a full-width one set to the left of
     // its square, as the Chinese faces of widgets draw it: in such a line
-    // only the colons without a space are told. A terminal draws its
-    // ideographs in two cells wider than their face's square, a fifth of
-    // the advance or more apart; widgets and pages set them closer. (The
-    // middles of Latin glyphs a cell apart tell no terminal: the digits
-    // and many letters of Chinese faces are half a square wide.)
-    const bool cells = blank * 5 >= pitch;
+    // only the colons without a space are told. The ideographs' blank
+    // tells a terminal (onTerminalCells); the middles of Latin glyphs a
+    // cell apart tell none: the digits and many letters of Chinese faces
+    // are half a square wide.
+    const bool cells = onTerminalCells(pitch, blank);
     std::vector<int> found;
     for (const TwoDots& m : twoDotMarks(line, runs, tall)) {
         const size_t q = m.run;
@@ -1909,6 +1923,31 @@ std::vector<int> colonWidths(const Gray& line)
         found.push_back(told);
     }
     return found;
+}
+
+int lastColonWidth(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    const int tall = tallestRun(runs);
+    int pitch = 0, blank = 0;
+    // The blank of two ideographs alone (a short label's) is too rough a
+    // measure: three at least.
+    if (runs.size() < 3 || tall < 8 || squaresPitch(runs, tall, &pitch, &blank) < 2 || onTerminalCells(pitch, blank))
+        return -1;
+    const std::vector<TwoDots> marks = twoDotMarks(line, runs, tall);
+    const size_t q = runs.size() - 1;
+    if (marks.empty() || marks.back().run != q || !squareRun(runs[q - 1], tall))
+        return -1;
+    // Two ideographs stand a blank apart made of their side bearings; a
+    // half-width colon after one stands about as close, its own bearing
+    // no wider than an ideograph's, where a full-width one keeps a part
+    // of its square's blank before it (a tenth of the advance or more in
+    // the Chinese faces; WenQuanYi Zen Hei centres it). Only a colon
+    // within a thirtieth of the advance of that is told half: a serif
+    // face's half-width colon after an ideograph of a wide side bearing
+    // stands as far as a full-width one after one of a narrow bearing.
+    const int before = runs[q][0] - runs[q - 1][1] - 1;
+    return (before - blank) * 30 < pitch ? 0 : 1;
 }
 
 std::array<int, 2> bracketsAtEnds(const Gray& line)

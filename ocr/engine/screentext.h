@@ -191,6 +191,12 @@ std::vector<bool> colonDots(const Gray& line);
 // bearings (at the line's start, the blank after it tells). Empty on a
 // line without ideographs to measure the square by.
 std::vector<int> colonWidths(const Gray& line);
+// The width of a colon or semicolon that ends a prepared line right after
+// an ideograph: 0 half, 1 full, -1 where no such mark ends the line, the
+// line has fewer than three ideographs side by side to measure by, or
+// stands in a terminal's cells. With no blank after it to tell its room by, the blank
+// before it against the blank between two ideographs tells.
+int lastColonWidth(const Gray& line);
 // Whether the first and the last ink of a prepared line, beside an
 // ideograph, is a bracket set half width: 0 where it is, -1 where it is no
 // bracket or its ink does not tell (a full-width one is not told). At a

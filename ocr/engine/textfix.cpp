@@ -824,6 +824,21 @@ QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widt
     return out;
 }
 
+QString lastColonFromPicture(const QString& line, int width)
+{
+    static const QString half = QStringLiteral(":;"), full = QStringLiteral("\uFF1A\uFF1B");
+    const int at = int(line.size()) - 1;
+    const int kind = at > 0 ? std::max(half.indexOf(line.back()), full.indexOf(line.back())) : -1;
+    if (width < 0 || kind < 0)
+        return line;
+    int before = at - 1;
+    while (before > 0 && line.at(before) == QLatin1Char(' '))
+        --before;
+    if (!containsIdeographs(QString(line.at(before))))
+        return line;
+    return width == 1 ? line.left(before + 1) + full.at(kind) : line.left(at) + half.at(kind);
+}
+
 QString fullStopsFromPicture(const QString& line, const std::vector<int>& shapes)
 {
     if (std::all_of(shapes.begin(), shapes.end(), [](int s) { return s < 0; }))

@@ -155,6 +155,10 @@ QString colonsFromPicture(const QString& line, const std::vector<bool>& colons);
 // its own blank, so the spaces read beside it go. Left as read where the
 // reading holds more or fewer such marks than the picture.
 QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widths);
+// A colon or semicolon that ends a line right after an ideograph set to
+// the width the picture told (lastColonWidth: 0 half, 1 full, -1 left as
+// read); a full-width one takes the spaces read before it.
+QString lastColonFromPicture(const QString& line, int width);
 
 // A Chinese line whose picture holds the marks on the baseline right after
 // an ideograph that `shapes` tells, left to right (stopShapes): the

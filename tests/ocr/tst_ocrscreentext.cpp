@@ -780,6 +780,49 @@ private Q_SLOTS:
         QCOMPARE(QList<int>(found.begin(), found.end()), widths);
     }
 
+    // A colon or semicolon that ends a line after an ideograph: a
+    // half-width one stands as close to it as two ideographs stand to
+    // each other, a full-width one keeps a part of its square's blank
+    // before it; in the four Chinese faces of pages and windows. Not told
+    // after Latin text, nor in a terminal's cells.
+    void lastColonWidthsByPlace_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<int>("width");
+        const QString stem = QStringLiteral("\u5f53\u524d\u652f\u6301\u4e0b\u5217\u5f62\u5f0f");
+        const QString sans = QStringLiteral("Noto Sans CJK SC"), serif = QStringLiteral("Noto Serif CJK SC");
+        const QString zen = QStringLiteral("WenQuanYi Zen Hei"), micro = QStringLiteral("WenQuanYi Micro Hei");
+        const QList<QPair<QString, int>> faces = {{sans, 17}, {sans, 20}, {serif, 20}, {zen, 14}, {micro, 14}, {micro, 17}, {micro, 20}};
+        for (const auto& [face, px] : faces) {
+            const QByteArray row = QStringLiteral("%1, %2 px").arg(face).arg(px).toUtf8();
+            QTest::newRow(("half colon, " + row).constData()) << stem + QLatin1Char(':') << face << px << 0;
+            QTest::newRow(("full colon, " + row).constData()) << stem + QChar(0xFF1A) << face << px << 1;
+            QTest::newRow(("half semicolon, " + row).constData()) << stem + QLatin1Char(';') << face << px << 0;
+            QTest::newRow(("full semicolon, " + row).constData()) << stem + QChar(0xFF1B) << face << px << 1;
+        }
+        // A pixel or two farther than that from an ideograph of a wide
+        // side bearing ("\u5f0f"'s hook): left as the default, full.
+        QTest::newRow("half, Zen Hei, 17 px") << stem + QLatin1Char(':') << zen << 17 << 1;
+        QTest::newRow("after Latin") << QStringLiteral("\u5ffd\u7565\u8be5pack:") << sans << 16 << -1;
+        QTest::newRow("a short label's") << QStringLiteral("\u7528\u6cd5\uff1a") << sans << 16 << -1;
+        QTest::newRow("a colon amid the line") << QStringLiteral("\u5f62\u5f0f\uff1a\u5f62\u5f0f") << sans << 16 << -1;
+        QTest::newRow("a terminal's half colon") << stem + QLatin1Char(':') << QString() << 16 << -1;
+    }
+    void lastColonWidthsByPlace()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(int, width);
+        const Gray g = family.isEmpty() ? paintCells(text, px) : paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        QCOMPARE(lastColonWidth(prepareLine(g, lines[0].box, &scale)), width);
+    }
+
     // A bracket that opens or closes a line has no blank beyond it to tell
     // its room by: a Latin one stands on the Latin letters' lines, below
     // the ideographs' band, close beside its ideograph; a full-width one of

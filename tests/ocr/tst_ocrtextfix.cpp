@@ -420,6 +420,31 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::colonWidthsFromPicture(read, std::vector<int>(widths.begin(), widths.end())), line);
     }
 
+    // The colon or semicolon that ends a line after an ideograph, set to
+    // the width the picture told; anywhere else left as read.
+    void lastColonFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("line");
+        const QString stem = QStringLiteral("\u5f53\u524d\u652f\u6301\u4e0b\u5217\u5f62\u5f0f");
+        QTest::newRow("half colon") << stem + QChar(0xFF1A) << 0 << stem + QLatin1Char(':');
+        QTest::newRow("half semicolon") << stem + QChar(0xFF1B) << 0 << stem + QLatin1Char(';');
+        QTest::newRow("full colon, the space before it goes") << stem + QStringLiteral(" :") << 1 << stem + QChar(0xFF1A);
+        QTest::newRow("full semicolon") << stem + QLatin1Char(';') << 1 << stem + QChar(0xFF1B);
+        QTest::newRow("not told") << stem + QChar(0xFF1A) << -1 << stem + QChar(0xFF1A);
+        QTest::newRow("after Latin") << QStringLiteral("\u5ffd\u7565\u8be5pack:") << 1 << QStringLiteral("\u5ffd\u7565\u8be5pack:");
+        QTest::newRow("a comma") << stem + QChar(0xFF0C) << 0 << stem + QChar(0xFF0C);
+        QTest::newRow("a colon alone") << QStringLiteral(":") << 1 << QStringLiteral(":");
+    }
+    void lastColonFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(int, width);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::lastColonFromPicture(read, width), line);
+    }
+
     void fullStopsFromPicture_data()
     {
         QTest::addColumn<QString>("read");
