@@ -1898,9 +1898,19 @@ std::vector<int> colonWidths(const Gray& line)
         // ideograph's square, a fifth of it before it or more (at the
         // line's end, that alone tells).
         const bool clear = before * 5 >= pitch;
+        // The Noto faces set the full-width colon to the left of its
+        // square, an eighth of the advance or more from the word before it:
+        // more than half an advance of blank follows it (a half-width colon
+        // and a space leave under half), and its dots spread over six
+        // tenths of the advance or more, where a half-width one's span the
+        // Latin letters' x-height, some half of it.
+        const bool leftOfSquare = before * 8 >= pitch;
+        const bool spread = (runs[q][3] - runs[q][2] + 1) * 10 >= pitch * 6;
         if (room >= 0 && (room - blank) * 10 < pitch * 7)
             told = 0;
         else if (!cells && before >= 0 && clear && (room < 0 || after * 20 >= pitch * 7))
+            told = 1;
+        else if (!cells && before >= 0 && leftOfSquare && (room < 0 ? spread : after * 10 >= pitch * 6))
             told = 1;
         else if (!cells && before >= 0 && !clear && room < 0)
             told = 0;

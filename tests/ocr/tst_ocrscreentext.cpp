@@ -758,6 +758,18 @@ private Q_SLOTS:
                                                        << zen << 13 << QList<int>{1};
         QTest::newRow("half at the line's start") << QStringLiteral(":\u5171\u4eab\u5185\u5b58\u5bf9\u8c61") << noto << 16
                                               << QList<int>{0};
+        // Noto sets the full-width colon to the left of its square, close
+        // to the word before it: the blank after it, or its dots' spread
+        // at the line's end, tells it from a half-width one.
+        QTest::newRow("full set left, Noto Sans 15 px") << QStringLiteral("\u5220\u9664FILE\uff1a\u5b8c\u6210") << noto << 15
+                                                        << QList<int>{1};
+        QTest::newRow("full set left at the line's end") << QStringLiteral("\u5220\u9664FILE\uff1a") << noto << 15
+                                                         << QList<int>{1};
+        QTest::newRow("half and a space, Noto Sans 15 px") << QStringLiteral("\u5220\u9664FILE: \u5b8c\u6210") << noto << 15
+                                                           << QList<int>{0};
+        QTest::newRow("half at the line's end, Noto Sans 15 px") << QStringLiteral("\u5220\u9664FILE:") << noto << 15
+                                                                 << QList<int>{0};
+        QTest::newRow("half at the line's end, serif") << QStringLiteral("\u5220\u9664FILE:") << serif << 19 << QList<int>{0};
         QTest::newRow("no ideographs to measure by") << QStringLiteral("ID: 4525") << noto << 16 << QList<int>{};
         QTest::newRow("a terminal's colon and space, 19 px") << QStringLiteral("cat: helper_slot.h: \u5c5e\u6027\u7c7b\u578b")
                                                              << QString() << 19 << QList<int>{-1, -1};
