@@ -1885,6 +1885,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         else
             best.text = fullStopsFromPicture(colonWidthsFromPicture(quotesWithoutMarks(best.text, raisedMarks(prepared)), colonWidths(prepared)),
                                              stopShapes(dark));
+        best.text = homesAfterMarksFromPicture(homeFromPicture(best.text, homeAtStart(prepared)), homesAfterMarks(prepared));
         best.text = backslashesFromPicture(best.text, backslashes(prepared));
         best.text = fontEscapes(dashesFromPicture(best.text, dashBars(prepared, !containsIdeographs(best.text))));
         if (!containsIdeographs(best.text))

@@ -108,6 +108,16 @@ QString midDotsFromPicture(const QString& line, const std::vector<bool>& dots);
 // the Chinese dash ("——").
 QString dashesFromPicture(const QString& line, const std::vector<int>& bars);
 
+// A line whose picture starts with a home folder's "~/" (homeAtStart)
+// starts so: what was read before its first ideograph is replaced, and
+// before Latin text a tilde read as a dash, or the slash read as a letter
+// of one stem or dropped.
+QString homeFromPicture(const QString& line, bool home);
+
+// The same after each colon or semicolon of the line that the picture
+// shows "~/" after (homesAfterMarks), each in its place among them.
+QString homesAfterMarksFromPicture(const QString& line, const std::vector<bool>& homes);
+
 // A line whose picture holds the backslashes `marks` tells, left to right
 // (backslashes: 1 for one with a hyphen at its middle): where a face draws
 // troff's "\-" with the two touching, the models read it as one letter

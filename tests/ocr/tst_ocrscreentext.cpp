@@ -71,11 +71,12 @@ Gray paintLine(const QString& text, const QString& family, int px, QColor ink, Q
     return grey(image);
 }
 
-// One line of a web page's ink and paper, found and prepared as the engine
-// does; false when it is not found as one line.
-bool preparedPageLine(const QString& text, const QString& family, int px, Gray* prepared)
+// One line of a web page's ink and paper (or of other colours), found and
+// prepared as the engine does; false when it is not found as one line.
+bool preparedPageLine(const QString& text, const QString& family, int px, Gray* prepared, QColor ink = QColor(0x24292f),
+                      QColor ground = QColor(0xfafaf7))
 {
-    const Gray g = paintLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
+    const Gray g = paintLine(text, family, px, ink, ground);
     const std::vector<TextLine> lines = findLines(g);
     if (lines.size() != 1)
         return false;
@@ -986,6 +987,74 @@ private Q_SLOTS:
         QVERIFY(preparedPageLine(text, family, px, &prepared));
         const std::vector<int> found = backslashes(prepared);
         QCOMPARE(QList<int>(found.begin(), found.end()), marks);
+    }
+
+    // A home folder's "~/" at a line's start, as a text field shows it:
+    // the pale tilde and thin slash of small faces, the slash touching the
+    // ideograph after it or standing over the tilde's end; told from a
+    // tilde without a slash, a hyphen's bar and an upright stem.
+    void homeAtStartByShape_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("home");
+        const QString serif = QStringLiteral("Noto Serif CJK SC");
+        const QString liberation = QStringLiteral("Liberation Sans");
+        QTest::newRow("before ideographs, serif 12 px") << QStringLiteral("~/\u7ea7\u522b") << serif << 12 << false << true;
+        QTest::newRow("before ideographs, serif 11 px, dark")
+            << QStringLiteral("~/\u5339\u914d\u7684\u8f6f") << serif << 11 << true << true;
+        QTest::newRow("before Latin, Liberation Sans 16 px") << QStringLiteral("~/base64") << liberation << 16 << false << true;
+        QTest::newRow("before Latin, Liberation Sans 13 px, dark") << QStringLiteral("~/xev") << liberation << 13 << true << true;
+        QTest::newRow("before Latin, DejaVu Sans") << QStringLiteral("~/tail") << QStringLiteral("DejaVu Sans") << 13 << false
+                                                  << true;
+        QTest::newRow("a tilde before a stem") << QStringLiteral("~lib") << liberation << 16 << false << false;
+        QTest::newRow("a tilde before an ideograph") << QStringLiteral("~\u7ea7\u522b") << serif << 14 << false << false;
+        QTest::newRow("a hyphen before a slash") << QStringLiteral("-/base64") << liberation << 16 << false << false;
+        QTest::newRow("a path from the root") << QStringLiteral("/home/base64") << liberation << 16 << false << false;
+    }
+    void homeAtStartByShape()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(bool, home);
+        Gray prepared;
+        QVERIFY(dark ? preparedPageLine(text, family, px, &prepared, QColor(0xdddddd), QColor(0x2a2a2a))
+                     : preparedPageLine(text, family, px, &prepared));
+        QCOMPARE(homeAtStart(prepared), home);
+    }
+
+    // The same after a label's colon, where the field's path follows on
+    // the line: told for each colon in its order.
+    void homesAfterMarksByShape_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<bool>>("homes");
+        const QString serif = QStringLiteral("Noto Serif CJK SC");
+        QTest::newRow("after a full-width colon, serif 12 px")
+            << QStringLiteral("\u7aef\u70b9\uff1a~/\u672a\u77e5\u72b6\u6001") << serif << 12 << QList<bool>{true};
+        QTest::newRow("after a full-width colon, Noto Sans 13 px, a space after it")
+            << QStringLiteral("\u7aef\u70b9\uff1a ~/\u672a\u77e5") << QStringLiteral("Noto Sans CJK SC") << 13 << QList<bool>{true};
+        QTest::newRow("a path from the root, then a home")
+            << QStringLiteral("\u8def\u5f84\uff1a/\u6587\u4ef6 \u76ee\u5f55\uff1a~/\u7ea7\u522b") << serif << 14
+            << QList<bool>{false, true};
+        QTest::newRow("no marks") << QStringLiteral("~/\u7ea7\u522b") << serif << 12 << QList<bool>{};
+    }
+    void homesAfterMarksByShape()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QList<bool>, homes);
+        Gray prepared;
+        QVERIFY(preparedPageLine(text, family, px, &prepared));
+        const std::vector<bool> found = homesAfterMarks(prepared);
+        QCOMPARE(QList<bool>(found.begin(), found.end()), homes);
     }
 
     // Rules of asterisks, told from the marks of other rows of equal marks
