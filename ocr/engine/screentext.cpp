@@ -1906,8 +1906,10 @@ std::vector<int> colonWidths(const Gray& line)
         // Latin letters' x-height, some half of it.
         const bool leftOfSquare = before * 8 >= pitch;
         const bool spread = (runs[q][3] - runs[q][2] + 1) * 10 >= pitch * 6;
+        // A space after a half-width colon leaves three tenths of the
+        // advance of blank or more, a glyph's side bearings a fifth at most.
         if (room >= 0 && (room - blank) * 10 < pitch * 7)
-            told = 0;
+            told = !cells && after * 10 >= pitch * 3 ? 2 : 0;
         else if (!cells && before >= 0 && clear && (room < 0 || after * 20 >= pitch * 7))
             told = 1;
         else if (!cells && before >= 0 && leftOfSquare && (room < 0 ? spread : after * 10 >= pitch * 6))

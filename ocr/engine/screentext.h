@@ -194,6 +194,7 @@ char stemShape(const Gray& line, const std::array<int, 4>& run);
 // colon of a Chinese font as a semicolon.
 std::vector<bool> colonDots(const Gray& line);
 // The same marks, each 1 where it is set full width, 0 where half width,
+// 2 where half width with a space after it (outside a terminal's cells),
 // -1 where its place does not tell: a full-width colon stands amid the
 // blank of an ideograph's square, a half-width one between its side
 // bearings (at the line's start, the blank after it tells). Empty on a

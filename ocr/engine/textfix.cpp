@@ -845,13 +845,17 @@ QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widt
         int before = at - 1;
         while (before >= 0 && out.at(before) == QLatin1Char(' '))
             --before;
-        // After an ideograph the recogniser's own boxes told it already.
-        if (before >= 0 && containsIdeographs(QString(out.at(before))))
-            continue;
-        if (widths[k] == 0) {
+        // After an ideograph the recogniser's own boxes told its width already.
+        const bool afterIdeograph = before >= 0 && containsIdeographs(QString(out.at(before)));
+        if (widths[k] != 1 && !afterIdeograph)
             out[at] = QLatin1Char(':');
+        // A half-width colon the picture shows a space after gets it: the
+        // Chinese model drops the space after one that follows an ideograph
+        // ("空格:4" for "空格: 4").
+        if (widths[k] == 2 && out.at(at) == QLatin1Char(':') && at + 1 < out.size() && out.at(at + 1) != QLatin1Char(' '))
+            out.insert(at + 1, QLatin1Char(' '));
+        if (widths[k] != 1 || afterIdeograph)
             continue;
-        }
         out[at] = QChar(0xFF1A);
         int after = at + 1;
         while (after < out.size() && out.at(after) == QLatin1Char(' '))

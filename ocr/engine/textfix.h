@@ -162,7 +162,9 @@ QString colonsFromPicture(const QString& line, const std::vector<bool>& colons);
 // The colons after Latin text, a digit or a mark in a line, and one that
 // starts it, set full or half width as the picture's colonWidths told each
 // of its colons and semicolons, left to right; a full-width colon carries
-// its own blank, so the spaces read beside it go. Left as read where the
+// its own blank, so the spaces read beside it go; a half-width one told
+// with a space after it gets that space, after an ideograph too (where its
+// width is left as read). Left as read where the
 // reading holds more or fewer such marks than the picture.
 QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widths);
 

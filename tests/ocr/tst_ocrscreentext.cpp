@@ -746,13 +746,13 @@ private Q_SLOTS:
         QTest::newRow("full after Latin, Noto Sans") << QStringLiteral("\u663e\u793a\u5b8c\u6574URI\uff1a1589 px") << noto << 16
                                                      << QList<int>{1};
         QTest::newRow("half and a space after Latin") << QStringLiteral("\u663e\u793a\u5b8c\u6574URI: 1589 px") << noto << 16
-                                                      << QList<int>{0};
+                                                      << QList<int>{2};
         QTest::newRow("full after a digit, serif") << QStringLiteral("\u663e\u793a\u5b8c\u6574ATN12\uff1a\u5b8c\u6210\u4e86")
                                                    << serif << 14 << QList<int>{1};
         QTest::newRow("full at the line's end") << QStringLiteral("\u5ffd\u7565\u8be5pack\uff1a") << zen << 15 << QList<int>{1};
         QTest::newRow("half at the line's end") << QStringLiteral("\u5ffd\u7565\u8be5pack:") << zen << 15 << QList<int>{0};
         QTest::newRow("each in its place") << QStringLiteral("\u8d44\u6e90ID\uff1a4525 \u6587\u4ef6 ID: 7\u662f") << noto << 18
-                                           << QList<int>{1, 0};
+                                           << QList<int>{1, 2};
         QTest::newRow("full at the line's start") << QStringLiteral("\uff1a\u5171\u4eab\u5185\u5b58\u5bf9\u8c61") << noto << 16
                                               << QList<int>{1};
         QTest::newRow("full at the line's start, Zen Hei") << QStringLiteral("\uff1am32r\u6307\u4ee4\u548c\u5185\u5b58")
@@ -767,10 +767,14 @@ private Q_SLOTS:
         QTest::newRow("full set left at the line's end") << QStringLiteral("\u5220\u9664FILE\uff1a") << noto << 15
                                                          << QList<int>{1};
         QTest::newRow("half and a space, Noto Sans 15 px") << QStringLiteral("\u5220\u9664FILE: \u5b8c\u6210") << noto << 15
-                                                           << QList<int>{0};
+                                                           << QList<int>{2};
         QTest::newRow("half at the line's end, Noto Sans 15 px") << QStringLiteral("\u5220\u9664FILE:") << noto << 15
                                                                  << QList<int>{0};
         QTest::newRow("half at the line's end, serif") << QStringLiteral("\u5220\u9664FILE:") << serif << 19 << QList<int>{0};
+        QTest::newRow("half and a space after an ideograph") << QStringLiteral("\u884c9\uff0c\u52179 \u7a7a\u683c: 4 UTF-8")
+                                                             << noto << 13 << QList<int>{2};
+        QTest::newRow("half after an ideograph, no space") << QStringLiteral("\u884c9\uff0c\u52179 \u7a7a\u683c:4 UTF-8")
+                                                           << noto << 13 << QList<int>{0};
         QTest::newRow("no ideographs to measure by") << QStringLiteral("ID: 4525") << noto << 16 << QList<int>{};
         QTest::newRow("a terminal's colon and space, 19 px") << QStringLiteral("cat: helper_slot.h: \u5c5e\u6027\u7c7b\u578b")
                                                              << QString() << 19 << QList<int>{-1, -1};

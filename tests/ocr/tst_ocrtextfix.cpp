@@ -454,6 +454,13 @@ private Q_SLOTS:
         QTest::newRow("half after Latin") << QStringLiteral("\u4fdd\u6301 ID\uff1a 7") << QList<int>{0}
                                           << QStringLiteral("\u4fdd\u6301 ID: 7");
         QTest::newRow("not told") << QStringLiteral("\u6587\u4ef6 ID: 7") << QList<int>{-1} << QStringLiteral("\u6587\u4ef6 ID: 7");
+        QTest::newRow("half and its space after an ideograph") << QStringLiteral("\u7a7a\u683c:4 UTF-8") << QList<int>{2}
+                                                               << QStringLiteral("\u7a7a\u683c: 4 UTF-8");
+        QTest::newRow("half and its space after Latin") << QStringLiteral("\u4fdd\u6301 ID\uff1a7") << QList<int>{2}
+                                                        << QStringLiteral("\u4fdd\u6301 ID: 7");
+        QTest::newRow("the space read already") << QStringLiteral("\u7a7a\u683c: 4") << QList<int>{2}
+                                                << QStringLiteral("\u7a7a\u683c: 4");
+
         QTest::newRow("after an ideograph left alone") << QStringLiteral("\u5730\u5740: HEAD:") << QList<int>{0, 1}
                                                        << QStringLiteral("\u5730\u5740: HEAD\uff1a");
         QTest::newRow("semicolons keep their place") << QStringLiteral("a; \u6587\u4ef6ID:7") << QList<int>{1, 1}
