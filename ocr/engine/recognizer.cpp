@@ -1887,6 +1887,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                                                                                          colonWidths(prepared)),
                                                                   lastColonWidth(prepared)),
                                              stopShapes(dark));
+        best.text = homesAfterMarksFromPicture(homeFromPicture(best.text, homeAtStart(prepared)), homesAfterMarks(prepared));
         best.text = backslashesFromPicture(best.text, backslashes(prepared));
         best.text = fontEscapes(dashesFromPicture(best.text, dashBars(prepared, !containsIdeographs(best.text))));
         if (!containsIdeographs(best.text))

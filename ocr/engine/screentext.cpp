@@ -1912,9 +1912,21 @@ std::vector<int> colonWidths(const Gray& line)
         // ideograph's square, a fifth of it before it or more (at the
         // line's end, that alone tells).
         const bool clear = before * 5 >= pitch;
+        // The Noto faces set the full-width colon to the left of its
+        // square, an eighth of the advance or more from the word before it:
+        // more than half an advance of blank follows it (a half-width colon
+        // and a space leave under half), and its dots spread over six
+        // tenths of the advance or more, where a half-width one's span the
+        // Latin letters' x-height, some half of it.
+        const bool leftOfSquare = before * 8 >= pitch;
+        const bool spread = (runs[q][3] - runs[q][2] + 1) * 10 >= pitch * 6;
+        // A space after a half-width colon leaves three tenths of the
+        // advance of blank or more, a glyph's side bearings a fifth at most.
         if (room >= 0 && (room - blank) * 10 < pitch * 7)
-            told = 0;
+            told = !cells && after * 10 >= pitch * 3 ? 2 : 0;
         else if (!cells && before >= 0 && clear && (room < 0 || after * 20 >= pitch * 7))
+            told = 1;
+        else if (!cells && before >= 0 && leftOfSquare && (room < 0 ? spread : after * 10 >= pitch * 6))
             told = 1;
         else if (!cells && before >= 0 && !clear && room < 0)
             told = 0;
@@ -1986,6 +1998,112 @@ std::array<int, 2> bracketsAtEnds(const Gray& line)
     if (half(runs[n - 1], runs[n - 1][0] - runs[n - 2][1] - 1))
         told[1] = 0;
     return told;
+}
+
+namespace {
+// The strokes of a small light face are pale: a lighter cut keeps the
+// tilde and the thin slash of a home folder's "~/" whole.
+constexpr int kPaleCut = 192;
+
+// Whether the ink of a prepared line from `column` on starts with "~/";
+// `runs` are the line's inkRuns() at kPaleCut.
+bool homeFrom(const Gray& line, const std::vector<std::array<int, 4>>& runs, int column)
+{
+    const int cut = kPaleCut;
+    const auto ink = [&](int x, int y) { return line.at(x, y) < cut; };
+    const int tall = tallestRun(runs);
+    const auto start = std::find_if(runs.begin(), runs.end(), [column](const std::array<int, 4>& r) { return r[0] >= column; });
+    if (start == runs.end() || tall < 12)
+        return false;
+    int top = INT_MAX, bottom = INT_MIN;
+    for (const auto& r : runs) {
+        top = std::min(top, r[2]);
+        bottom = std::max(bottom, r[3]);
+    }
+    // The tilde: the first ink and what joins it side by side or one above
+    // another (the slash's foot may stand under its end), within a glyph's
+    // width of where it starts.
+    const int x0 = (*start)[0], span = std::min(line.width - x0, tall);
+    std::vector<uint8_t> tilde(size_t(span) * size_t(line.height), 0);
+    const auto mark = [&](int x, int y) -> uint8_t& { return tilde[size_t(y) * size_t(span) + size_t(x - x0)]; };
+    std::vector<std::pair<int, int>> todo;
+    for (int y = 0; y < line.height; ++y) {
+        if (ink(x0, y)) {
+            todo.emplace_back(x0, y);
+            mark(x0, y) = 1;
+        }
+    }
+    int l = x0, r = x0, t = INT_MAX, b = INT_MIN;
+    while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        r = std::max(r, x);
+        t = std::min(t, y);
+        b = std::max(b, y);
+        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx >= x0 && nx < x0 + span && ny >= 0 && ny < line.height && !mark(nx, ny) && ink(nx, ny)) {
+                mark(nx, ny) = 1;
+                todo.emplace_back(nx, ny);
+            }
+        }
+    }
+    // A wide mark at mid-height, a fifth to two fifths of the tallest
+    // glyph high (thicker than a hyphen's bar), not a whole glyph's width.
+    const int tw = r - l + 1, th = b - t + 1;
+    if (th * 6 < tall || th * 5 > tall * 2 || tw * 10 < th * 13 || r + 1 >= x0 + span || t <= top || b >= bottom)
+        return false;
+    // The slash: the leftmost ink of each row past the tilde's middle, from
+    // its foot up, steps right by a few pixels at most at a time, over more
+    // than half the tallest glyph's height, leaning by a sixth of that at
+    // least, and thin (a letter's stem stands upright; the glyph after the
+    // slash starts right of its top).
+    const int from = l + tw / 2, to = std::min(line.width, r + 1 + tall);
+    int rows = 0, first = -1, last = -1, thin = 0;
+    for (int y = bottom; y >= top; --y) {
+        int x = from;
+        while (x < to && (!ink(x, y) || (x < x0 + span && mark(x, y))))
+            ++x;
+        if (x >= to) {
+            if (rows > 0)
+                break;
+            continue;
+        }
+        if (last >= 0 && (x + 1 < last || x > last + 3))
+            break;
+        int end = x;
+        while (end < to && ink(end, y))
+            ++end;
+        thin += (end - x) * 4 <= tall;
+        if (first < 0)
+            first = x;
+        last = x;
+        ++rows;
+    }
+    const int lean = last - first;
+    return rows * 20 >= tall * 11 && lean * 6 >= rows && lean * 5 <= rows * 4 && thin * 10 >= rows * 7;
+}
+}  // namespace
+
+bool homeAtStart(const Gray& line)
+{
+    return homeFrom(line, inkRuns(line, kPaleCut), 0);
+}
+
+std::vector<bool> homesAfterMarks(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    const int tall = tallestRun(runs);
+    if (tall < 8)
+        return {};
+    const std::vector<TwoDots> marks = twoDotMarks(line, runs, tall);
+    std::vector<bool> found;
+    if (marks.empty())
+        return found;
+    const std::vector<std::array<int, 4>> pale = inkRuns(line, kPaleCut);
+    for (const TwoDots& m : marks)
+        found.push_back(homeFrom(line, pale, runs[m.run][1] + 1));
+    return found;
 }
 
 std::vector<int> backslashes(const Gray& line)

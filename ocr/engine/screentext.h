@@ -143,6 +143,14 @@ std::vector<char> quoteShapes(const Gray& line);
 // (small Latin serif faces); told on Latin lines only, where it was
 // measured: on Chinese lines it took a "--" for three.
 std::vector<int> dashBars(const Gray& line, bool notched = true);
+// Whether a prepared line starts with a home folder's "~/": a tilde, a
+// wide mark at mid-height, then a thin stroke leaning right from its foot
+// to its top. The models read the pale tilde and slash of small faces as
+// quotes, letters or an ideograph ("\"级别" for "~/级别", "~lbase64").
+bool homeAtStart(const Gray& line);
+// The same after each mark of two dots of the line (colonDots), in their
+// order: a label's colon and the field's path after it.
+std::vector<bool> homesAfterMarks(const Gray& line);
 // The backslashes of a prepared line, left to right: 1 for one with a
 // hyphen at its middle, touching it or right after it (troff's "\-",
 // which the models read as "N", "V" or "X" where the two touch), 0 for one
@@ -186,6 +194,7 @@ char stemShape(const Gray& line, const std::array<int, 4>& run);
 // colon of a Chinese font as a semicolon.
 std::vector<bool> colonDots(const Gray& line);
 // The same marks, each 1 where it is set full width, 0 where half width,
+// 2 where half width with a space after it (outside a terminal's cells),
 // -1 where its place does not tell: a full-width colon stands amid the
 // blank of an ideograph's square, a half-width one between its side
 // bearings (at the line's start, the blank after it tells). Empty on a

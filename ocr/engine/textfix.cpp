@@ -531,6 +531,44 @@ QString dashesFromPicture(const QString& line, const std::vector<int>& bars)
     return out;
 }
 
+QString homeFromPicture(const QString& line, bool home)
+{
+    if (!home || line.startsWith(QStringLiteral("~/")))
+        return line;
+    // Before an ideograph: what was read before it, a few marks or letters.
+    static const QRegularExpression beforeIdeograph(QStringLiteral("^[^\\s\\p{Han}]{1,3} ?(?=\\p{Han})"));
+    // Before Latin text: the tilde read as a dash, or the slash as a letter
+    // of one stem (with a quote of the tilde's tail) or as an "A".
+    static const QRegularExpression beforeLatin(QStringLiteral("^(?:[~\\-\u4E00]/|~[\u2018\u2019']?[lIij|1!A])(?=[\\w.-])"));
+    QString out = line;
+    if (const QRegularExpressionMatch m = beforeIdeograph.match(out); m.hasMatch())
+        return out.replace(0, m.capturedLength(), QStringLiteral("~/"));
+    if (const QRegularExpressionMatch m = beforeLatin.match(out); m.hasMatch())
+        return out.replace(0, m.capturedLength(), QStringLiteral("~/"));
+    return out;
+}
+
+QString homesAfterMarksFromPicture(const QString& line, const std::vector<bool>& homes)
+{
+    if (std::find(homes.begin(), homes.end(), true) == homes.end())
+        return line;
+    static const QRegularExpression mark(QStringLiteral("[:;\uFF1A\uFF1B]"));
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, mark, homes.size());
+    QString out = line;
+    // From the end, as a mended path may change the length of what follows.
+    for (size_t k = found.size(); k-- > 0;) {
+        if (!homes[k])
+            continue;
+        int at = int(found[k].capturedEnd());
+        while (at < out.size() && out.at(at) == QLatin1Char(' '))
+            ++at;
+        const int end = k + 1 < found.size() ? int(found[k + 1].capturedStart()) : int(out.size());
+        if (at < end)
+            out.replace(at, end - at, homeFromPicture(out.mid(at, end - at), true));
+    }
+    return out;
+}
+
 QString backslashesFromPicture(const QString& line, const std::vector<int>& marks)
 {
     if (std::find(marks.begin(), marks.end(), 1) == marks.end())
@@ -807,13 +845,17 @@ QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widt
         int before = at - 1;
         while (before >= 0 && out.at(before) == QLatin1Char(' '))
             --before;
-        // After an ideograph the recogniser's own boxes told it already.
-        if (before >= 0 && containsIdeographs(QString(out.at(before))))
-            continue;
-        if (widths[k] == 0) {
+        // After an ideograph the recogniser's own boxes told its width already.
+        const bool afterIdeograph = before >= 0 && containsIdeographs(QString(out.at(before)));
+        if (widths[k] != 1 && !afterIdeograph)
             out[at] = QLatin1Char(':');
+        // A half-width colon the picture shows a space after gets it: the
+        // Chinese model drops the space after one that follows an ideograph
+        // ("空格:4" for "空格: 4").
+        if (widths[k] == 2 && out.at(at) == QLatin1Char(':') && at + 1 < out.size() && out.at(at + 1) != QLatin1Char(' '))
+            out.insert(at + 1, QLatin1Char(' '));
+        if (widths[k] != 1 || afterIdeograph)
             continue;
-        }
         out[at] = QChar(0xFF1A);
         int after = at + 1;
         while (after < out.size() && out.at(after) == QLatin1Char(' '))

@@ -108,6 +108,16 @@ QString midDotsFromPicture(const QString& line, const std::vector<bool>& dots);
 // the Chinese dash ("——").
 QString dashesFromPicture(const QString& line, const std::vector<int>& bars);
 
+// A line whose picture starts with a home folder's "~/" (homeAtStart)
+// starts so: what was read before its first ideograph is replaced, and
+// before Latin text a tilde read as a dash, or the slash read as a letter
+// of one stem or dropped.
+QString homeFromPicture(const QString& line, bool home);
+
+// The same after each colon or semicolon of the line that the picture
+// shows "~/" after (homesAfterMarks), each in its place among them.
+QString homesAfterMarksFromPicture(const QString& line, const std::vector<bool>& homes);
+
 // A line whose picture holds the backslashes `marks` tells, left to right
 // (backslashes: 1 for one with a hyphen at its middle): where a face draws
 // troff's "\-" with the two touching, the models read it as one letter
@@ -152,7 +162,9 @@ QString colonsFromPicture(const QString& line, const std::vector<bool>& colons);
 // The colons after Latin text, a digit or a mark in a line, and one that
 // starts it, set full or half width as the picture's colonWidths told each
 // of its colons and semicolons, left to right; a full-width colon carries
-// its own blank, so the spaces read beside it go. Left as read where the
+// its own blank, so the spaces read beside it go; a half-width one told
+// with a space after it gets that space, after an ideograph too (where its
+// width is left as read). Left as read where the
 // reading holds more or fewer such marks than the picture.
 QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widths);
 // A colon or semicolon that ends a line right after an ideograph set to

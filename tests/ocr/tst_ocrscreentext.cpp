@@ -71,11 +71,12 @@ Gray paintLine(const QString& text, const QString& family, int px, QColor ink, Q
     return grey(image);
 }
 
-// One line of a web page's ink and paper, found and prepared as the engine
-// does; false when it is not found as one line.
-bool preparedPageLine(const QString& text, const QString& family, int px, Gray* prepared)
+// One line of a web page's ink and paper (or of other colours), found and
+// prepared as the engine does; false when it is not found as one line.
+bool preparedPageLine(const QString& text, const QString& family, int px, Gray* prepared, QColor ink = QColor(0x24292f),
+                      QColor ground = QColor(0xfafaf7))
 {
-    const Gray g = paintLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
+    const Gray g = paintLine(text, family, px, ink, ground);
     const std::vector<TextLine> lines = findLines(g);
     if (lines.size() != 1)
         return false;
@@ -745,19 +746,35 @@ private Q_SLOTS:
         QTest::newRow("full after Latin, Noto Sans") << QStringLiteral("\u663e\u793a\u5b8c\u6574URI\uff1a1589 px") << noto << 16
                                                      << QList<int>{1};
         QTest::newRow("half and a space after Latin") << QStringLiteral("\u663e\u793a\u5b8c\u6574URI: 1589 px") << noto << 16
-                                                      << QList<int>{0};
+                                                      << QList<int>{2};
         QTest::newRow("full after a digit, serif") << QStringLiteral("\u663e\u793a\u5b8c\u6574ATN12\uff1a\u5b8c\u6210\u4e86")
                                                    << serif << 14 << QList<int>{1};
         QTest::newRow("full at the line's end") << QStringLiteral("\u5ffd\u7565\u8be5pack\uff1a") << zen << 15 << QList<int>{1};
         QTest::newRow("half at the line's end") << QStringLiteral("\u5ffd\u7565\u8be5pack:") << zen << 15 << QList<int>{0};
         QTest::newRow("each in its place") << QStringLiteral("\u8d44\u6e90ID\uff1a4525 \u6587\u4ef6 ID: 7\u662f") << noto << 18
-                                           << QList<int>{1, 0};
+                                           << QList<int>{1, 2};
         QTest::newRow("full at the line's start") << QStringLiteral("\uff1a\u5171\u4eab\u5185\u5b58\u5bf9\u8c61") << noto << 16
                                               << QList<int>{1};
         QTest::newRow("full at the line's start, Zen Hei") << QStringLiteral("\uff1am32r\u6307\u4ee4\u548c\u5185\u5b58")
                                                        << zen << 13 << QList<int>{1};
         QTest::newRow("half at the line's start") << QStringLiteral(":\u5171\u4eab\u5185\u5b58\u5bf9\u8c61") << noto << 16
                                               << QList<int>{0};
+        // Noto sets the full-width colon to the left of its square, close
+        // to the word before it: the blank after it, or its dots' spread
+        // at the line's end, tells it from a half-width one.
+        QTest::newRow("full set left, Noto Sans 15 px") << QStringLiteral("\u5220\u9664FILE\uff1a\u5b8c\u6210") << noto << 15
+                                                        << QList<int>{1};
+        QTest::newRow("full set left at the line's end") << QStringLiteral("\u5220\u9664FILE\uff1a") << noto << 15
+                                                         << QList<int>{1};
+        QTest::newRow("half and a space, Noto Sans 15 px") << QStringLiteral("\u5220\u9664FILE: \u5b8c\u6210") << noto << 15
+                                                           << QList<int>{2};
+        QTest::newRow("half at the line's end, Noto Sans 15 px") << QStringLiteral("\u5220\u9664FILE:") << noto << 15
+                                                                 << QList<int>{0};
+        QTest::newRow("half at the line's end, serif") << QStringLiteral("\u5220\u9664FILE:") << serif << 19 << QList<int>{0};
+        QTest::newRow("half and a space after an ideograph") << QStringLiteral("\u884c9\uff0c\u52179 \u7a7a\u683c: 4 UTF-8")
+                                                             << noto << 13 << QList<int>{2};
+        QTest::newRow("half after an ideograph, no space") << QStringLiteral("\u884c9\uff0c\u52179 \u7a7a\u683c:4 UTF-8")
+                                                           << noto << 13 << QList<int>{0};
         QTest::newRow("no ideographs to measure by") << QStringLiteral("ID: 4525") << noto << 16 << QList<int>{};
         QTest::newRow("a terminal's colon and space, 19 px") << QStringLiteral("cat: helper_slot.h: \u5c5e\u6027\u7c7b\u578b")
                                                              << QString() << 19 << QList<int>{-1, -1};
@@ -1017,6 +1034,74 @@ private Q_SLOTS:
         QVERIFY(preparedPageLine(text, family, px, &prepared));
         const std::vector<int> found = backslashes(prepared);
         QCOMPARE(QList<int>(found.begin(), found.end()), marks);
+    }
+
+    // A home folder's "~/" at a line's start, as a text field shows it:
+    // the pale tilde and thin slash of small faces, the slash touching the
+    // ideograph after it or standing over the tilde's end; told from a
+    // tilde without a slash, a hyphen's bar and an upright stem.
+    void homeAtStartByShape_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("home");
+        const QString serif = QStringLiteral("Noto Serif CJK SC");
+        const QString liberation = QStringLiteral("Liberation Sans");
+        QTest::newRow("before ideographs, serif 12 px") << QStringLiteral("~/\u7ea7\u522b") << serif << 12 << false << true;
+        QTest::newRow("before ideographs, serif 11 px, dark")
+            << QStringLiteral("~/\u5339\u914d\u7684\u8f6f") << serif << 11 << true << true;
+        QTest::newRow("before Latin, Liberation Sans 16 px") << QStringLiteral("~/base64") << liberation << 16 << false << true;
+        QTest::newRow("before Latin, Liberation Sans 13 px, dark") << QStringLiteral("~/xev") << liberation << 13 << true << true;
+        QTest::newRow("before Latin, DejaVu Sans") << QStringLiteral("~/tail") << QStringLiteral("DejaVu Sans") << 13 << false
+                                                  << true;
+        QTest::newRow("a tilde before a stem") << QStringLiteral("~lib") << liberation << 16 << false << false;
+        QTest::newRow("a tilde before an ideograph") << QStringLiteral("~\u7ea7\u522b") << serif << 14 << false << false;
+        QTest::newRow("a hyphen before a slash") << QStringLiteral("-/base64") << liberation << 16 << false << false;
+        QTest::newRow("a path from the root") << QStringLiteral("/home/base64") << liberation << 16 << false << false;
+    }
+    void homeAtStartByShape()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(bool, home);
+        Gray prepared;
+        QVERIFY(dark ? preparedPageLine(text, family, px, &prepared, QColor(0xdddddd), QColor(0x2a2a2a))
+                     : preparedPageLine(text, family, px, &prepared));
+        QCOMPARE(homeAtStart(prepared), home);
+    }
+
+    // The same after a label's colon, where the field's path follows on
+    // the line: told for each colon in its order.
+    void homesAfterMarksByShape_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QList<bool>>("homes");
+        const QString serif = QStringLiteral("Noto Serif CJK SC");
+        QTest::newRow("after a full-width colon, serif 12 px")
+            << QStringLiteral("\u7aef\u70b9\uff1a~/\u672a\u77e5\u72b6\u6001") << serif << 12 << QList<bool>{true};
+        QTest::newRow("after a full-width colon, Noto Sans 13 px, a space after it")
+            << QStringLiteral("\u7aef\u70b9\uff1a ~/\u672a\u77e5") << QStringLiteral("Noto Sans CJK SC") << 13 << QList<bool>{true};
+        QTest::newRow("a path from the root, then a home")
+            << QStringLiteral("\u8def\u5f84\uff1a/\u6587\u4ef6 \u76ee\u5f55\uff1a~/\u7ea7\u522b") << serif << 14
+            << QList<bool>{false, true};
+        QTest::newRow("no marks") << QStringLiteral("~/\u7ea7\u522b") << serif << 12 << QList<bool>{};
+    }
+    void homesAfterMarksByShape()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QList<bool>, homes);
+        Gray prepared;
+        QVERIFY(preparedPageLine(text, family, px, &prepared));
+        const std::vector<bool> found = homesAfterMarks(prepared);
+        QCOMPARE(QList<bool>(found.begin(), found.end()), homes);
     }
 
     // Rules of asterisks, told from the marks of other rows of equal marks

@@ -385,6 +385,61 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::colonsFromPicture(read, std::vector<bool>(colons.begin(), colons.end())), line);
     }
 
+    // A line whose picture starts with "~/": what the models read for the
+    // pale tilde and slash goes, and nothing else.
+    void homeFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<bool>("home");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a quote before ideographs") << QStringLiteral("\"\u7ea7\u522b") << true << QStringLiteral("~/\u7ea7\u522b");
+        QTest::newRow("marks and a space before ideographs") << QStringLiteral("*/ \u4e24\u4e2a") << true
+                                                             << QStringLiteral("~/\u4e24\u4e2a");
+        QTest::newRow("three marks before ideographs") << QStringLiteral(">\u201c/\u5165\u8bfb") << true
+                                                       << QStringLiteral("~/\u5165\u8bfb");
+        QTest::newRow("the slash as a stem") << QStringLiteral("~lbase64") << true << QStringLiteral("~/base64");
+        QTest::newRow("the slash as a quote and a stem") << QStringLiteral("~\u2018Icat") << true << QStringLiteral("~/cat");
+        QTest::newRow("the tilde as a dash") << QStringLiteral("\u4e00/lsatoms") << true << QStringLiteral("~/lsatoms");
+        QTest::newRow("read right") << QStringLiteral("~/\u7ea7\u522b") << true << QStringLiteral("~/\u7ea7\u522b");
+        QTest::newRow("not in the picture") << QStringLiteral("\"\u7ea7\u522b") << false << QStringLiteral("\"\u7ea7\u522b");
+        QTest::newRow("nothing read before the ideographs") << QStringLiteral("\u4ee5\u5339\u914d") << true
+                                                            << QStringLiteral("\u4ee5\u5339\u914d");
+        QTest::newRow("a letter that is no stem") << QStringLiteral("~bin") << true << QStringLiteral("~bin");
+    }
+    void homeFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(bool, home);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::homeFromPicture(read, home), line);
+    }
+
+    // The same after the colons the picture shows "~/" after, each in its
+    // place among the line's colons and semicolons.
+    void homesAfterMarksFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<bool>>("homes");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a quote after a full-width colon") << QStringLiteral("\u7aef\u70b9\uff1a\u201c/\u672a\u77e5") << QList<bool>{true}
+                                                          << QStringLiteral("\u7aef\u70b9\uff1a~/\u672a\u77e5");
+        QTest::newRow("the tilde dropped") << QStringLiteral("\u5220\u9664\uff1a/\u5408\u5e76") << QList<bool>{true}
+                                           << QStringLiteral("\u5220\u9664\uff1a~/\u5408\u5e76");
+        QTest::newRow("after a space") << QStringLiteral("read: \u4e00/yes") << QList<bool>{true} << QStringLiteral("read: ~/yes");
+        QTest::newRow("only where told") << QStringLiteral("\u8def\u5f84\uff1a/home/x \u76ee\u5f55\uff1a\"\u7ea7\u522b")
+                                         << QList<bool>{false, true}
+                                         << QStringLiteral("\u8def\u5f84\uff1a/home/x \u76ee\u5f55\uff1a~/\u7ea7\u522b");
+        QTest::newRow("more marks than the picture") << QStringLiteral("a: b\uff1a/\u7ea7") << QList<bool>{true}
+                                                     << QStringLiteral("a: b\uff1a/\u7ea7");
+    }
+    void homesAfterMarksFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<bool>, homes);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::homesAfterMarksFromPicture(read, std::vector<bool>(homes.begin(), homes.end())), line);
+    }
+
     // Colons after Latin text set to the width the picture told, each in
     // its place among the line's colons and semicolons.
     void colonWidthsFromPicture_data()
@@ -399,6 +454,13 @@ private Q_SLOTS:
         QTest::newRow("half after Latin") << QStringLiteral("\u4fdd\u6301 ID\uff1a 7") << QList<int>{0}
                                           << QStringLiteral("\u4fdd\u6301 ID: 7");
         QTest::newRow("not told") << QStringLiteral("\u6587\u4ef6 ID: 7") << QList<int>{-1} << QStringLiteral("\u6587\u4ef6 ID: 7");
+        QTest::newRow("half and its space after an ideograph") << QStringLiteral("\u7a7a\u683c:4 UTF-8") << QList<int>{2}
+                                                               << QStringLiteral("\u7a7a\u683c: 4 UTF-8");
+        QTest::newRow("half and its space after Latin") << QStringLiteral("\u4fdd\u6301 ID\uff1a7") << QList<int>{2}
+                                                        << QStringLiteral("\u4fdd\u6301 ID: 7");
+        QTest::newRow("the space read already") << QStringLiteral("\u7a7a\u683c: 4") << QList<int>{2}
+                                                << QStringLiteral("\u7a7a\u683c: 4");
+
         QTest::newRow("after an ideograph left alone") << QStringLiteral("\u5730\u5740: HEAD:") << QList<int>{0, 1}
                                                        << QStringLiteral("\u5730\u5740: HEAD\uff1a");
         QTest::newRow("semicolons keep their place") << QStringLiteral("a; \u6587\u4ef6ID:7") << QList<int>{1, 1}
