@@ -440,13 +440,13 @@ void setCheckWords(const QString& traineddata)
 }
 
 void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::pair<double, double>>& spans,
-                     QString* text)
+                     const std::vector<std::vector<uint>>& choices, QString* text)
 {
-    checkIdeographs(image, box, spans, checkWords(), text);
+    checkIdeographs(image, box, spans, choices, checkWords(), text);
 }
 
 void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::pair<double, double>>& spans,
-                     const WordPairs& pairs, QString* text)
+                     const std::vector<std::vector<uint>>& choices, const WordPairs& pairs, QString* text)
 {
     if (pairs.empty())
         return;
@@ -492,10 +492,9 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
             sum += far(measured[i], f, s, code(measured[i])).distance;
         return sum / double(std::min(n, measured.size()));
     };
-    // The faces from `first` on tried at the sizes about the line's height.
-    int face = -1, size = 0;
-    double fit = 1;
-    const auto tryFaces = [&](int first, int count) {
+    // The face from `first` on and size about the line's height that draw
+    // it closest, and how close.
+    const auto closestOf = [&](int first, int count) {
         std::vector<std::tuple<double, int, int>> tried;
         const int height = box.height();
         for (int f = first; f < first + count; ++f) {
@@ -503,19 +502,24 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
                 tried.emplace_back(fitOf(f, s, 2), f, s);
         }
         std::sort(tried.begin(), tried.end());
+        std::tuple<double, int, int> out{1, -1, 0};
         for (size_t i = 0; i < tried.size() && i < size_t(kFinalists); ++i) {
             const double f = fitOf(std::get<1>(tried[i]), std::get<2>(tried[i]), measured.size());
-            if (f < fit) {
-                fit = f;
-                face = std::get<1>(tried[i]);
-                size = std::get<2>(tried[i]);
-            }
+            if (f < std::get<0>(out))
+                out = {f, std::get<1>(tried[i]), std::get<2>(tried[i])};
         }
+        return out;
     };
-    tryFaces(0, d.regularFaces());
-    // A line no regular face draws well may be bold (a terminal's prompt).
-    if (fit >= kDrawn)
-        tryFaces(d.regularFaces(), d.regularFaces());
+    double fit = 1;
+    int face = -1, size = 0;
+    std::tie(fit, face, size) = closestOf(0, d.regularFaces());
+    // A line no regular face draws well may be bold (a terminal's prompt):
+    // taken where a bold face draws it well.
+    if (fit >= kDrawn) {
+        const auto bold = closestOf(d.regularFaces(), d.regularFaces());
+        if (std::get<0>(bold) < kDrawn)
+            std::tie(fit, face, size) = bold;
+    }
     // No face here draws the line as its picture shows it.
     if (face < 0 || fit >= kLineDrawn)
         return;
@@ -543,18 +547,54 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
         if (drawn[k].distance < kDrawn)
             continue;
         const Ink& g = d.glyph(face, size, code(k));
-        // Where the ideograph stands: between the drawn ones beside it, a
-        // step from one of them, or else about its columns.
+        // Where the ideograph may stand: between the drawn ones beside it
+        // where they lie two steps apart, else a step from either (the
+        // reading may have dropped a space on one side: "容量  已用"), or
+        // else about its columns.
         const bool before = beside(k, k - 1) && anchor(k - 1), after = beside(k, k + 1) && anchor(k + 1);
-        Placed read;
-        if (before && after && drawn[k + 1].x > drawn[k - 1].x)
-            read = placed(ink, g, side, (drawn[k - 1].x + drawn[k + 1].x) / 2, (drawn[k - 1].y + drawn[k + 1].y) / 2,
-                          2, 2);
-        else if (step > 0 && (before || after))
-            read = before ? placed(ink, g, side, drawn[k - 1].x + step, drawn[k - 1].y, 2, 2)
-                          : placed(ink, g, side, drawn[k + 1].x - step, drawn[k + 1].y, 2, 2);
-        else
-            read = placedAbout(ink, box, spans[k], g, side);
+        const int gap = before && after ? drawn[k + 1].x - drawn[k - 1].x : 0;
+        std::vector<Placed> reads;
+        if (gap > 0 && (step == 0 || std::abs(gap - 2 * step) <= step / 4)) {
+            const int y = (drawn[k - 1].y + drawn[k + 1].y) / 2;
+            reads.push_back(placed(ink, g, side, drawn[k - 1].x + gap / 2, y, 2, 2));
+        } else if (step > 0) {
+            if (before)
+                reads.push_back(placed(ink, g, side, drawn[k - 1].x + step, drawn[k - 1].y, 2, 2));
+            if (after)
+                reads.push_back(placed(ink, g, side, drawn[k + 1].x - step, drawn[k + 1].y, 2, 2));
+        }
+        if (reads.empty())
+            reads.push_back(placedAbout(ink, box, spans[k], g, side));
+        // Of `proposed`, the one drawn closest where the read one's drawing
+        // lies, when it is drawn closely and far closer than the read one.
+        // Not the drawing of an ideograph near it, which the search about
+        // its columns may find, nor one drawn much as a neighbour is: the
+        // columns lie on that neighbour's ink ("为" read "和", and "力"
+        // proposed).
+        const auto drawnBest = [&](std::set<uint> proposed) {
+            for (size_t j = k >= kNear ? k - kNear : 0; j <= k + kNear && j < places.size(); ++j)
+                proposed.erase(code(j));
+            uint best = 0;
+            double closest = kDrawn;
+            for (const Placed& read : reads) {
+                for (uint c : proposed) {
+                    if (c > 0xFFFF)
+                        continue;
+                    // About the place of the read one's drawing: the ink is
+                    // there.
+                    const double dc = placed(ink, d.glyph(face, size, c), side, read.x, read.y, 3, 2).distance;
+                    if (dc < closest && dc < kCloser * read.distance) {
+                        closest = dc;
+                        best = c;
+                    }
+                }
+            }
+            for (size_t j = k >= kNear ? k - kNear : 0; j <= k + kNear && j < places.size() && best; ++j) {
+                if (j != k && glyphDistance(d.glyph(face, size, best), d.glyph(face, size, code(j))) < kAlike)
+                    best = 0;
+            }
+            return best;
+        };
         std::set<uint> proposed;
         if (beside(k, k - 1)) {
             const auto it = pairs.after.constFind(code(k - 1));
@@ -566,29 +606,13 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
             if (it != pairs.before.constEnd())
                 proposed.insert(it->begin(), it->end());
         }
-        // Not the drawing of an ideograph near it, which the search about
-        // its columns may find.
-        for (size_t j = k >= kNear ? k - kNear : 0; j <= k + kNear && j < places.size(); ++j)
-            proposed.erase(code(j));
-        uint best = 0;
-        double closest = kDrawn;
-        for (uint c : proposed) {
-            if (c > 0xFFFF)
-                continue;
-            // About the place of the read one's drawing: the ink is there.
-            const double dc = placed(ink, d.glyph(face, size, c), side, read.x, read.y, 3, 2).distance;
-            if (dc < closest) {
-                closest = dc;
-                best = c;
-            }
-        }
-        // Nor one drawn much as a neighbour is: the columns lie on that
-        // neighbour's ink ("为" read "和", and "力" proposed).
-        for (size_t j = k >= kNear ? k - kNear : 0; j <= k + kNear && j < places.size() && best; ++j) {
-            if (j != k && glyphDistance(d.glyph(face, size, best), d.glyph(face, size, code(j))) < kAlike)
-                best = 0;
-        }
-        if (best && closest < kCloser * read.distance)
+        uint best = drawnBest(proposed);
+        // Where no ideograph of a word is drawn there, the model's own next
+        // choices for it, which need form no word ("手" read for "接" in
+        // "不支持接.log").
+        if (!best && choices.size() == places.size())
+            best = drawnBest({choices[k].begin(), choices[k].end()});
+        if (best)
             (*text)[places[k]] = QChar(char16_t(best));
     }
 }
