@@ -103,8 +103,15 @@ void makeExecutable(const QString& path)
 }  // namespace
 
 OcrEngineInstaller::OcrEngineInstaller()
+    : m_network(this, [this] {
+          // The install ends with the program; the files already in the
+          // staging folder are kept for the next one.
+          m_stallTimer->stop();
+          m_reply = nullptr;
+          m_pending.clear();
+          setState(State::Idle);
+      })
 {
-    m_nam = new QNetworkAccessManager(this);
     m_stallTimer = new QTimer(this);
     m_stallTimer->setSingleShot(true);
     connect(m_stallTimer, &QTimer::timeout, this, [this] {
@@ -214,7 +221,7 @@ QNetworkReply* OcrEngineInstaller::get(const QString& url)
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     m_stalled = false;
     m_oversize = false;
-    QNetworkReply* reply = m_nam->get(req);
+    QNetworkReply* reply = m_network.get()->get(req);
     connect(reply, &QIODevice::readyRead, this, [this, reply] {
         if (reply == m_reply)
             armStallTimer();

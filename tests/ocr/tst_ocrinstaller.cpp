@@ -13,11 +13,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -320,6 +323,35 @@ private Q_SLOTS:
         QCOMPARE(done[0][1].toString(), QStringLiteral("已取消。"));
         QCOMPARE(inst().state(), OcrEngineInstaller::State::Idle);
         QVERIFY(QFileInfo::exists(OcrEngineInstaller::stagingDir() + "/models/a.bin"));
+    }
+
+    // The installer outlives the application object, and no event reaches
+    // the network's own thread after it: a download still running at the
+    // quit ends with the event loop and takes the network with it. The
+    // staged files stay, and the next install uses them.
+    void quitTakesTheRunningDownload()
+    {
+        publish("models/a.bin", QByteArray(2000, 'a'));
+        publish("RapidOCR-json", QByteArray(500000, 'r'));
+        writeManifest();
+        control(QJsonObject{{"stall", QJsonArray{kManifestPath + "RapidOCR-json"}}});
+        QSignalSpy done(&inst(), &OcrEngineInstaller::finished);
+        inst().installFromNetwork();
+        QTRY_VERIFY_WITH_TIMEOUT(requests().contains("RapidOCR-json"), kWaitMs);
+        QCOMPARE(inst().findChildren<QNetworkReply*>().size(), 1);
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        QCOMPARE(inst().findChildren<QNetworkReply*>().size(), 0);
+        QCOMPARE(inst().findChildren<QNetworkAccessManager*>().size(), 0);
+        QCOMPARE(inst().state(), OcrEngineInstaller::State::Idle);
+        QVERIFY(done.isEmpty());
+        QVERIFY(QFileInfo::exists(OcrEngineInstaller::stagingDir() + "/models/a.bin"));
+
+        control({});
+        clearRequests();
+        const auto r = runInstall();
+        QVERIFY2(r.first, qPrintable(r.second));
+        QCOMPARE(requests(), (QStringList{"manifest.json", "RapidOCR-json"}));
     }
 
     void noEngineAmongTheFiles()
