@@ -63,11 +63,11 @@ qint64 dirBytes(const QString& dir)
 bool copyDirRecursive(const QString& from, const QString& to, QString* error)
 {
     if (!QFileInfo::exists(from)) {
-        *error = QStringLiteral("源目录不存在:%1").arg(from);
+        *error = QCoreApplication::translate("tessary::OcrEngineInstaller", "源目录不存在:%1").arg(from);
         return false;
     }
     if (!QDir().mkpath(to)) {
-        *error = QStringLiteral("无法创建目录:%1").arg(to);
+        *error = QCoreApplication::translate("tessary::OcrEngineInstaller", "无法创建目录:%1").arg(to);
         return false;
     }
     const QFileInfoList entries = QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::NoSort);
@@ -80,7 +80,7 @@ bool copyDirRecursive(const QString& from, const QString& to, QString* error)
         }
         QFile::remove(target);
         if (!QFile::copy(fi.absoluteFilePath(), target)) {
-            *error = QStringLiteral("拷贝失败:%1").arg(fi.fileName());
+            *error = QCoreApplication::translate("tessary::OcrEngineInstaller", "拷贝失败:%1").arg(fi.fileName());
             return false;
         }
     }
