@@ -1006,8 +1006,7 @@ private slots:
             [out](const QString& e) { out->errors << e; }));
         QTRY_COMPARE(m_server.log().size(), 1);
         QCOMPARE(service.findChildren<QNetworkReply*>().size(), 1);
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-        QCoreApplication::exec();
+        test::runAndQuitEventLoop();
         QCOMPARE(service.findChildren<QNetworkReply*>().size(), 0);
         QCOMPARE(service.findChildren<QNetworkAccessManager*>().size(), 0);
         QCOMPARE(service.activeCount(), 0);

@@ -20,7 +20,6 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -103,6 +102,18 @@ class TestOcrInstaller : public QObject {
         OcrEngineInstaller::setManifestForTests(url(), pin.isEmpty() ? sha256Of(bytes) : pin);
         return bytes;
     }
+    // Starts a network install whose engine file stalls, and returns once
+    // that file has been asked for (the small model file is staged by then).
+    void startStalledDownload()
+    {
+        publish("models/a.bin", QByteArray(2000, 'a'));
+        publish("RapidOCR-json", QByteArray(500000, 'r'));
+        writeManifest();
+        control(QJsonObject{{"stall", QJsonArray{kManifestPath + "RapidOCR-json"}}});
+        inst().installFromNetwork();
+        QTRY_VERIFY_WITH_TIMEOUT(requests().contains("RapidOCR-json"), kWaitMs);
+    }
+
     // Runs one network install to its end; returns (ok, message).
     QPair<bool, QString> runInstall()
     {
@@ -307,13 +318,10 @@ private Q_SLOTS:
     // meanwhile does nothing.
     void cancelKeepsStagedFiles()
     {
-        publish("models/a.bin", QByteArray(2000, 'a'));
-        publish("RapidOCR-json", QByteArray(500000, 'r'));
-        writeManifest();
-        control(QJsonObject{{"stall", QJsonArray{kManifestPath + "RapidOCR-json"}}});
         QSignalSpy done(&inst(), &OcrEngineInstaller::finished);
-        inst().installFromNetwork();
-        QTRY_VERIFY_WITH_TIMEOUT(requests().contains("RapidOCR-json"), kWaitMs);
+        startStalledDownload();
+        if (QTest::currentTestFailed())
+            return;
         inst().installFromNetwork();
         inst().installFromDirectory(m_app->path());
         QVERIFY(!inst().uninstall());
@@ -331,16 +339,12 @@ private Q_SLOTS:
     // staged files stay, and the next install uses them.
     void quitTakesTheRunningDownload()
     {
-        publish("models/a.bin", QByteArray(2000, 'a'));
-        publish("RapidOCR-json", QByteArray(500000, 'r'));
-        writeManifest();
-        control(QJsonObject{{"stall", QJsonArray{kManifestPath + "RapidOCR-json"}}});
         QSignalSpy done(&inst(), &OcrEngineInstaller::finished);
-        inst().installFromNetwork();
-        QTRY_VERIFY_WITH_TIMEOUT(requests().contains("RapidOCR-json"), kWaitMs);
+        startStalledDownload();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(inst().findChildren<QNetworkReply*>().size(), 1);
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-        QCoreApplication::exec();
+        test::runAndQuitEventLoop();
         QCOMPARE(inst().findChildren<QNetworkReply*>().size(), 0);
         QCOMPARE(inst().findChildren<QNetworkAccessManager*>().size(), 0);
         QCOMPARE(inst().state(), OcrEngineInstaller::State::Idle);
