@@ -135,11 +135,14 @@ struct AiApiService::RequestContext {
     QByteArray unusedData;      // data of events that gave nothing, for the empty-stream text
 };
 
-AiApiService::AiApiService() : m_network(new QNetworkAccessManager(this))
+AiApiService::AiApiService()
+    : m_network(this, [this] {
+          // The requests end with the program, without a callback.
+          const QList<ContextPtr> running = m_contexts;
+          for (const ContextPtr& ctx : running)
+              finishContext(ctx);
+      })
 {
-    // Every request goes through the application proxy; redirects are never
-    // followed, so a key is never carried to another host.
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 AiApiService::~AiApiService()
@@ -261,6 +264,8 @@ void AiApiService::doSendInternal(const ContextPtr& ctx)
     }
 
     QNetworkRequest req(ctx->url);
+    // Every request goes through the application proxy; redirects are never
+    // followed, so a key is never carried to another host.
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      QNetworkRequest::ManualRedirectPolicy);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
@@ -278,7 +283,7 @@ void AiApiService::doSendInternal(const ContextPtr& ctx)
                                 << "· retryAttempt =" << ctx->retryAttempt
                                 << "· active =" << m_contexts.size();
 
-    QNetworkReply* reply = m_network->post(req, body);
+    QNetworkReply* reply = m_network.get()->post(req, body);
     // The network layer reads ahead only this far: a service that sends
     // faster than the answer is taken in waits on its socket, not in memory.
     // The limit reaches the network thread only once the reply has handed

@@ -26,6 +26,7 @@
 // wait when it fits the retry budget.
 
 #include "ai/airequest.h"
+#include "core/quitnetwork.h"
 #include "core/singleton.h"
 
 #include <QList>
@@ -39,7 +40,6 @@
 
 class QDateTime;
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
 
@@ -124,8 +124,8 @@ private:
     void reportEmptyStream(const ContextPtr& ctx, int httpStatus);
     void finishContext(const ContextPtr& ctx);
 
-    QNetworkAccessManager* m_network = nullptr;
     QList<ContextPtr> m_contexts;
+    QuitReleasedNetwork m_network;
     int m_stallTimeoutMs = kDefaultStallTimeoutMs;
     int m_replyDeadlineMs = kDefaultReplyDeadlineMs;
     quint64 m_nextRequestId = 0;

@@ -44,20 +44,20 @@ QJsonObject readSpecFile(const QString& path, QString* error)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("打不开规范文件 %1").arg(path);
+        *error = QCoreApplication::translate("tessary::aispec", "打不开规范文件 %1").arg(path);
         return {};
     }
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &pe);
     if (pe.error != QJsonParseError::NoError || !doc.isObject()) {
-        *error = QStringLiteral("规范文件不是合法 JSON：%1（%2）").arg(path, pe.errorString());
+        *error = QCoreApplication::translate("tessary::aispec", "规范文件不是合法 JSON：%1（%2）").arg(path, pe.errorString());
         return {};
     }
     const QJsonObject o = doc.object();
     const QJsonValue v = o.value(QLatin1String("specVersion"));
     const int version = v.isDouble() ? v.toInt(-1) : -1;
     if (version != kSpecVersion) {
-        *error = QStringLiteral("规范文件 %1 的 specVersion=%2，本实现只认 %3")
+        *error = QCoreApplication::translate("tessary::aispec", "规范文件 %1 的 specVersion=%2，本实现只认 %3")
                      .arg(path)
                      .arg(version)
                      .arg(kSpecVersion);
@@ -171,7 +171,7 @@ Spec Spec::loadFrom(const QString& dir)
     if (spec.presets.isEmpty() || r.nonChatMarkers.isEmpty() || r.contextWindowFields.isEmpty()
         || r.maxOutputFields.isEmpty() || r.patterns.isEmpty()
         || r.protocolDefaultBaseUrls[0].isEmpty() || r.protocolDefaultBaseUrls[1].isEmpty())
-        spec.error = QStringLiteral("规范文件缺少 presets 或 rules 数据表（目录 %1）").arg(dir);
+        spec.error = QCoreApplication::translate("tessary::aispec", "规范文件缺少 presets 或 rules 数据表（目录 %1）").arg(dir);
     return spec;
 }
 

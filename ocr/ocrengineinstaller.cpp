@@ -63,11 +63,11 @@ qint64 dirBytes(const QString& dir)
 bool copyDirRecursive(const QString& from, const QString& to, QString* error)
 {
     if (!QFileInfo::exists(from)) {
-        *error = QStringLiteral("源目录不存在:%1").arg(from);
+        *error = QCoreApplication::translate("tessary::OcrEngineInstaller", "源目录不存在:%1").arg(from);
         return false;
     }
     if (!QDir().mkpath(to)) {
-        *error = QStringLiteral("无法创建目录:%1").arg(to);
+        *error = QCoreApplication::translate("tessary::OcrEngineInstaller", "无法创建目录:%1").arg(to);
         return false;
     }
     const QFileInfoList entries = QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::NoSort);
@@ -80,7 +80,7 @@ bool copyDirRecursive(const QString& from, const QString& to, QString* error)
         }
         QFile::remove(target);
         if (!QFile::copy(fi.absoluteFilePath(), target)) {
-            *error = QStringLiteral("拷贝失败:%1").arg(fi.fileName());
+            *error = QCoreApplication::translate("tessary::OcrEngineInstaller", "拷贝失败:%1").arg(fi.fileName());
             return false;
         }
     }
@@ -103,8 +103,15 @@ void makeExecutable(const QString& path)
 }  // namespace
 
 OcrEngineInstaller::OcrEngineInstaller()
+    : m_network(this, [this] {
+          // The install ends with the program; the files already in the
+          // staging folder are kept for the next one.
+          m_stallTimer->stop();
+          m_reply = nullptr;
+          m_pending.clear();
+          setState(State::Idle);
+      })
 {
-    m_nam = new QNetworkAccessManager(this);
     m_stallTimer = new QTimer(this);
     m_stallTimer->setSingleShot(true);
     connect(m_stallTimer, &QTimer::timeout, this, [this] {
@@ -214,7 +221,7 @@ QNetworkReply* OcrEngineInstaller::get(const QString& url)
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     m_stalled = false;
     m_oversize = false;
-    QNetworkReply* reply = m_nam->get(req);
+    QNetworkReply* reply = m_network.get()->get(req);
     connect(reply, &QIODevice::readyRead, this, [this, reply] {
         if (reply == m_reply)
             armStallTimer();

@@ -7,6 +7,7 @@
 // copying a folder the user unpacked himself. Also removes an engine. After
 // every install and removal the resident engine searches again. GUI thread.
 
+#include "core/quitnetwork.h"
 #include "core/singleton.h"
 
 #include <QList>
@@ -16,7 +17,6 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
 
@@ -92,7 +92,6 @@ private:
     void replaceInstalled(const std::function<bool(const QString& dir, QString* error)>& put);
     static bool verifyFile(const QString& path, const Entry& entry);
 
-    QNetworkAccessManager* m_nam = nullptr;
     State m_state = State::Idle;
     QNetworkReply* m_reply = nullptr;
     bool m_cancelled = false;
@@ -106,6 +105,7 @@ private:
     qint64 m_bytesDone = 0;
     QTimer* m_stallTimer = nullptr;
     int m_stallTimeoutMs = kStallTimeoutMs;
+    QuitReleasedNetwork m_network;
 };
 
 }  // namespace tessary

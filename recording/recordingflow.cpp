@@ -129,7 +129,7 @@ void RecordingFlow::recordScreenUnderPointer()
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen) {
-        ToastNotification::notify(QStringLiteral("Tessary · 录屏"), QStringLiteral("找不到可录的屏幕"), kToastMs);
+        ToastNotification::notify(tr("Tessary · 录屏"), tr("找不到可录的屏幕"), kToastMs);
         return;
     }
     beginRecording(screen->geometry(), QString(), false, 0);
@@ -139,7 +139,7 @@ void RecordingFlow::openWindowMenu()
 {
     const QList<winquery::WindowInfo> windows = winquery::listVisibleWindows();
     if (windows.isEmpty()) {
-        ToastNotification::notify(QStringLiteral("Tessary · 录屏"), QStringLiteral("没有找到可录的窗口"), kToastMs);
+        ToastNotification::notify(tr("Tessary · 录屏"), tr("没有找到可录的窗口"), kToastMs);
         return;
     }
     auto* menu = new QMenu(nullptr);
@@ -165,7 +165,7 @@ void RecordingFlow::openWindowMenu()
         ++added;
     }
     if (added == 0)
-        menu->addAction(QStringLiteral("没有找到可录的窗口"))->setEnabled(false);
+        menu->addAction(tr("没有找到可录的窗口"))->setEnabled(false);
     m_windowMenu = menu;
     menu->popup(QCursor::pos());
 }
@@ -179,8 +179,8 @@ void RecordingFlow::chooseWindow(quint64 handle)
             beginRecording(winquery::physicalRectToLogical(handle, info.rect), QString(), false, 0);
             return;
         }
-        ToastNotification::notify(QStringLiteral("Tessary · 录屏"),
-                                  QStringLiteral("这个窗口现在读不到有效位置 —— 可能已经关掉了"), kToastMs);
+        ToastNotification::notify(tr("Tessary · 录屏"),
+                                  tr("这个窗口现在读不到有效位置 —— 可能已经关掉了"), kToastMs);
     });
 }
 

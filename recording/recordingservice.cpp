@@ -249,7 +249,7 @@ void RecordingService::stop()
     if (!m_encoder) {
         teardownEncoderThread();
         m_frameDir.reset();
-        failWith(QStringLiteral("录制未正确初始化"), true);
+        failWith(tr("录制未正确初始化"), true);
         return;
     }
     qCInfo(txService) << "Recording stopping · flushing encoder · frames =" << m_frameCount;
@@ -336,7 +336,7 @@ void RecordingService::onEncoderFinished()
                                        m_outPath);
         } else {
             m_frameDir.reset();
-            failWith(QStringLiteral("未录到任何帧"), true);
+            failWith(tr("未录到任何帧"), true);
         }
         return;
     }
@@ -356,7 +356,7 @@ void RecordingService::onEncoderFinished()
                           << "fps nominal =" << m_fps << "measured =" << measuredFps();
         finishWith(m_outPath, size, m_frameCount, measuredFps());
     } else {
-        failWith(QStringLiteral("未录到任何帧"), true);
+        failWith(tr("未录到任何帧"), true);
     }
 }
 

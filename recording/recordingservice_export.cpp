@@ -43,7 +43,7 @@ BuiltInResult encodeFramesToGif(const QStringList& paths, const QString& outPath
     BuiltInResult result;
     QImage first(paths.value(0));
     if (first.isNull()) {
-        result.error = QStringLiteral("读不出帧 %1").arg(paths.value(0));
+        result.error = QCoreApplication::translate("tessary::RecordingService", "读不出帧 %1").arg(paths.value(0));
         return result;
     }
     // Written beside the file under a temporary name and renamed once whole.
@@ -52,7 +52,7 @@ BuiltInResult encodeFramesToGif(const QStringList& paths, const QString& outPath
         return result;
     GifEncoder encoder(file.tempPath(), first.width(), first.height());
     if (!encoder.open()) {
-        result.error = QStringLiteral("无法写入 GIF 文件:") + outPath;
+        result.error = QCoreApplication::translate("tessary::RecordingService", "无法写入 GIF 文件:") + outPath;
         return result;
     }
     const int rate = qMax(1, fps);
@@ -61,7 +61,7 @@ BuiltInResult encodeFramesToGif(const QStringList& paths, const QString& outPath
         const int delay = int(qint64(i + 1) * 1000 / rate - qint64(i) * 1000 / rate);
         const QImage frame = i == 0 ? first : QImage(paths.at(i));
         if (frame.isNull()) {
-            result.error = QStringLiteral("读不出帧 %1").arg(paths.at(i));
+            result.error = QCoreApplication::translate("tessary::RecordingService", "读不出帧 %1").arg(paths.at(i));
             break;
         }
         if (!encoder.addFrame(frame, delay)) {
@@ -147,7 +147,7 @@ void RecordingService::exportSegments(const QList<FrameRange>& rangesIn)
         return;
     }
     if (!m_awaitingDir) {
-        failWith(QStringLiteral("无可导出的录制帧"), false);
+        failWith(tr("无可导出的录制帧"), false);
         return;
     }
     const QString folder = m_awaitingDir->path();
@@ -155,7 +155,7 @@ void RecordingService::exportSegments(const QList<FrameRange>& rangesIn)
         QDir(folder).entryList({QStringLiteral("frame_*.png")}, QDir::Files, QDir::Name);
     if (files.isEmpty()) {
         m_awaitingDir.reset();
-        failWith(QStringLiteral("录制帧丢失"), true);
+        failWith(tr("录制帧丢失"), true);
         return;
     }
     const int n = int(files.size());
@@ -362,7 +362,7 @@ void RecordingService::exportMp4Segments(const QList<FrameRange>& ranges)
                 }
                 QFile::remove(target);
                 const qint64 size = QFileInfo(source).size();
-                failWith(QStringLiteral("裁剪失败,已保留未裁剪的原始录制"), size < 1);
+                failWith(tr("裁剪失败,已保留未裁剪的原始录制"), size < 1);
                 if (size >= 1)
                     finishWith(source, size, frames, rate);
             });

@@ -30,7 +30,7 @@ bool PngDumpSink::open(QString* error)
 {
     if (m_folder.isEmpty() || !QFileInfo(m_folder).isDir()) {
         if (error)
-            *error = QStringLiteral("PNG 输出目录不存在:") + m_folder;
+            *error = QCoreApplication::translate("PngDumpSink", "PNG 输出目录不存在:") + m_folder;
         return false;
     }
     m_next = 0;
@@ -130,7 +130,7 @@ bool GifSink::open(QString* error)
         m_encoder.reset();
         m_file.reset();
         if (error)
-            *error = QStringLiteral("无法写入 GIF 文件:") + m_path;
+            *error = QCoreApplication::translate("GifSink", "无法写入 GIF 文件:") + m_path;
         return false;
     }
     if (!m_encoder->writeError().isEmpty())
@@ -163,7 +163,7 @@ bool GifSink::close(QString* error)
     // A truncated GIF is worse than none: players show a part as if whole.
     m_file.reset();
     if (error)
-        *error = QStringLiteral("GIF 写入失败（%1）：%2").arg(m_firstError, m_path);
+        *error = QCoreApplication::translate("GifSink", "GIF 写入失败（%1）：%2").arg(m_firstError, m_path);
     return false;
 }
 

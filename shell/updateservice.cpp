@@ -76,12 +76,6 @@ UpdateService::UpdateService()
     : m_reveal([](const QString& path) { revealFileInManager(path); })
 {
     qRegisterMetaType<UpdateService::Phase>("tessary::UpdateService::Phase");
-    // The service outlives the application object, but its network stack
-    // must go before it: the stack's thread deletes its connections through
-    // events, and none is delivered once the application object is gone, so
-    // a request still running at the quit would leave them all behind.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &UpdateService::releaseNetwork);
     // Earlier versions kept the checker's record in Qt's own per-user file,
     // where reset, wipe and export never saw it: it moves to config.ini once.
     QSettings old;
@@ -100,10 +94,8 @@ UpdateService::~UpdateService() = default;
 
 QNetworkAccessManager* UpdateService::network()
 {
-    if (!m_nam)
-        m_nam = new QNetworkAccessManager(this);
     ++m_requestsRunning;
-    return m_nam;
+    return m_network.get();
 }
 
 void UpdateService::requestEnded()
@@ -111,19 +103,9 @@ void UpdateService::requestEnded()
     // The network stack (its thread, connection and TLS caches) is made for
     // a request and given back once none runs: the check runs once a day,
     // and an idle tray holds none of it in between.
-    if (--m_requestsRunning > 0 || !m_nam)
+    if (--m_requestsRunning > 0)
         return;
-    m_nam->deleteLater();
-    m_nam = nullptr;
-}
-
-void UpdateService::releaseNetwork()
-{
-    // Running replies are the manager's children and go with it, without a
-    // finished signal; a download's unfinished file goes with the service.
-    delete m_nam;
-    m_nam = nullptr;
-    m_requestsRunning = 0;
+    m_network.releaseLater();
 }
 
 QString UpdateService::currentVersion()

@@ -12,6 +12,7 @@
 // size (and SHA-256 when given) before it counts as downloaded, and both
 // requests give up when the server stalls.
 
+#include "core/quitnetwork.h"
 #include "core/singleton.h"
 
 #include <QCryptographicHash>
@@ -149,11 +150,10 @@ private:
     // The network for a request; requestEnded when its reply has finished.
     QNetworkAccessManager* network();
     void requestEnded();
-    // Deletes the network now, with any request still running (at the quit).
-    void releaseNetwork();
 
-    // Present only while a request runs.
-    QNetworkAccessManager* m_nam = nullptr;
+    // Present only while a request runs; a request still running at the
+    // quit goes with it (a download's unfinished file goes with the service).
+    QuitReleasedNetwork m_network{this, [this] { m_requestsRunning = 0; }};
     int m_requestsRunning = 0;
     Phase m_phase = Idle;
     std::function<QString()> m_lastFailure;

@@ -372,10 +372,10 @@ void ToastNotification::updatePersistent(const QString& title, const QString& te
 
 void ToastNotification::dismissPersistent()
 {
-    if (g_current && g_current->m_persistent) {
+    // It stays the current one while it fades, so a toast coming meanwhile
+    // still replaces it at once instead of showing over its lower part.
+    if (g_current && g_current->m_persistent)
         g_current->startFadeOut();
-        g_current = nullptr;
-    }
 }
 
 }  // namespace tessary

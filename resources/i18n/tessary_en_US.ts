@@ -2,10 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>GifSink</name>
+    <message>
+        <source>无法写入 GIF 文件:</source>
+        <translation>Cannot write the GIF file: </translation>
+    </message>
+    <message>
+        <source>GIF 写入失败（%1）：%2</source>
+        <translation>Writing the GIF failed (%1): %2</translation>
+    </message>
+</context>
+<context>
     <name>PngDumpSink</name>
     <message>
         <source>磁盘已满：录制帧写不进临时文件夹 %1，录制已停止。</source>
         <translation>The disk is full: the recording&apos;s frames no longer fit in the temporary folder %1. The recording has stopped.</translation>
+    </message>
+    <message>
+        <source>PNG 输出目录不存在:</source>
+        <translation>The PNG output folder does not exist: </translation>
     </message>
 </context>
 <context>
@@ -5522,6 +5537,18 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
         <source>拷贝引擎失败：%1</source>
         <translation>Failed to copy the engine: %1</translation>
     </message>
+    <message>
+        <source>源目录不存在:%1</source>
+        <translation>The source folder does not exist: %1</translation>
+    </message>
+    <message>
+        <source>无法创建目录:%1</source>
+        <translation>Cannot create the folder: %1</translation>
+    </message>
+    <message>
+        <source>拷贝失败:%1</source>
+        <translation>Copying failed: %1</translation>
+    </message>
 </context>
 <context>
     <name>tessary::OwnFiles</name>
@@ -7559,6 +7586,22 @@ Tessary&apos;s own internal copy is removed with it; copies you saved elsewhere 
         <source>Tessary · 正在裁剪</source>
         <translation>Tessary · Trimming</translation>
     </message>
+    <message>
+        <source>Tessary · 录屏</source>
+        <translation>Tessary · Recording</translation>
+    </message>
+    <message>
+        <source>找不到可录的屏幕</source>
+        <translation>No screen to record was found</translation>
+    </message>
+    <message>
+        <source>没有找到可录的窗口</source>
+        <translation>No window to record was found</translation>
+    </message>
+    <message>
+        <source>这个窗口现在读不到有效位置 —— 可能已经关掉了</source>
+        <translation>This window has no valid position now — it may have been closed</translation>
+    </message>
 </context>
 <context>
     <name>tessary::RecordingIndicator</name>
@@ -7621,6 +7664,34 @@ The recorded frames are kept in: %2</translation>
 录制帧已保留在：%3</source>
         <translation>The GIF could not be written to %1 (%2)
 The recorded frames are kept in: %3</translation>
+    </message>
+    <message>
+        <source>录制未正确初始化</source>
+        <translation>The recording was not set up properly</translation>
+    </message>
+    <message>
+        <source>未录到任何帧</source>
+        <translation>No frames were recorded</translation>
+    </message>
+    <message>
+        <source>读不出帧 %1</source>
+        <translation>Cannot read frame %1</translation>
+    </message>
+    <message>
+        <source>无法写入 GIF 文件:</source>
+        <translation>Cannot write the GIF file: </translation>
+    </message>
+    <message>
+        <source>无可导出的录制帧</source>
+        <translation>There are no recorded frames to export</translation>
+    </message>
+    <message>
+        <source>录制帧丢失</source>
+        <translation>Recorded frames are missing</translation>
+    </message>
+    <message>
+        <source>裁剪失败,已保留未裁剪的原始录制</source>
+        <translation>Trimming failed; the untrimmed recording is kept</translation>
     </message>
 </context>
 <context>
@@ -11417,6 +11488,22 @@ Anyone who gets text with the key can use this service right away and spend your
     <message>
         <source>填写兼容 OpenAI 语音接口的服务地址。</source>
         <translation>Enter the address of a service compatible with the OpenAI speech API.</translation>
+    </message>
+    <message>
+        <source>打不开规范文件 %1</source>
+        <translation>Cannot open the AI profile rules file %1</translation>
+    </message>
+    <message>
+        <source>规范文件不是合法 JSON：%1（%2）</source>
+        <translation>The AI profile rules file is not valid JSON: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>规范文件 %1 的 specVersion=%2，本实现只认 %3</source>
+        <translation>The AI profile rules file %1 has specVersion=%2; this version reads only %3</translation>
+    </message>
+    <message>
+        <source>规范文件缺少 presets 或 rules 数据表（目录 %1）</source>
+        <translation>The AI profile rules files lack the presets or rules tables (folder %1)</translation>
     </message>
 </context>
 <context>

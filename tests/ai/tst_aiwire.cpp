@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QLocale>
 #include <QImage>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QSignalSpy>
@@ -986,6 +987,38 @@ private slots:
         QCOMPARE(test::g_messages.filter(QStringLiteral("指数退避")), QStringList());
         QCOMPARE(m_server.log().size(), 1);
         m_server.release();
+    }
+
+    // The service outlives the application object, and no event reaches the
+    // network's own thread after it: a request still running at the quit
+    // ends with the event loop, without a callback, and takes the network
+    // with it; a request after that gets a network of its own.
+    void quitTakesTheRunningRequest()
+    {
+        QJsonObject answer = fixture(QStringLiteral("anthropic_text.sse"));
+        answer.insert("hold_at", 0);
+        m_server.script(answer);
+        AiApiService& service = AiApiService::instance();
+        QSignalSpy finished(&service, &AiApiService::requestFinished);
+        auto out = std::make_shared<WireOutcome>();
+        QVERIFY(service.sendStreaming(
+            request(QStringLiteral("anthropic")), [out](const AiChunk& c) { out->text += c.text; },
+            [out](const QString& e) { out->errors << e; }));
+        QTRY_COMPARE(m_server.log().size(), 1);
+        QCOMPARE(service.findChildren<QNetworkReply*>().size(), 1);
+        test::runAndQuitEventLoop();
+        QCOMPARE(service.findChildren<QNetworkReply*>().size(), 0);
+        QCOMPARE(service.findChildren<QNetworkAccessManager*>().size(), 0);
+        QCOMPARE(service.activeCount(), 0);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(out->errors, QStringList());
+        QCOMPARE(out->text, QString());
+        m_server.release();
+
+        m_server.script(fixture(QStringLiteral("anthropic_text.sse")));
+        const WireOutcome again = run(request(QStringLiteral("anthropic")));
+        QCOMPARE(again.errors, QStringList());
+        QCOMPARE(again.text, QStringLiteral("Hello, 世界!"));
     }
 
     // ---- a service that does not behave ----

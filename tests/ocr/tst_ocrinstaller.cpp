@@ -13,6 +13,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSslCertificate>
@@ -100,6 +102,18 @@ class TestOcrInstaller : public QObject {
         OcrEngineInstaller::setManifestForTests(url(), pin.isEmpty() ? sha256Of(bytes) : pin);
         return bytes;
     }
+    // Starts a network install whose engine file stalls, and returns once
+    // that file has been asked for (the small model file is staged by then).
+    void startStalledDownload()
+    {
+        publish("models/a.bin", QByteArray(2000, 'a'));
+        publish("RapidOCR-json", QByteArray(500000, 'r'));
+        writeManifest();
+        control(QJsonObject{{"stall", QJsonArray{kManifestPath + "RapidOCR-json"}}});
+        inst().installFromNetwork();
+        QTRY_VERIFY_WITH_TIMEOUT(requests().contains("RapidOCR-json"), kWaitMs);
+    }
+
     // Runs one network install to its end; returns (ok, message).
     QPair<bool, QString> runInstall()
     {
@@ -304,13 +318,10 @@ private Q_SLOTS:
     // meanwhile does nothing.
     void cancelKeepsStagedFiles()
     {
-        publish("models/a.bin", QByteArray(2000, 'a'));
-        publish("RapidOCR-json", QByteArray(500000, 'r'));
-        writeManifest();
-        control(QJsonObject{{"stall", QJsonArray{kManifestPath + "RapidOCR-json"}}});
         QSignalSpy done(&inst(), &OcrEngineInstaller::finished);
-        inst().installFromNetwork();
-        QTRY_VERIFY_WITH_TIMEOUT(requests().contains("RapidOCR-json"), kWaitMs);
+        startStalledDownload();
+        if (QTest::currentTestFailed())
+            return;
         inst().installFromNetwork();
         inst().installFromDirectory(m_app->path());
         QVERIFY(!inst().uninstall());
@@ -320,6 +331,31 @@ private Q_SLOTS:
         QCOMPARE(done[0][1].toString(), QStringLiteral("已取消。"));
         QCOMPARE(inst().state(), OcrEngineInstaller::State::Idle);
         QVERIFY(QFileInfo::exists(OcrEngineInstaller::stagingDir() + "/models/a.bin"));
+    }
+
+    // The installer outlives the application object, and no event reaches
+    // the network's own thread after it: a download still running at the
+    // quit ends with the event loop and takes the network with it. The
+    // staged files stay, and the next install uses them.
+    void quitTakesTheRunningDownload()
+    {
+        QSignalSpy done(&inst(), &OcrEngineInstaller::finished);
+        startStalledDownload();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(inst().findChildren<QNetworkReply*>().size(), 1);
+        test::runAndQuitEventLoop();
+        QCOMPARE(inst().findChildren<QNetworkReply*>().size(), 0);
+        QCOMPARE(inst().findChildren<QNetworkAccessManager*>().size(), 0);
+        QCOMPARE(inst().state(), OcrEngineInstaller::State::Idle);
+        QVERIFY(done.isEmpty());
+        QVERIFY(QFileInfo::exists(OcrEngineInstaller::stagingDir() + "/models/a.bin"));
+
+        control({});
+        clearRequests();
+        const auto r = runInstall();
+        QVERIFY2(r.first, qPrintable(r.second));
+        QCOMPARE(requests(), (QStringList{"manifest.json", "RapidOCR-json"}));
     }
 
     void noEngineAmongTheFiles()

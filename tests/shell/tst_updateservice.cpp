@@ -555,8 +555,7 @@ private Q_SLOTS:
             QCOMPARE(m_svc->phase(), Phase::Checking);
         }
         QCOMPARE(m_svc->findChildren<QNetworkReply*>().size(), 1);
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-        QCoreApplication::exec();
+        test::runAndQuitEventLoop();
         QCOMPARE(m_svc->findChildren<QNetworkReply*>().size(), 0);
         QCOMPARE(m_svc->findChildren<QNetworkAccessManager*>().size(), 0);
         // What the download had written goes with the service, as before.

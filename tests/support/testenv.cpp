@@ -60,6 +60,12 @@ void waitForNextClockUnit(int unitMs)
         [now, unitMs] { return QDateTime::currentMSecsSinceEpoch() / unitMs > now; }, unitMs + 1000);
 }
 
+void runAndQuitEventLoop()
+{
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
 int runProgram(const QString& program, const QStringList& args, QByteArray* out, QByteArray* err,
                int timeoutMs, const QStringList& extraEnv, const QString& workDir)
 {

@@ -31,6 +31,10 @@ QString testHome();
 // different times in a store that counts in that unit.
 void waitForNextClockUnit(int unitMs);
 
+// Runs the application's event loop and quits it at once, as the program's
+// own quit does: what waits for aboutToQuit runs, whatever is still pending.
+void runAndQuitEventLoop();
+
 // The permission bits (st_mode & 0777) of a file or folder; -1 when missing.
 int fileMode(const QString& path);
 

@@ -247,6 +247,7 @@ void TestToast::newToastReplacesOld_data()
     QTest::newRow("timed") << "timed";
     QTest::newRow("persistent") << "persistent";
     QTest::newRow("thumbnail") << "thumbnail";
+    QTest::newRow("persistent, fading out") << "fading";
 }
 
 void TestToast::newToastReplacesOld()
@@ -254,7 +255,7 @@ void TestToast::newToastReplacesOld()
     QFETCH(QString, first);
     if (first == QLatin1String("timed"))
         ToastNotification::notify(QStringLiteral("a"), QStringLiteral("first"), 10000);
-    else if (first == QLatin1String("persistent"))
+    else if (first == QLatin1String("persistent") || first == QLatin1String("fading"))
         ToastNotification::notifyPersistent(QStringLiteral("a"), QStringLiteral("first"));
     else {
         QPixmap image(200, 100);
@@ -263,6 +264,10 @@ void TestToast::newToastReplacesOld()
     }
     QPointer<ToastNotification> old = current();
     QVERIFY(old);
+    if (first == QLatin1String("fading")) {
+        ToastNotification::dismissPersistent();
+        QVERIFY(fadingOut(old));
+    }
     ToastNotification::notify(QStringLiteral("b"), QStringLiteral("second"), 10000);
     // The old one is gone at once, without fading.
     QVERIFY(old.isNull() || !old->isVisible());
