@@ -20,16 +20,38 @@
 
 namespace tessary {
 
-const QString OcrService::kNoKeyText = QStringLiteral("未配置 AI API Key — 请打开设置 · AI 填入");
-const QString OcrService::kBusyText = QStringLiteral("已有 AI 识别任务进行中");
-const QString OcrService::kStrictLocalText = QStringLiteral("本地 OCR 引擎未安装 — 请在设置改用 AI 或安装本地引擎");
-const QString OcrService::kCancelledText = QStringLiteral("AI 识别已取消");
-const QString OcrService::kTruncatedText = QStringLiteral("AI 输出达到上限，结果不完整 —— 请缩小区域后重试");
+QString OcrService::noKeyText()
+{
+    return tr("未配置 AI API Key — 请打开设置 · AI 填入");
+}
+
+QString OcrService::busyText()
+{
+    return tr("已有 AI 识别任务进行中");
+}
+
+QString OcrService::strictLocalText()
+{
+    return tr("本地 OCR 引擎未安装 — 请在设置改用 AI 或安装本地引擎");
+}
+
+QString OcrService::cancelledText()
+{
+    return tr("AI 识别已取消");
+}
+
+QString OcrService::truncatedText()
+{
+    return tr("AI 输出达到上限，结果不完整 —— 请缩小区域后重试");
+}
 
 namespace {
 
-const QString kEmptyAnswerText = QStringLiteral(
+QString emptyAnswerText()
+{
+    return OcrService::tr(
     "AI 未返回任何内容 — 可能原因:API Key 余额耗尽 / 模型不支持 Vision / 网络中断。请检查设置 · AI 选用支持 Vision 的模型(如 claude-sonnet-4)。");
+}
 
 const QStringList kNoTextPatterns = {
     QStringLiteral("no text"),        QStringLiteral("no readable text"), QStringLiteral("does not contain"),
@@ -207,7 +229,7 @@ quint64 OcrService::route(quint64 id, const QPixmap& image, Engine engine, OnLoc
     if (which == QLatin1String("local")) {
         qCWarning(txService) << "OCR · local engine unavailable (strict local mode)";
         if (onError)
-            onError(kStrictLocalText);
+            onError(strictLocalText());
         Q_EMIT recognitionFinished();
         return id;
     }
@@ -233,7 +255,7 @@ void OcrService::endAiJob(const std::shared_ptr<AiJob>& job)
 
 bool OcrService::refusesAiJob(const ErrorFn& onError)
 {
-    const QString reason = !AiApiService::instance().hasApiKey() ? kNoKeyText : m_ai ? kBusyText : QString();
+    const QString reason = !AiApiService::instance().hasApiKey() ? noKeyText() : m_ai ? busyText() : QString();
     if (reason.isEmpty())
         return false;
     if (onError)
@@ -263,13 +285,13 @@ void OcrService::recognizeAi(const QPixmap& image, const QByteArray& cacheKey, D
         QString text = raw.trimmed();
         if (raw.isEmpty()) {
             qCWarning(txService) << "OCR · empty SSE buffer · suspected API error";
-            j->fail(kEmptyAnswerText);
+            j->fail(emptyAnswerText());
             return;
         }
         if (chunk.stopReason == QLatin1String("max_tokens")) {
             // A cut-off transcription looks complete to a reader; never
             // hand it out or cache it as the image's text.
-            j->fail(kTruncatedText);
+            j->fail(truncatedText());
             return;
         }
         if (looksLikeNoTextResponse(text)) {
@@ -309,7 +331,7 @@ void OcrService::recognizeBoxesAi(const QPixmap& image, BoxesFn onBoxes, ErrorFn
 
     sendAiStream(this, job, request, [this, logical, onBoxes](const std::shared_ptr<AiJob>& j, const AiChunk& chunk) {
         if (chunk.stopReason == QLatin1String("max_tokens")) {
-            j->fail(kTruncatedText);
+            j->fail(truncatedText());
             return;
         }
         const QList<TextBox> boxes = parseBoxes(j->buffer, logical);
@@ -323,7 +345,7 @@ void OcrService::recognizeBoxesAi(const QPixmap& image, BoxesFn onBoxes, ErrorFn
 
 void OcrService::abort()
 {
-    abortAiStream(m_ai, kCancelledText);
+    abortAiStream(m_ai, cancelledText());
     m_aborting = true;
     LocalOcrEngine::instance().abort();
     m_aborting = false;
@@ -334,7 +356,7 @@ void OcrService::abort(quint64 id)
     if (id == 0)
         return;
     if (m_ai && m_ai->id == id) {
-        abortAiStream(m_ai, kCancelledText);
+        abortAiStream(m_ai, cancelledText());
         return;
     }
     const auto it = m_local.constFind(id);

@@ -73,11 +73,12 @@ public:
                      quint64 id = 0);
     void recognizeBoxesAi(const QPixmap& image, BoxesFn onBoxes, ErrorFn onError, quint64 id = 0);
 
-    static const QString kNoKeyText;
-    static const QString kBusyText;
-    static const QString kStrictLocalText;
-    static const QString kCancelledText;
-    static const QString kTruncatedText;
+    // What the user is told, in the language of the interface.
+    static QString noKeyText();
+    static QString busyText();
+    static QString strictLocalText();
+    static QString cancelledText();
+    static QString truncatedText();
 
 Q_SIGNALS:
     void recognitionStarted();

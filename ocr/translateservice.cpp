@@ -6,6 +6,7 @@
 #include "core/logging.h"
 #include "ocr/aicache.h"
 #include "ocr/aistreamjob.h"
+#include "ocr/ocrservice.h"
 
 #include <QCryptographicHash>
 #include <QNetworkReply>
@@ -15,13 +16,35 @@
 
 namespace tessary {
 
-const QString TranslateService::kEmptySourceText = QStringLiteral("源文本为空");
-const QString TranslateService::kBusyText = QStringLiteral("已有翻译任务进行中");
-const QString TranslateService::kNoKeyText = QStringLiteral("未配置 AI API Key — 请打开设置 · AI 填入");
-const QString TranslateService::kEmptyAnswerText = QStringLiteral("AI 未返回任何译文");
-const QString TranslateService::kTruncatedText =
-    QStringLiteral("AI 输出达到上限，结果不完整 —— 请缩小区域后重试");
-const QString TranslateService::kCancelledText = QStringLiteral("翻译已取消");
+QString TranslateService::emptySourceText()
+{
+    return tr("源文本为空");
+}
+
+QString TranslateService::busyText()
+{
+    return tr("已有翻译任务进行中");
+}
+
+QString TranslateService::noKeyText()
+{
+    return OcrService::noKeyText();
+}
+
+QString TranslateService::emptyAnswerText()
+{
+    return tr("AI 未返回任何译文");
+}
+
+QString TranslateService::truncatedText()
+{
+    return OcrService::truncatedText();
+}
+
+QString TranslateService::cancelledText()
+{
+    return tr("翻译已取消");
+}
 
 namespace {
 
@@ -78,7 +101,7 @@ void TranslateService::translate(const QString& text, const QString& target, Don
 {
     if (text.trimmed().isEmpty()) {
         if (onError)
-            onError(kEmptySourceText);
+            onError(emptySourceText());
         return;
     }
     const QString effective = target.isEmpty() ? kDefaultTarget : target;
@@ -94,12 +117,12 @@ void TranslateService::translate(const QString& text, const QString& target, Don
     }
     if (isBusy()) {
         if (onError)
-            onError(kBusyText);
+            onError(busyText());
         return;
     }
     if (!isConfigured()) {
         if (onError)
-            onError(kNoKeyText);
+            onError(noKeyText());
         return;
     }
     auto job = std::make_shared<Job>();
@@ -128,13 +151,13 @@ void TranslateService::translate(const QString& text, const QString& target, Don
     });
     sendAiStream(this, job, request, [this, key, onDone](const std::shared_ptr<Job>& j, const AiChunk& chunk) {
         if (chunk.stopReason == QLatin1String("max_tokens")) {
-            j->fail(kTruncatedText);
+            j->fail(truncatedText());
             return;
         }
         const QString translation = j->buffer.trimmed();
         if (translation.isEmpty()) {
             // Nothing to show and nothing worth remembering for this text.
-            j->fail(kEmptyAnswerText);
+            j->fail(emptyAnswerText());
             return;
         }
         qCInfo(txService) << "Translate · done · chars =" << translation.size();
@@ -148,7 +171,7 @@ void TranslateService::translate(const QString& text, const QString& target, Don
 
 void TranslateService::abort()
 {
-    abortAiStream(m_job, kCancelledText);
+    abortAiStream(m_job, cancelledText());
 }
 
 }  // namespace tessary

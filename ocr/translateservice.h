@@ -35,12 +35,13 @@ public:
 
     static QString buildPrompt(const QString& target, const QString& text);
 
-    static const QString kEmptySourceText;
-    static const QString kBusyText;
-    static const QString kNoKeyText;
-    static const QString kEmptyAnswerText;
-    static const QString kTruncatedText;
-    static const QString kCancelledText;
+    // What the user is told, in the language of the interface.
+    static QString emptySourceText();
+    static QString busyText();
+    static QString noKeyText();
+    static QString emptyAnswerText();
+    static QString truncatedText();
+    static QString cancelledText();
 
 Q_SIGNALS:
     void translateStarted();

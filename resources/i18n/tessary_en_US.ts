@@ -5551,6 +5551,33 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
     </message>
 </context>
 <context>
+    <name>tessary::OcrService</name>
+    <message>
+        <source>未配置 AI API Key — 请打开设置 · AI 填入</source>
+        <translation>No AI API key set — open Settings · AI and enter one</translation>
+    </message>
+    <message>
+        <source>已有 AI 识别任务进行中</source>
+        <translation>An AI recognition is already running</translation>
+    </message>
+    <message>
+        <source>本地 OCR 引擎未安装 — 请在设置改用 AI 或安装本地引擎</source>
+        <translation>The local OCR engine is not installed — switch to AI in Settings or install the local engine</translation>
+    </message>
+    <message>
+        <source>AI 识别已取消</source>
+        <translation>AI recognition cancelled</translation>
+    </message>
+    <message>
+        <source>AI 输出达到上限，结果不完整 —— 请缩小区域后重试</source>
+        <translation>The AI output reached its limit and the result is incomplete — select a smaller region and try again</translation>
+    </message>
+    <message>
+        <source>AI 未返回任何内容 — 可能原因:API Key 余额耗尽 / 模型不支持 Vision / 网络中断。请检查设置 · AI 选用支持 Vision 的模型(如 claude-sonnet-4)。</source>
+        <translation>The AI returned nothing — possible causes: the API key's balance is used up, the model cannot read images, or the network broke. Choose a vision-capable model under Settings · AI (such as claude-sonnet-4).</translation>
+    </message>
+</context>
+<context>
     <name>tessary::OwnFiles</name>
     <message>
         <source>不存在</source>
@@ -8629,6 +8656,25 @@ This cannot be undone. Type DELETE to confirm:</translation>
     <message>
         <source>%1 (%2)</source>
         <translation>%1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::TranslateService</name>
+    <message>
+        <source>源文本为空</source>
+        <translation>The source text is empty</translation>
+    </message>
+    <message>
+        <source>已有翻译任务进行中</source>
+        <translation>A translation is already running</translation>
+    </message>
+    <message>
+        <source>AI 未返回任何译文</source>
+        <translation>The AI returned no translation</translation>
+    </message>
+    <message>
+        <source>翻译已取消</source>
+        <translation>Translation cancelled</translation>
     </message>
 </context>
 <context>

@@ -188,8 +188,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("engine");
         QTest::addColumn<bool>("key");
         QTest::addColumn<QString>("expected");
-        const QString noKey = OcrService::kNoKeyText;
-        const QString strict = OcrService::kStrictLocalText;
+        const QString noKey = OcrService::noKeyText();
+        const QString strict = OcrService::strictLocalText();
         QTest::newRow("auto, nothing") << "auto" << 0 << false << noKey;
         QTest::newRow("local setting, key present") << "local" << 0 << true << strict;
         QTest::newRow("local asked, key present") << "ai" << 1 << true << strict;
@@ -306,9 +306,9 @@ private Q_SLOTS:
         QVERIFY(ocr().isBusy());
         OcrResults second;
         ocr().recognizeWithBoxes(freshPicture(), {}, second.error(), OcrService::Engine::Ai);
-        QCOMPARE(second.events, QStringList{"error:" + OcrService::kBusyText});
+        QCOMPARE(second.events, QStringList{"error:" + OcrService::busyText()});
         ocr().abort(id);
-        QCOMPARE(r.events, QStringList{"error:" + OcrService::kCancelledText});
+        QCOMPARE(r.events, QStringList{"error:" + OcrService::cancelledText()});
         QVERIFY(!ocr().isBusy());
         QCOMPARE(finished.size(), 2);
         // The retry is never sent: the answer planned for it goes to the next request.
@@ -337,7 +337,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("pieces");
         QTest::addColumn<QString>("finish");
         QTest::addColumn<QString>("error");
-        QTest::newRow("max tokens") << QStringList{"Once upon"} << "length" << OcrService::kTruncatedText;
+        QTest::newRow("max tokens") << QStringList{"Once upon"} << "length" << OcrService::truncatedText();
         QTest::newRow("nothing") << QStringList{} << "stop"
                                  << QStringLiteral("AI 未返回任何内容 — 可能原因:API Key 余额耗尽 / 模型不支持 Vision / 网络中断。请检查设置 · AI 选用支持 Vision 的模型(如 claude-sonnet-4)。");
     }
@@ -394,7 +394,7 @@ private Q_SLOTS:
                              [&] { return !r.events.isEmpty(); }});
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(r.events, QStringList{"error:" + OcrService::kCancelledText});
+        QCOMPARE(r.events, QStringList{"error:" + OcrService::cancelledText()});
         QCOMPARE(finished.size(), 1);
     }
 };

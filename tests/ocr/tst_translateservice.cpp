@@ -116,7 +116,7 @@ private Q_SLOTS:
         QCOMPARE(r.events[2], QStringLiteral("done:Hello"));
         // A trailing space is another text.
         tr().translate(text + " ", QString(), r.done(), r.error());
-        QCOMPARE(r.events[3], "error:" + TranslateService::kNoKeyText);
+        QCOMPARE(r.events[3], "error:" + TranslateService::noKeyText());
     }
 
     // Nothing or a cut-off text is an error, and the next try asks again.
@@ -125,9 +125,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("pieces");
         QTest::addColumn<QString>("finish");
         QTest::addColumn<QString>("error");
-        QTest::newRow("empty") << QStringList{} << "stop" << TranslateService::kEmptyAnswerText;
-        QTest::newRow("blank") << QStringList{" \n "} << "stop" << TranslateService::kEmptyAnswerText;
-        QTest::newRow("max tokens") << QStringList{"Half a"} << "length" << TranslateService::kTruncatedText;
+        QTest::newRow("empty") << QStringList{} << "stop" << TranslateService::emptyAnswerText();
+        QTest::newRow("blank") << QStringList{" \n "} << "stop" << TranslateService::emptyAnswerText();
+        QTest::newRow("max tokens") << QStringList{"Half a"} << "length" << TranslateService::truncatedText();
     }
     void incompleteAnswers()
     {
@@ -159,9 +159,9 @@ private Q_SLOTS:
         QVERIFY(tr().isBusy());
         TranslateResults second;
         tr().translate(freshText(), QString(), second.done(), second.error());
-        QCOMPARE(second.events, QStringList{"error:" + TranslateService::kBusyText});
+        QCOMPARE(second.events, QStringList{"error:" + TranslateService::busyText()});
         tr().abort();
-        QCOMPARE(r.events, QStringList{"error:" + TranslateService::kCancelledText});
+        QCOMPARE(r.events, QStringList{"error:" + TranslateService::cancelledText()});
         QCOMPARE(finished.size(), 1);
         QVERIFY(!tr().isBusy());
         QCOMPARE(AiApiService::instance().activeCount(), 0);
@@ -209,7 +209,7 @@ private Q_SLOTS:
                              [&] { return !r.events.isEmpty(); }});
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(r.events, QStringList{"error:" + TranslateService::kCancelledText});
+        QCOMPARE(r.events, QStringList{"error:" + TranslateService::cancelledText()});
         QCOMPARE(finished.size(), 1);
     }
 };
