@@ -1,6 +1,7 @@
 #include "annotate/annotatetoolbar.h"
 
 #include "annotate/tooltable.h"
+#include "core/hotkeysettings.h"
 
 #include "ui/iconfactory.h"
 #include "ui/palette.h"
@@ -185,8 +186,7 @@ void AnnotateToolbar::retranslate()
             continue;
         }
         const QString letter = toolLetterText(*entry);
-        b.button->setText(letter.isEmpty() ? toolLabel(*entry)
-                                           : tr("%1(%2)", "a tool, then its key").arg(toolLabel(*entry), letter));
+        b.button->setText(letter.isEmpty() ? toolLabel(*entry) : hotkeysettings::withKey(toolLabel(*entry), letter));
         QString tip = toolButtonTip(*entry);
         if (b.tool == AnnotateTool::Text)
             tip += tr(" · 点击落字，回车或点别处提交");

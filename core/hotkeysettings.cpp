@@ -2,6 +2,8 @@
 
 #include "core/configmanager.h"
 
+#include <QCoreApplication>
+
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -181,6 +183,12 @@ QKeySequence keyForm(const QKeySequence& keys)
 QString shown(const QKeySequence& keys)
 {
     return portable(keyForm(keys));
+}
+
+QString withKey(const QString& label, const QString& keys)
+{
+    return QCoreApplication::translate("tessary::hotkeysettings", "%1(%2)", "an action or a tool, then its key")
+        .arg(label, keys);
 }
 
 const QList<const Setting*>& all()

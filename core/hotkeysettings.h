@@ -94,6 +94,9 @@ void setKeyForm(std::function<QKeySequence(const QKeySequence&)> form);
 QKeySequence keyForm(const QKeySequence& keys);
 // `keys` in that form as every view shows them: portable text ("Ctrl+Alt+R").
 QString shown(const QKeySequence& keys);
+// An action or a tool with its key in brackets, as labels and notices name
+// them: "区域截图(F6)", in English "Region capture (F6)".
+QString withKey(const QString& label, const QString& keys);
 
 // The keys as a view shows them ("Ctrl+Alt+R"); empty when none is bound
 // or the name is none.

@@ -57,9 +57,8 @@ QList<HotkeyFailure> reregisterHotkeyTable(HotkeyService& service, ConfigManager
     const QList<HotkeySpec> specs = allHotkeySpecs(config);
     for (const HotkeySpec& spec : specs) {
         if (!service.registerHotkey(spec.id, spec.keys))
-            failures.append({spec.id, QCoreApplication::translate("tessary::HotkeyService", "%1(%2)",
-                                                                  "an action, then its hotkey")
-                                          .arg(spec.label, spec.keys.toString(QKeySequence::PortableText))});
+            failures.append(
+                {spec.id, hotkeysettings::withKey(spec.label, spec.keys.toString(QKeySequence::PortableText))});
     }
     return failures;
 }

@@ -1867,11 +1867,6 @@ Answer in English from the very first sentence.
         <source> · 点击落字，回车或点别处提交</source>
         <translation> · click to place text; Enter or a click elsewhere commits it</translation>
     </message>
-    <message>
-        <source>%1(%2)</source>
-        <comment>a tool, then its key</comment>
-        <translation>%1 (%2)</translation>
-    </message>
 </context>
 <context>
     <name>tessary::AtomicFile</name>
@@ -4113,11 +4108,6 @@ Continue?</translation>
         <comment>a failed hotkey, then where its action is reached</comment>
         <translation>%1: %2</translation>
     </message>
-    <message>
-        <source>%1(%2)</source>
-        <comment>an action, then its hotkey</comment>
-        <translation>%1 (%2)</translation>
-    </message>
 </context>
 <context>
     <name>tessary::HotkeysTab</name>
@@ -5574,7 +5564,7 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
     </message>
     <message>
         <source>AI 未返回任何内容 — 可能原因:API Key 余额耗尽 / 模型不支持 Vision / 网络中断。请检查设置 · AI 选用支持 Vision 的模型(如 claude-sonnet-4)。</source>
-        <translation>The AI returned nothing — possible causes: the API key's balance is used up, the model cannot read images, or the network broke. Choose a vision-capable model under Settings · AI (such as claude-sonnet-4).</translation>
+        <translation>The AI returned nothing — possible causes: the API key&apos;s balance is used up, the model cannot read images, or the network broke. Choose a vision-capable model under Settings · AI (such as claude-sonnet-4).</translation>
     </message>
 </context>
 <context>
@@ -11550,6 +11540,14 @@ Anyone who gets text with the key can use this service right away and spend your
     <message>
         <source>规范文件缺少 presets 或 rules 数据表（目录 %1）</source>
         <translation>The AI profile rules files lack the presets or rules tables (folder %1)</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::hotkeysettings</name>
+    <message>
+        <source>%1(%2)</source>
+        <comment>an action or a tool, then its key</comment>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
