@@ -1188,17 +1188,27 @@ std::vector<bool> ellipses(const Gray& line)
 // letters (runs a third as tall or more); false when too few or too small
 // to tell.
 namespace {
+// The least height of a line's tallest ink on which the shapes of its marks
+// are told apart.
+constexpr int kLeastTall = 8;
+
+int tallestRun(const std::vector<std::array<int, 4>>& runs)
+{
+    int tall = 0;
+    for (const auto& r : runs)
+        tall = std::max(tall, r[3] - r[2] + 1);
+    return tall;
+}
+
 bool inkBaseline(const std::vector<std::array<int, 4>>& runs, int* tall, int* baseline)
 {
-    *tall = 0;
-    for (const auto& r : runs)
-        *tall = std::max(*tall, r[3] - r[2] + 1);
+    *tall = tallestRun(runs);
     std::vector<int> bottoms;
     for (const auto& r : runs) {
         if ((r[3] - r[2] + 1) * 3 > *tall)
             bottoms.push_back(r[3]);
     }
-    if (bottoms.size() < 2 || *tall < 8)
+    if (bottoms.size() < 2 || *tall < kLeastTall)
         return false;
     std::nth_element(bottoms.begin(), bottoms.begin() + long(bottoms.size() / 2), bottoms.end());
     *baseline = bottoms[bottoms.size() / 2];
@@ -1811,20 +1821,13 @@ std::vector<TwoDots> twoDotMarks(const Gray& line, const std::vector<std::array<
     return found;
 }
 
-int tallestRun(const std::vector<std::array<int, 4>>& runs)
-{
-    int tall = 0;
-    for (const auto& r : runs)
-        tall = std::max(tall, r[3] - r[2] + 1);
-    return tall;
-}
 }  // namespace
 
 std::vector<bool> colonDots(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
     const int tall = tallestRun(runs);
-    if (tall < 8)
+    if (tall < kLeastTall)
         return {};
     std::vector<bool> found;
     for (const TwoDots& m : twoDotMarks(line, runs, tall))
@@ -1889,7 +1892,7 @@ std::vector<int> colonWidths(const Gray& line)
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
     const int tall = tallestRun(runs);
     int pitch = 0, blank = 0;
-    if (tall < 8 || squaresPitch(runs, tall, &pitch, &blank) == 0)
+    if (tall < kLeastTall || squaresPitch(runs, tall, &pitch, &blank) == 0)
         return {};
     // A terminal sets its Latin in cells of half that advance, each glyph
     // in the middle of its cell, and there a half-width colon and the
@@ -1944,7 +1947,7 @@ int lastColonWidth(const Gray& line)
     int pitch = 0, blank = 0;
     // The blank of two ideographs alone (a short label's) is too rough a
     // measure: three at least.
-    if (runs.size() < 3 || tall < 8 || squaresPitch(runs, tall, &pitch, &blank) < 2 || onTerminalCells(pitch, blank))
+    if (runs.size() < 3 || tall < kLeastTall || squaresPitch(runs, tall, &pitch, &blank) < 2 || onTerminalCells(pitch, blank))
         return -1;
     const std::vector<TwoDots> marks = twoDotMarks(line, runs, tall);
     const size_t q = runs.size() - 1;
@@ -1967,7 +1970,7 @@ std::array<int, 2> bracketsAtEnds(const Gray& line)
     std::array<int, 2> told{-1, -1};
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
     const int tall = tallestRun(runs);
-    if (runs.size() < 3 || tall < 8)
+    if (runs.size() < 3 || tall < kLeastTall)
         return told;
     std::vector<int> tops, bottoms;
     for (const auto& r : runs) {
@@ -2094,7 +2097,7 @@ std::vector<bool> homesAfterMarks(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
     const int tall = tallestRun(runs);
-    if (tall < 8)
+    if (tall < kLeastTall)
         return {};
     const std::vector<TwoDots> marks = twoDotMarks(line, runs, tall);
     std::vector<bool> found;
@@ -2110,7 +2113,7 @@ std::vector<int> backslashes(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
     const int tall = tallestRun(runs);
-    if (tall < 8)
+    if (tall < kLeastTall)
         return {};
     const auto ink = [&](int x, int y) { return line.at(x, y) < 128; };
     std::vector<int> found;
@@ -2182,7 +2185,7 @@ std::vector<int> stopShapes(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
     const int tall = tallestRun(runs);
-    if (tall < 8)
+    if (tall < kLeastTall)
         return {};
     // The square and the baseline of the line's ideographs.
     const auto square = [tall](const std::array<int, 4>& r) { return squareRun(r, tall); };
