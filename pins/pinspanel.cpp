@@ -74,6 +74,23 @@ void polishPageCard(QWidget* w)
         child->ensurePolished();
 }
 
+// A card is as wide in every language: where the text of its first button
+// and the icon beside it do not both fit before the three icon buttons (the
+// English "Locate on screen" in a wide face), the text stays whole and the
+// icon goes.
+void keepTextWhole(ui::Button* button, QWidget* card, QBoxLayout* row)
+{
+    polishPageCard(card);
+    const QMargins margins = row->contentsMargins();
+    int room = card->contentsRect().width() - margins.left() - margins.right();
+    for (int i = 0; i < row->count(); ++i) {
+        if (QWidget* w = row->itemAt(i)->widget(); w && w != button)
+            room -= w->width() + row->spacing();
+    }
+    if (button->sizeHint().width() > room)
+        button->setIcon(QIcon());
+}
+
 }  // namespace
 
 PinsPanel::PinsPanel(QWidget* parent, Build build)
@@ -433,14 +450,15 @@ QWidget* PinsPanel::makeCard(const PinInfo& pin)
         actions->addWidget(b, text.isEmpty() ? 0 : 1);
         return b;
     };
+    ui::Button* first = nullptr;
     if (pin.hidden) {
-        ui::Button* show = button(tr("显示"), ui::Button::Variant::Default, IconFactory::Kind::Eye, ui::Role::TextPrimary,
-                                  PinAction::Show);
+        ui::Button* show = first = button(tr("显示"), ui::Button::Variant::Default, IconFactory::Kind::Eye,
+                                          ui::Role::TextPrimary, PinAction::Show);
         show->setFixedHeight(26);
         show->setAccessibleName(tr("显示钉图 %1").arg(pin.title));
     } else {
-        ui::Button* locate = button(tr("定位到屏幕"), ui::Button::Variant::Default, IconFactory::Kind::Move,
-                                    ui::Role::TextPrimary, PinAction::Locate);
+        ui::Button* locate = first = button(tr("定位到屏幕"), ui::Button::Variant::Default, IconFactory::Kind::Move,
+                                            ui::Role::TextPrimary, PinAction::Locate);
         locate->setFixedHeight(26);
         locate->setAccessibleName(tr("定位到屏幕 %1").arg(pin.title));
         locate->setToolTip(tr("挪到鼠标所在屏幕的中央，并退出点击穿透、提到最前"));
@@ -461,6 +479,7 @@ QWidget* PinsPanel::makeCard(const PinInfo& pin)
     close->setToolTip(tr("关闭这张钉图"));
     close->setAccessibleName(tr("关闭钉图 %1").arg(pin.title));
     column->addLayout(actions);
+    keepTextWhole(first, card, actions);
     return card;
 }
 

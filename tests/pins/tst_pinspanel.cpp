@@ -10,9 +10,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 using namespace tessary;
 
@@ -72,6 +75,8 @@ private Q_SLOTS:
     void filterMatchingNothingShowsEmptyGrid();
     void cardsFollowState();
     void cardActions();
+    void cardButtonTextWhole_data();
+    void cardButtonTextWhole();
     void sessionCard_data();
     void sessionCard();
     void switchReportsOnlyClicks();
@@ -195,6 +200,52 @@ void TestPinsPanel::cardActions()
     buttonNamed(&page, QStringLiteral("从历史里挑一张钉图"))->click();
     QCOMPARE(paste.count(), 2);
     QCOMPARE(history.count(), 1);
+}
+
+// A card is as wide in every language: its first button's text is whole
+// in English too, beside the three icon buttons; where the text and its icon
+// both fit (the Chinese ones, the short "Show") the icon stays.
+void TestPinsPanel::cardButtonTextWhole_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("icon");
+    QTest::newRow("zh locate") << false << false << QStringLiteral("定位到屏幕") << true;
+    QTest::newRow("zh show") << false << true << QStringLiteral("显示") << true;
+    QTest::newRow("en locate") << true << false << QStringLiteral("Locate on screen") << false;
+    QTest::newRow("en show") << true << true << QStringLiteral("Show") << true;
+}
+
+void TestPinsPanel::cardButtonTextWhole()
+{
+    QFETCH(bool, english);
+    QFETCH(bool, hidden);
+    QFETCH(QString, text);
+    QFETCH(bool, icon);
+    QTranslator translator;
+    if (english) {
+        QVERIFY(translator.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+    PinsPanel page;
+    page.resize(900, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.setPins({pin(3, hidden, false)});
+    const QList<QWidget*> all = cards(page);
+    QCOMPARE(all.size(), 1);
+    QPushButton* first = nullptr;
+    for (QPushButton* b : all.first()->findChildren<QPushButton*>())
+        if (!b->text().isEmpty())
+            first = b;
+    QVERIFY(first);
+    QCOMPARE(first->text(), text);
+    all.first()->layout()->activate();
+    QVERIFY2(first->sizeHint().width() <= first->width(),
+             qPrintable(QStringLiteral("needs %1 px, has %2").arg(first->sizeHint().width()).arg(first->width())));
+    QCOMPARE(!first->icon().isNull(), icon);
 }
 
 void TestPinsPanel::sessionCard_data()
