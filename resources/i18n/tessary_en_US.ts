@@ -1121,6 +1121,86 @@ Pins aren&apos;t saved to disk on their own: once closed, they&apos;re gone. Con
         <source>你正在操作 · AI 已暂停</source>
         <translation>You are operating · AI paused</translation>
     </message>
+    <message>
+        <source>像素点击</source>
+        <translation>Click by pixel</translation>
+    </message>
+    <message>
+        <source>点击</source>
+        <translation>Click</translation>
+    </message>
+    <message>
+        <source>输入</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>滚动到可见</source>
+        <translation>Scroll into view</translation>
+    </message>
+    <message>
+        <source>点击文字</source>
+        <translation>Click text</translation>
+    </message>
+    <message>
+        <source>点击文字(OCR)</source>
+        <translation>Click text (OCR)</translation>
+    </message>
+    <message>
+        <source>双击</source>
+        <translation>Double-click</translation>
+    </message>
+    <message>
+        <source>右键点击</source>
+        <translation>Right-click</translation>
+    </message>
+    <message>
+        <source>移动鼠标</source>
+        <translation>Move mouse</translation>
+    </message>
+    <message>
+        <source>拖拽</source>
+        <translation>Drag</translation>
+    </message>
+    <message>
+        <source>滚动</source>
+        <translation>Scroll</translation>
+    </message>
+    <message>
+        <source>按键</source>
+        <translation>Press key</translation>
+    </message>
+    <message>
+        <source>激活窗口</source>
+        <translation>Activate window</translation>
+    </message>
+    <message>
+        <source>启动</source>
+        <translation>Launch</translation>
+    </message>
+    <message>
+        <source>关闭弹窗</source>
+        <translation>Dismiss dialog</translation>
+    </message>
+    <message>
+        <source>处理文件框</source>
+        <translation>Handle file dialog</translation>
+    </message>
+    <message>
+        <source>选中文字</source>
+        <translation>Select text</translation>
+    </message>
+    <message>
+        <source>窗口</source>
+        <translation>Window</translation>
+    </message>
+    <message>
+        <source>异常</source>
+        <translation>Internal error</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
 </context>
 <context>
     <name>tessary::AiAnnotateService</name>
@@ -3078,11 +3158,11 @@ Answer in English from the very first sentence.
     </message>
     <message>
         <source>快捷键速查表</source>
-        <translation>Shortcut cheat sheet</translation>
+        <translation>Shortcut Cheat Sheet</translation>
     </message>
     <message>
         <source>快捷键速查表 %1</source>
-        <translation>Shortcut cheat sheet %1</translation>
+        <translation>Shortcut Cheat Sheet %1</translation>
     </message>
 </context>
 <context>
@@ -5290,10 +5370,36 @@ Every call on this channel is written to the local audit log (never uploaded) an
     </message>
 </context>
 <context>
+    <name>tessary::MediaPlatform</name>
+    <message>
+        <source>此版本不支持 MP4 录制，请改用 GIF</source>
+        <translation>This build cannot record MP4; record a GIF instead</translation>
+    </message>
+    <message>
+        <source>此版本不支持录音</source>
+        <translation>This build does not record sound</translation>
+    </message>
+    <message>
+        <source>此版本预览时不出声</source>
+        <translation>This build plays previews without sound</translation>
+    </message>
+    <message>
+        <source>此版本不支持视频裁剪</source>
+        <translation>This build cannot trim video</translation>
+    </message>
+</context>
+<context>
     <name>tessary::MessageDispatch</name>
     <message>
         <source>不认识这个请求：%1</source>
         <translation>Unknown request: %1</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::MixedAudioSource</name>
+    <message>
+        <source>混音器未初始化</source>
+        <translation>The sound mixer is not initialized</translation>
     </message>
 </context>
 <context>
@@ -7566,6 +7672,13 @@ Tessary&apos;s own internal copy is removed with it; copies you saved elsewhere 
     </message>
 </context>
 <context>
+    <name>tessary::RecordingEncoder</name>
+    <message>
+        <source>内部错误:未能创建视频输出</source>
+        <translation>Internal error: the video output could not be created</translation>
+    </message>
+</context>
+<context>
     <name>tessary::RecordingFlow</name>
     <message>
         <source>Tessary</source>
@@ -8783,7 +8896,7 @@ This cannot be undone. Type DELETE to confirm:</translation>
     </message>
     <message>
         <source>快捷键速查</source>
-        <translation>Keyboard cheatsheet</translation>
+        <translation>Shortcut Cheat Sheet</translation>
     </message>
     <message>
         <source>检查更新</source>
@@ -9232,6 +9345,11 @@ This cannot be undone. Type DELETE to confirm:</translation>
     <message>
         <source>AI 控制鼠标键盘不再限时，直到你在 MCP 页关掉</source>
         <translation>The AI may control the mouse and keyboard with no time limit, until you turn it off on the MCP page</translation>
+    </message>
+    <message>
+        <source>%1(%2)</source>
+        <comment>a tool step, then how long it took</comment>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -10322,6 +10440,13 @@ Select any of them on the left and press the combination you want in the &quot;H
     <message>
         <source>刚刚：%1</source>
         <translation>Just now: %1</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::WorkflowRecorder</name>
+    <message>
+        <source>录制 %1</source>
+        <translation>Recorded %1</translation>
     </message>
 </context>
 <context>
@@ -11541,6 +11666,10 @@ Anyone who gets text with the key can use this service right away and spend your
         <source>规范文件缺少 presets 或 rules 数据表（目录 %1）</source>
         <translation>The AI profile rules files lack the presets or rules tables (folder %1)</translation>
     </message>
+    <message>
+        <source>OpenAI 兼容（自定义接口地址）</source>
+        <translation>OpenAI-compatible (custom address)</translation>
+    </message>
 </context>
 <context>
     <name>tessary::hotkeysettings</name>
@@ -11651,6 +11780,14 @@ When the user says things like these, call the tool directly without waiting to 
 ## Your task
 
 Take screenshots, find pictures, annotate, copy and paste for the user. Never ask the user to take a screenshot themselves or to search through Tessary by hand.</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::mcptools</name>
+    <message>
+        <source>%1 字</source>
+        <comment>typed text, replaced by its length</comment>
+        <translation>%1 characters</translation>
     </message>
 </context>
 <context>
