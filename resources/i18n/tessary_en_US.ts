@@ -4592,6 +4592,45 @@ Continue?</translation>
     </message>
 </context>
 <context>
+    <name>tessary::LocalOcrEngine</name>
+    <message>
+        <source>本地 OCR 已取消</source>
+        <translation>Local OCR cancelled</translation>
+    </message>
+    <message>
+        <source>本地 OCR 引擎已退出</source>
+        <translation>The local OCR engine quit</translation>
+    </message>
+    <message>
+        <source>空图像</source>
+        <translation>Empty image</translation>
+    </message>
+    <message>
+        <source>本地 OCR 引擎不可用</source>
+        <translation>The local OCR engine is not available</translation>
+    </message>
+    <message>
+        <source>临时图写入失败</source>
+        <translation>Could not write the temporary image</translation>
+    </message>
+    <message>
+        <source>本地 OCR 引擎的回答过长</source>
+        <translation>The local OCR engine&apos;s answer was too long</translation>
+    </message>
+    <message>
+        <source>本地 OCR 失败 code=%1</source>
+        <translation>Local OCR failed, code=%1</translation>
+    </message>
+    <message>
+        <source>本地 OCR 失败</source>
+        <translation>Local OCR failed</translation>
+    </message>
+    <message>
+        <source>本地 OCR 超时</source>
+        <translation>Local OCR timed out</translation>
+    </message>
+</context>
+<context>
     <name>tessary::McpBridge</name>
     <message>
         <source>Tessary 同时打开的 MCP 连接已达上限(%1 个),这次请求没有被读取 —— 请稍后重试。</source>
@@ -5671,6 +5710,10 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
     <message>
         <source>AI 未返回任何内容 — 可能原因:API Key 余额耗尽 / 模型不支持 Vision / 网络中断。请检查设置 · AI 选用支持 Vision 的模型(如 claude-sonnet-4)。</source>
         <translation>The AI returned nothing — possible causes: the API key&apos;s balance is used up, the model cannot read images, or the network broke. Choose a vision-capable model under Settings · AI (such as claude-sonnet-4).</translation>
+    </message>
+    <message>
+        <source>空图像</source>
+        <translation>Empty image</translation>
     </message>
 </context>
 <context>
@@ -10639,6 +10682,14 @@ Select any of them on the left and press the combination you want in the &quot;H
         <source>获取模型列表</source>
         <translation>Fetch the model list</translation>
     </message>
+    <message>
+        <source>我的服务</source>
+        <translation>My service</translation>
+    </message>
+    <message>
+        <source>sk-在这里填你的密钥</source>
+        <translation>sk-your-key-here</translation>
+    </message>
 </context>
 <context>
     <name>tessary::aiaccess::AiProxyCard</name>
@@ -11298,6 +11349,29 @@ Anyone who gets text with the key can use this service right away and spend your
     <message>
         <source>未核实</source>
         <translation>Unverified</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::aiprofile</name>
+    <message>
+        <source>顶层必须是 JSON 对象</source>
+        <translation>the top level must be a JSON object</translation>
+    </message>
+    <message>
+        <source>`kind` 必须是字符串</source>
+        <translation>`kind` must be a string</translation>
+    </message>
+    <message>
+        <source>`v` 必须是非负整数</source>
+        <translation>`v` must be a whole number of 0 or more</translation>
+    </message>
+    <message>
+        <source>打包的 `data` 必须是对象</source>
+        <translation>a bundle&apos;s `data` must be an object</translation>
+    </message>
+    <message>
+        <source>`profiles` 必须是数组</source>
+        <translation>`profiles` must be an array</translation>
     </message>
 </context>
 <context>
