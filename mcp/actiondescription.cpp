@@ -72,8 +72,7 @@ const QHash<QString, Row>& rows()
     static const QHash<QString, Row> kRows = {
         {QStringLiteral("click_element_by_id"),
          [](ActionDescription& d, const QString&, const QString& id, const QJsonObject& a) {
-             d.title = argBool(a, QStringLiteral("raw"), false) ? ActionText::tr("像素点击")
-                                                               : ActionText::tr("点击");
+             d.title = argBool(a, QStringLiteral("raw"), false) ? ActionText::tr("像素点击") : ActionText::tr("点击");
              elementStep(d, id);
          }},
         {QStringLiteral("click_mark"),

@@ -31,8 +31,15 @@ struct OcrText {
     Q_DECLARE_TR_FUNCTIONS(tessary::LocalOcrEngine)
 };
 
-QString cancelledText() { return OcrText::tr("本地 OCR 已取消"); }
-QString exitedText() { return OcrText::tr("本地 OCR 引擎已退出"); }
+QString cancelledText()
+{
+    return OcrText::tr("本地 OCR 已取消");
+}
+
+QString exitedText()
+{
+    return OcrText::tr("本地 OCR 引擎已退出");
+}
 
 // No picture is this large; the bound also keeps every extent within int.
 constexpr double kMaxCoordinate = (1 << 30) - 1;

@@ -659,8 +659,7 @@ void TestMcpTools::describeActionInEnglish()
     QVERIFY(english.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
     QCoreApplication::installTranslator(&english);
     auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&english); });
-    const mcptools::ActionDescription d =
-        mcptools::describeAction(tool, QJsonDocument::fromJson(args).object());
+    const mcptools::ActionDescription d = mcptools::describeAction(tool, QJsonDocument::fromJson(args).object());
     QCOMPARE(d.show, show);
     const QRegularExpression han(QStringLiteral("\\p{Han}"));
     QVERIFY2(!d.title.contains(han), qPrintable(d.title));
