@@ -129,7 +129,8 @@ QList<AiPreset> detail::buildPresetList(const Spec& spec)
     if (list.isEmpty()) {
         AiPreset e;
         e.id = aiprofile::kCustomPresetKey;
-        e.label = QStringLiteral("OpenAI 兼容（自定义接口地址）");
+        // Shown through the presets' translations like every preset label.
+        e.label = QString::fromUtf8(QT_TRANSLATE_NOOP("tessary::aispec", "OpenAI 兼容（自定义接口地址）"));
         e.provider = QStringLiteral("custom");
         list.append(e);
     }

@@ -2,6 +2,7 @@
 
 #include "ai/asciicase.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -143,6 +144,11 @@ ParseResult failed(ParseError::Code code, const QString& detail = {})
     return r;
 }
 
+// Misshapen JSON's details reach the import dialog's message.
+struct ProfileText {
+    Q_DECLARE_TR_FUNCTIONS(tessary::aiprofile)
+};
+
 // Well-formed JSON whose values are of the wrong kind for a profile text.
 ParseResult misshapen(const QString& detail)
 {
@@ -252,14 +258,14 @@ ParseResult parseProfiles(const QString& text, const QString& defaultModel)
     if (jsonError.error != QJsonParseError::NoError)
         return failed(ParseError::Code::InvalidJson, jsonError.errorString());
     if (!doc.isObject())
-        return misshapen(QStringLiteral("顶层必须是 JSON 对象"));
+        return misshapen(ProfileText::tr("顶层必须是 JSON 对象"));
     const QJsonObject root = doc.object();
 
     QString kind;
     const QJsonValue kindValue = root.value(QLatin1String("kind"));
     if (!kindValue.isUndefined() && !kindValue.isNull()) {
         if (!kindValue.isString())
-            return misshapen(QStringLiteral("`kind` 必须是字符串"));
+            return misshapen(ProfileText::tr("`kind` 必须是字符串"));
         kind = kindValue.toString();
     }
 
@@ -267,7 +273,7 @@ ParseResult parseProfiles(const QString& text, const QString& defaultModel)
     if (!v.isUndefined() && !v.isNull()) {
         const double d = v.isDouble() ? v.toDouble() : -1.0;
         if (!v.isDouble() || !std::isfinite(d) || d < 0 || std::floor(d) != d)
-            return misshapen(QStringLiteral("`v` 必须是非负整数"));
+            return misshapen(ProfileText::tr("`v` 必须是非负整数"));
         if (d > double(kProfileTextVersion)) {
             ParseResult r = failed(ParseError::Code::UnsupportedVersion);
             // Versions beyond what 64 bits hold are carried as the largest one.
@@ -303,7 +309,7 @@ ParseResult parseProfiles(const QString& text, const QString& defaultModel)
     }
 
     if (!data.isObject())
-        return misshapen(QStringLiteral("打包的 `data` 必须是对象"));
+        return misshapen(ProfileText::tr("打包的 `data` 必须是对象"));
     const QJsonObject bundle = data.toObject();
     const QString kProfiles = QStringLiteral("profiles");
     const QString kApiProfiles = QStringLiteral("api_profiles");
@@ -315,7 +321,7 @@ ParseResult parseProfiles(const QString& text, const QString& defaultModel)
     if (hasProfiles || hasApiProfiles) {
         const QJsonValue listValue = bundle.value(hasProfiles ? kProfiles : kApiProfiles);
         if (!listValue.isArray())
-            return misshapen(QStringLiteral("`profiles` 必须是数组"));
+            return misshapen(ProfileText::tr("`profiles` 必须是数组"));
         list = listValue.toArray();
     }
 

@@ -5,6 +5,7 @@
 #include "platform/uia.h"
 #include "platform/winquery.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QJsonArray>
 
@@ -15,6 +16,11 @@ namespace tessary::mcptools {
 namespace {
 
 constexpr int kDetailLimit = 24;
+
+// The titles are read off the overlay by the user, in the overlay's context.
+struct ActionText {
+    Q_DECLARE_TR_FUNCTIONS(tessary::AiActionOverlay)
+};
 
 QString stringArg(const QJsonObject& arguments, const char* key)
 {
@@ -66,36 +72,35 @@ const QHash<QString, Row>& rows()
     static const QHash<QString, Row> kRows = {
         {QStringLiteral("click_element_by_id"),
          [](ActionDescription& d, const QString&, const QString& id, const QJsonObject& a) {
-             d.title = argBool(a, QStringLiteral("raw"), false) ? QStringLiteral("像素点击")
-                                                               : QStringLiteral("点击");
+             d.title = argBool(a, QStringLiteral("raw"), false) ? ActionText::tr("像素点击") : ActionText::tr("点击");
              elementStep(d, id);
          }},
         {QStringLiteral("click_mark"),
          [](ActionDescription& d, const QString&, const QString&, const QJsonObject& a) {
-             d.title = QStringLiteral("点击");
+             d.title = ActionText::tr("点击");
              elementStep(d, QStringLiteral("el_%1").arg(argInt(a, QStringLiteral("index"), -1)));
          }},
         {QStringLiteral("type_into_element"),
          [](ActionDescription& d, const QString&, const QString& id, const QJsonObject& a) {
-             d.title = QStringLiteral("输入");
+             d.title = ActionText::tr("输入");
              if (!id.isEmpty())
                  elementStep(d, id);
              d.detail = redactedTyping(stringArg(a, "text"));
          }},
         {QStringLiteral("scroll_element_into_view"),
          [](ActionDescription& d, const QString&, const QString& id, const QJsonObject&) {
-             d.title = QStringLiteral("滚动到可见");
+             d.title = ActionText::tr("滚动到可见");
              if (!id.isEmpty())
                  elementStep(d, id);
          }},
         {QStringLiteral("click_text"),
          [](ActionDescription& d, const QString&, const QString&, const QJsonObject& a) {
-             d.title = QStringLiteral("点击文字");
+             d.title = ActionText::tr("点击文字");
              d.detail = stringArg(a, "text");
          }},
         {QStringLiteral("click_ocr_text"),
          [](ActionDescription& d, const QString&, const QString&, const QJsonObject& a) {
-             d.title = QStringLiteral("点击文字(OCR)");
+             d.title = ActionText::tr("点击文字(OCR)");
              d.detail = stringArg(a, "text");
          }},
         {QStringLiteral("click"),
@@ -103,64 +108,64 @@ const QHash<QString, Row>& rows()
              const QJsonValue button = a.value(QStringLiteral("button"));
              const QString b = button.isString() ? button.toString() : QStringLiteral("left");
              if (argBool(a, QStringLiteral("double"), false))
-                 d.title = QStringLiteral("双击");
+                 d.title = ActionText::tr("双击");
              else if (b == QLatin1String("right"))
-                 d.title = QStringLiteral("右键点击");
+                 d.title = ActionText::tr("右键点击");
              else
-                 d.title = QStringLiteral("点击");
+                 d.title = ActionText::tr("点击");
              pointerStep(d, tool, a);
          }},
         {QStringLiteral("mouse_move"),
          [](ActionDescription& d, const QString& tool, const QString&, const QJsonObject& a) {
-             d.title = QStringLiteral("移动鼠标");
+             d.title = ActionText::tr("移动鼠标");
              pointerStep(d, tool, a);
          }},
         {QStringLiteral("drag"),
          [](ActionDescription& d, const QString& tool, const QString&, const QJsonObject& a) {
-             d.title = QStringLiteral("拖拽");
+             d.title = ActionText::tr("拖拽");
              pointerStep(d, tool, a);
          }},
         {QStringLiteral("scroll"),
          [](ActionDescription& d, const QString& tool, const QString&, const QJsonObject& a) {
-             d.title = QStringLiteral("滚动");
+             d.title = ActionText::tr("滚动");
              pointerStep(d, tool, a);
          }},
         {QStringLiteral("type_text"),
          [](ActionDescription& d, const QString&, const QString&, const QJsonObject& a) {
-             d.title = QStringLiteral("输入");
+             d.title = ActionText::tr("输入");
              d.detail = redactedTyping(stringArg(a, "text"));
          }},
         {QStringLiteral("press_key"),
          [](ActionDescription& d, const QString&, const QString&, const QJsonObject& a) {
-             d.title = QStringLiteral("按键");
+             d.title = ActionText::tr("按键");
              d.detail = keyChord(a);
          }},
         {QStringLiteral("activate_window"),
          [](ActionDescription& d, const QString&, const QString&, const QJsonObject& a) {
-             d.title = QStringLiteral("激活窗口");
+             d.title = ActionText::tr("激活窗口");
              d.detail = stringArg(a, "title_contains");
          }},
         {QStringLiteral("launch_app"),
          [](ActionDescription& d, const QString&, const QString&, const QJsonObject& a) {
-             d.title = QStringLiteral("启动");
+             d.title = ActionText::tr("启动");
              d.detail = stringArg(a, "target");
          }},
         {QStringLiteral("dismiss_dialog"),
          [](ActionDescription& d, const QString&, const QString&, const QJsonObject&) {
-             d.title = QStringLiteral("关闭弹窗");
+             d.title = ActionText::tr("关闭弹窗");
          }},
         {QStringLiteral("handle_file_dialog"),
          [](ActionDescription& d, const QString&, const QString&, const QJsonObject&) {
-             d.title = QStringLiteral("处理文件框");
+             d.title = ActionText::tr("处理文件框");
          }},
         {QStringLiteral("select_text"),
          [](ActionDescription& d, const QString&, const QString&, const QJsonObject& a) {
-             d.title = QStringLiteral("选中文字");
+             d.title = ActionText::tr("选中文字");
              d.detail = stringArg(a, "text");
          }},
         {QStringLiteral("window_control"),
          [](ActionDescription& d, const QString&, const QString&, const QJsonObject& a) {
-             d.title = QStringLiteral("窗口");
+             d.title = ActionText::tr("窗口");
              d.detail = stringArg(a, "action");
          }},
     };
@@ -182,6 +187,11 @@ ActionDescription describeAction(const QString& toolName, const QJsonObject& arg
     d.show = true;
     d.detail.truncate(kDetailLimit);
     return d;
+}
+
+QString actionFailedNote(bool threw)
+{
+    return threw ? ActionText::tr("异常") : ActionText::tr("失败");
 }
 
 }  // namespace tessary::mcptools

@@ -20,5 +20,7 @@ struct ActionDescription {
 };
 
 ActionDescription describeAction(const QString& toolName, const QJsonObject& arguments);
+// The overlay's note on a call that failed, or that threw instead of answering.
+QString actionFailedNote(bool threw);
 
 }  // namespace tessary::mcptools

@@ -542,7 +542,7 @@ void McpToolDispatcher::finishCall(const std::shared_ptr<Call>& call, QJsonObjec
     const bool cancelled = call->control && call->control->isCancelled();
     if (!thrown.isEmpty()) {
         if (overlayShown && mcptools::actionOverlayHooks().finished)
-            mcptools::actionOverlayHooks().finished(false, QStringLiteral("异常"));
+            mcptools::actionOverlayHooks().finished(false, mcptools::actionFailedNote(true));
         const QJsonObject error = mcptools::mcpError(thrown);
         audit(source, toolName, arguments, summarizeForAudit(error), QStringLiteral("error"), error);
         call->done(error);
@@ -563,7 +563,7 @@ void McpToolDispatcher::finishCall(const std::shared_ptr<Call>& call, QJsonObjec
 
     if (overlayShown && mcptools::actionOverlayHooks().finished)
         mcptools::actionOverlayHooks().finished(!isError && !cancelled,
-                                                isError || cancelled ? QStringLiteral("失败") : QString());
+                                                isError || cancelled ? mcptools::actionFailedNote(false) : QString());
 
     // A call its client gave up on is no success, whatever it got to.
     const QString verdict = denied               ? QStringLiteral("denied")

@@ -192,7 +192,9 @@ QJsonObject schemaNoProps()
 
 QString redactedTyping(const QString& text)
 {
-    return QStringLiteral("%1 字").arg(text.size());
+    // The overlay and the audit page show it: in the user's language.
+    return QCoreApplication::translate("tessary::mcptools", "%1 字", "typed text, replaced by its length")
+        .arg(text.size());
 }
 
 bool loadHistoryShot(qint64 id, ShotRecord* record, QImage* image, QString* error)

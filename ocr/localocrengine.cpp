@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "ocr/ocrpaths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,8 +26,20 @@ const QString LocalOcrEngine::kBundledEngineName = QStringLiteral("tessary-ocr")
 
 namespace {
 
-const QString kCancelled = QStringLiteral("本地 OCR 已取消");
-const QString kExited = QStringLiteral("本地 OCR 引擎已退出");
+// The errors reach the user's notice of a failed recognition.
+struct OcrText {
+    Q_DECLARE_TR_FUNCTIONS(tessary::LocalOcrEngine)
+};
+
+QString cancelledText()
+{
+    return OcrText::tr("本地 OCR 已取消");
+}
+
+QString exitedText()
+{
+    return OcrText::tr("本地 OCR 引擎已退出");
+}
 
 // No picture is this large; the bound also keeps every extent within int.
 constexpr double kMaxCoordinate = (1 << 30) - 1;
@@ -156,12 +169,12 @@ quint64 LocalOcrEngine::recognize(const QPixmap& image, OkFn onOk, ErrFn onErr)
 {
     if (image.isNull()) {
         if (onErr)
-            onErr(QStringLiteral("空图像"));
+            onErr(OcrText::tr("空图像"));
         return 0;
     }
     if (!isAvailable()) {
         if (onErr)
-            onErr(QStringLiteral("本地 OCR 引擎不可用"));
+            onErr(OcrText::tr("本地 OCR 引擎不可用"));
         return 0;
     }
     const quint64 n = ++m_seq;
@@ -169,7 +182,7 @@ quint64 LocalOcrEngine::recognize(const QPixmap& image, OkFn onOk, ErrFn onErr)
     QString imagePath;
     if (!writeTempPng(image, n, &pngPath, &imagePath)) {
         if (onErr)
-            onErr(QStringLiteral("临时图写入失败"));
+            onErr(OcrText::tr("临时图写入失败"));
         return 0;
     }
     auto req = std::make_unique<OcrReq>();
@@ -208,7 +221,7 @@ void LocalOcrEngine::abort()
     for (ReqPtr& r : dropped) {
         removePng(*r);
         if (r->onErr)
-            r->onErr(kCancelled);
+            r->onErr(cancelledText());
     }
 }
 
@@ -236,7 +249,7 @@ void LocalOcrEngine::abort(quint64 id)
         return;
     removePng(*req);
     if (req->onErr)
-        req->onErr(kCancelled);
+        req->onErr(cancelledText());
 }
 
 bool LocalOcrEngine::isBusy() const
@@ -334,7 +347,7 @@ void LocalOcrEngine::onStdout()
     if (m_proc == proc && m_buf.size() > kMaxAnswerBytes) {
         qCWarning(txService) << "LocalOCR · answer line over" << kMaxAnswerBytes << "bytes · restarting engine";
         teardownProcess();
-        failCurrent(QStringLiteral("本地 OCR 引擎的回答过长"));
+        failCurrent(OcrText::tr("本地 OCR 引擎的回答过长"));
         if (!m_queue.empty())
             ensureProcess();
     }
@@ -394,7 +407,7 @@ std::optional<LocalOcrEngine::Answer> LocalOcrEngine::readAnswer(const QByteArra
         return answer;
     }
     const QJsonValue data = obj.value(QStringLiteral("data"));
-    answer.error = data.isString() ? data.toString() : QStringLiteral("本地 OCR 失败 code=%1").arg(answer.code);
+    answer.error = data.isString() ? data.toString() : OcrText::tr("本地 OCR 失败 code=%1").arg(answer.code);
     return answer;
 }
 
@@ -417,7 +430,7 @@ void LocalOcrEngine::finishCurrent(int code, const QString& text, const QList<Bo
     } else {
         qCWarning(txService).noquote() << "LocalOCR · failed · code =" << code << error;
         if (req->onErr)
-            req->onErr(error.isEmpty() ? QStringLiteral("本地 OCR 失败") : error);
+            req->onErr(error.isEmpty() ? OcrText::tr("本地 OCR 失败") : error);
     }
     req.reset();
     pump();
@@ -448,7 +461,7 @@ void LocalOcrEngine::onReqTimeout()
 {
     qCWarning(txService) << "LocalOCR · request timeout · restarting engine";
     teardownProcess();
-    failCurrent(QStringLiteral("本地 OCR 超时"));
+    failCurrent(OcrText::tr("本地 OCR 超时"));
     if (!m_queue.empty())
         ensureProcess();
 }
@@ -467,7 +480,7 @@ void LocalOcrEngine::onProcGone()
     qCWarning(txService) << "LocalOCR · engine exited unexpectedly";
     const bool wasReady = m_ready;
     teardownProcess();
-    failCurrent(kExited);
+    failCurrent(exitedText());
     if (!wasReady) {
         onStartFailed();
         return;
@@ -482,7 +495,7 @@ void LocalOcrEngine::onStartFailed()
     if (m_failedStarts >= kMaxFailedStarts) {
         qCWarning(txService) << "LocalOCR · engine failed to start" << m_failedStarts << "times in a row";
         m_failedStarts = 0;
-        failQueue(kExited);
+        failQueue(exitedText());
         return;
     }
     if (!m_queue.empty())

@@ -130,7 +130,7 @@ quint64 OcrService::newRequest(const QPixmap& image, const ErrorFn& onError)
 {
     if (image.isNull()) {
         if (onError)
-            onError(QStringLiteral("空图像"));
+            onError(tr("空图像"));
         return 0;
     }
     return ++m_nextId;

@@ -1,12 +1,23 @@
 // The answers of this build to every media question: nothing is supported.
 #include "recording/mediaplatform.h"
 
+#include <QCoreApplication>
+
 namespace tessary {
+
+namespace {
+
+// The refusals reach the recorder's notices, so they are translated.
+struct MediaText {
+    Q_DECLARE_TR_FUNCTIONS(tessary::MediaPlatform)
+};
+
+}  // namespace
 
 // Worded for what this build does; no other platform is named.
 QString UnsupportedSink::message()
 {
-    return QStringLiteral("此版本不支持 MP4 录制，请改用 GIF");
+    return MediaText::tr("此版本不支持 MP4 录制，请改用 GIF");
 }
 
 bool UnsupportedSink::open(QString* error)
@@ -18,7 +29,7 @@ bool UnsupportedSink::open(QString* error)
 
 QString UnsupportedAudioSource::message()
 {
-    return QStringLiteral("此版本不支持录音");
+    return MediaText::tr("此版本不支持录音");
 }
 
 bool UnsupportedAudioSource::open(AudioFormat* format, QString* error)
@@ -32,7 +43,7 @@ bool UnsupportedAudioSource::open(AudioFormat* format, QString* error)
 
 QString UnsupportedAudioRenderer::message()
 {
-    return QStringLiteral("此版本预览时不出声");
+    return MediaText::tr("此版本预览时不出声");
 }
 
 bool UnsupportedAudioRenderer::open(int, int, qint64, QString* error)
@@ -71,7 +82,7 @@ bool inputEffectsSupported() { return false; }
 
 QString videoTrimUnsupportedMessage()
 {
-    return QStringLiteral("此版本不支持视频裁剪");
+    return MediaText::tr("此版本不支持视频裁剪");
 }
 
 bool trimVideo(const QString&, const QString&, const QList<QPair<qint64, qint64>>&,

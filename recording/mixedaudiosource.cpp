@@ -5,11 +5,18 @@
 #include "core/logging.h"
 #include "recording/audiogain.h"
 
+#include <QCoreApplication>
+
 namespace tessary {
 
 namespace {
 
 constexpr int kHeardPeak = 500;
+
+// A failed start reaches the recorder's notice of a recording without sound.
+struct MixText {
+    Q_DECLARE_TR_FUNCTIONS(tessary::MixedAudioSource)
+};
 
 }  // namespace
 
@@ -60,7 +67,7 @@ bool MixedAudioSource::start(AudioCallback callback, QString* error)
 {
     if (!m_mixer) {
         if (error)
-            *error = QStringLiteral("混音器未初始化");
+            *error = MixText::tr("混音器未初始化");
         return false;
     }
     m_callback = std::move(callback);

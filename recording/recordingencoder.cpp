@@ -104,7 +104,7 @@ void RecordingEncoder::startSink(std::unique_ptr<VideoSink> sink)
 {
     m_sink.reset();
     if (!sink) {
-        emit failed(QStringLiteral("内部错误:未能创建视频输出"));
+        emit failed(tr("内部错误:未能创建视频输出"));
         return;
     }
     QString error;

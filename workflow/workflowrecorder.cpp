@@ -45,12 +45,13 @@ QString textOf(const QJsonObject& o, const char* key)
     return v.isString() ? v.toString() : QString();
 }
 
-// A name for a take that nobody named, made unique among the stored ones so
-// that two takes saved within the same second both keep their steps.
+// A name for a take that nobody named, in the user's language, made unique
+// among the stored ones so that two takes saved within the same second both
+// keep their steps.
 QString timeMadeName()
 {
     const QString base =
-        QStringLiteral("录制 %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("MM-dd HH:mm:ss")));
+        WorkflowRecorder::tr("录制 %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("MM-dd HH:mm:ss")));
     WorkflowStore& store = WorkflowStore::instance();
     if (!store.findByName(base))
         return base;

@@ -71,20 +71,21 @@ protected:
     }
 };
 
+// The two values the user replaces are in the user's language.
 QString importTemplateText()
 {
-    return QStringLiteral(
-        "{\n"
-        "  \"kind\": \"ai.profile\",\n"
-        "  \"v\": 1,\n"
-        "  \"data\": {\n"
-        "    \"name\": \"我的服务\",\n"
-        "    \"provider\": \"openai\",\n"
-        "    \"baseURL\": \"https://api.example.com/v1\",\n"
-        "    \"apiKey\": \"sk-在这里填你的密钥\",\n"
-        "    \"model\": \"gpt-4o-mini\"\n"
-        "  }\n"
-        "}");
+    return QStringLiteral("{\n"
+                          "  \"kind\": \"ai.profile\",\n"
+                          "  \"v\": 1,\n"
+                          "  \"data\": {\n"
+                          "    \"name\": \"%1\",\n"
+                          "    \"provider\": \"openai\",\n"
+                          "    \"baseURL\": \"https://api.example.com/v1\",\n"
+                          "    \"apiKey\": \"%2\",\n"
+                          "    \"model\": \"gpt-4o-mini\"\n"
+                          "  }\n"
+                          "}")
+        .arg(AiImportDialog::tr("我的服务"), AiImportDialog::tr("sk-在这里填你的密钥"));
 }
 
 }  // namespace

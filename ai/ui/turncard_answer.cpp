@@ -383,8 +383,10 @@ QString TurnCard::toMarkdown(bool withSteps) const
                     line += QStringLiteral(" `%1`").arg(clipLine(step.args, 120));
                 if (!step.result.isEmpty())
                     line += QStringLiteral(" → ") + clipLine(step.resultHeadline(), 120);
+                // The time in brackets as beside other texts: straight after
+                // the line in Chinese, after a space in English.
                 if (step.ms > 0)
-                    line += QStringLiteral("(%1)").arg(fmtMs(step.ms));
+                    line = tr("%1(%2)", "a tool step, then how long it took").arg(line, fmtMs(step.ms));
                 parts << line;
             }
         }

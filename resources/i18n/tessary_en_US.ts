@@ -1121,6 +1121,86 @@ Pins aren&apos;t saved to disk on their own: once closed, they&apos;re gone. Con
         <source>你正在操作 · AI 已暂停</source>
         <translation>You are operating · AI paused</translation>
     </message>
+    <message>
+        <source>像素点击</source>
+        <translation>Click by pixel</translation>
+    </message>
+    <message>
+        <source>点击</source>
+        <translation>Click</translation>
+    </message>
+    <message>
+        <source>输入</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>滚动到可见</source>
+        <translation>Scroll into view</translation>
+    </message>
+    <message>
+        <source>点击文字</source>
+        <translation>Click text</translation>
+    </message>
+    <message>
+        <source>点击文字(OCR)</source>
+        <translation>Click text (OCR)</translation>
+    </message>
+    <message>
+        <source>双击</source>
+        <translation>Double-click</translation>
+    </message>
+    <message>
+        <source>右键点击</source>
+        <translation>Right-click</translation>
+    </message>
+    <message>
+        <source>移动鼠标</source>
+        <translation>Move mouse</translation>
+    </message>
+    <message>
+        <source>拖拽</source>
+        <translation>Drag</translation>
+    </message>
+    <message>
+        <source>滚动</source>
+        <translation>Scroll</translation>
+    </message>
+    <message>
+        <source>按键</source>
+        <translation>Press key</translation>
+    </message>
+    <message>
+        <source>激活窗口</source>
+        <translation>Activate window</translation>
+    </message>
+    <message>
+        <source>启动</source>
+        <translation>Launch</translation>
+    </message>
+    <message>
+        <source>关闭弹窗</source>
+        <translation>Dismiss dialog</translation>
+    </message>
+    <message>
+        <source>处理文件框</source>
+        <translation>Handle file dialog</translation>
+    </message>
+    <message>
+        <source>选中文字</source>
+        <translation>Select text</translation>
+    </message>
+    <message>
+        <source>窗口</source>
+        <translation>Window</translation>
+    </message>
+    <message>
+        <source>异常</source>
+        <translation>Internal error</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
 </context>
 <context>
     <name>tessary::AiAnnotateService</name>
@@ -3078,11 +3158,11 @@ Answer in English from the very first sentence.
     </message>
     <message>
         <source>快捷键速查表</source>
-        <translation>Shortcut cheat sheet</translation>
+        <translation>Shortcut Cheat Sheet</translation>
     </message>
     <message>
         <source>快捷键速查表 %1</source>
-        <translation>Shortcut cheat sheet %1</translation>
+        <translation>Shortcut Cheat Sheet %1</translation>
     </message>
 </context>
 <context>
@@ -4512,6 +4592,45 @@ Continue?</translation>
     </message>
 </context>
 <context>
+    <name>tessary::LocalOcrEngine</name>
+    <message>
+        <source>本地 OCR 已取消</source>
+        <translation>Local OCR cancelled</translation>
+    </message>
+    <message>
+        <source>本地 OCR 引擎已退出</source>
+        <translation>The local OCR engine quit</translation>
+    </message>
+    <message>
+        <source>空图像</source>
+        <translation>Empty image</translation>
+    </message>
+    <message>
+        <source>本地 OCR 引擎不可用</source>
+        <translation>The local OCR engine is not available</translation>
+    </message>
+    <message>
+        <source>临时图写入失败</source>
+        <translation>Could not write the temporary image</translation>
+    </message>
+    <message>
+        <source>本地 OCR 引擎的回答过长</source>
+        <translation>The local OCR engine&apos;s answer was too long</translation>
+    </message>
+    <message>
+        <source>本地 OCR 失败 code=%1</source>
+        <translation>Local OCR failed, code=%1</translation>
+    </message>
+    <message>
+        <source>本地 OCR 失败</source>
+        <translation>Local OCR failed</translation>
+    </message>
+    <message>
+        <source>本地 OCR 超时</source>
+        <translation>Local OCR timed out</translation>
+    </message>
+</context>
+<context>
     <name>tessary::McpBridge</name>
     <message>
         <source>Tessary 同时打开的 MCP 连接已达上限(%1 个),这次请求没有被读取 —— 请稍后重试。</source>
@@ -5290,10 +5409,36 @@ Every call on this channel is written to the local audit log (never uploaded) an
     </message>
 </context>
 <context>
+    <name>tessary::MediaPlatform</name>
+    <message>
+        <source>此版本不支持 MP4 录制，请改用 GIF</source>
+        <translation>This build cannot record MP4; record a GIF instead</translation>
+    </message>
+    <message>
+        <source>此版本不支持录音</source>
+        <translation>This build does not record sound</translation>
+    </message>
+    <message>
+        <source>此版本预览时不出声</source>
+        <translation>This build plays previews without sound</translation>
+    </message>
+    <message>
+        <source>此版本不支持视频裁剪</source>
+        <translation>This build cannot trim video</translation>
+    </message>
+</context>
+<context>
     <name>tessary::MessageDispatch</name>
     <message>
         <source>不认识这个请求：%1</source>
         <translation>Unknown request: %1</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::MixedAudioSource</name>
+    <message>
+        <source>混音器未初始化</source>
+        <translation>The sound mixer is not initialized</translation>
     </message>
 </context>
 <context>
@@ -5565,6 +5710,10 @@ After extracting, pick the folder that **contains both RapidOCR-json and the mod
     <message>
         <source>AI 未返回任何内容 — 可能原因:API Key 余额耗尽 / 模型不支持 Vision / 网络中断。请检查设置 · AI 选用支持 Vision 的模型(如 claude-sonnet-4)。</source>
         <translation>The AI returned nothing — possible causes: the API key&apos;s balance is used up, the model cannot read images, or the network broke. Choose a vision-capable model under Settings · AI (such as claude-sonnet-4).</translation>
+    </message>
+    <message>
+        <source>空图像</source>
+        <translation>Empty image</translation>
     </message>
 </context>
 <context>
@@ -7566,6 +7715,13 @@ Tessary&apos;s own internal copy is removed with it; copies you saved elsewhere 
     </message>
 </context>
 <context>
+    <name>tessary::RecordingEncoder</name>
+    <message>
+        <source>内部错误:未能创建视频输出</source>
+        <translation>Internal error: the video output could not be created</translation>
+    </message>
+</context>
+<context>
     <name>tessary::RecordingFlow</name>
     <message>
         <source>Tessary</source>
@@ -8783,7 +8939,7 @@ This cannot be undone. Type DELETE to confirm:</translation>
     </message>
     <message>
         <source>快捷键速查</source>
-        <translation>Keyboard cheatsheet</translation>
+        <translation>Shortcut Cheat Sheet</translation>
     </message>
     <message>
         <source>检查更新</source>
@@ -9232,6 +9388,11 @@ This cannot be undone. Type DELETE to confirm:</translation>
     <message>
         <source>AI 控制鼠标键盘不再限时，直到你在 MCP 页关掉</source>
         <translation>The AI may control the mouse and keyboard with no time limit, until you turn it off on the MCP page</translation>
+    </message>
+    <message>
+        <source>%1(%2)</source>
+        <comment>a tool step, then how long it took</comment>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -10325,6 +10486,13 @@ Select any of them on the left and press the combination you want in the &quot;H
     </message>
 </context>
 <context>
+    <name>tessary::WorkflowRecorder</name>
+    <message>
+        <source>录制 %1</source>
+        <translation>Recorded %1</translation>
+    </message>
+</context>
+<context>
     <name>tessary::ZipWriter</name>
     <message>
         <source>无法写入 %1:%2</source>
@@ -10513,6 +10681,14 @@ Select any of them on the left and press the combination you want in the &quot;H
     <message>
         <source>获取模型列表</source>
         <translation>Fetch the model list</translation>
+    </message>
+    <message>
+        <source>我的服务</source>
+        <translation>My service</translation>
+    </message>
+    <message>
+        <source>sk-在这里填你的密钥</source>
+        <translation>sk-your-key-here</translation>
     </message>
 </context>
 <context>
@@ -11176,6 +11352,29 @@ Anyone who gets text with the key can use this service right away and spend your
     </message>
 </context>
 <context>
+    <name>tessary::aiprofile</name>
+    <message>
+        <source>顶层必须是 JSON 对象</source>
+        <translation>the top level must be a JSON object</translation>
+    </message>
+    <message>
+        <source>`kind` 必须是字符串</source>
+        <translation>`kind` must be a string</translation>
+    </message>
+    <message>
+        <source>`v` 必须是非负整数</source>
+        <translation>`v` must be a whole number of 0 or more</translation>
+    </message>
+    <message>
+        <source>打包的 `data` 必须是对象</source>
+        <translation>a bundle&apos;s `data` must be an object</translation>
+    </message>
+    <message>
+        <source>`profiles` 必须是数组</source>
+        <translation>`profiles` must be an array</translation>
+    </message>
+</context>
+<context>
     <name>tessary::aispec</name>
     <message>
         <source>Anthropic 官方</source>
@@ -11541,6 +11740,10 @@ Anyone who gets text with the key can use this service right away and spend your
         <source>规范文件缺少 presets 或 rules 数据表（目录 %1）</source>
         <translation>The AI profile rules files lack the presets or rules tables (folder %1)</translation>
     </message>
+    <message>
+        <source>OpenAI 兼容（自定义接口地址）</source>
+        <translation>OpenAI-compatible (custom address)</translation>
+    </message>
 </context>
 <context>
     <name>tessary::hotkeysettings</name>
@@ -11651,6 +11854,14 @@ When the user says things like these, call the tool directly without waiting to 
 ## Your task
 
 Take screenshots, find pictures, annotate, copy and paste for the user. Never ask the user to take a screenshot themselves or to search through Tessary by hand.</translation>
+    </message>
+</context>
+<context>
+    <name>tessary::mcptools</name>
+    <message>
+        <source>%1 字</source>
+        <comment>typed text, replaced by its length</comment>
+        <translation>%1 characters</translation>
     </message>
 </context>
 <context>

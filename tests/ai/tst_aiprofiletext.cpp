@@ -676,8 +676,10 @@ private slots:
             << "{nope" << "这段内容不是合法的 JSON，没法当作配置读取。"
             << "This text is not valid JSON, so it can't be read as a config.";
         QTest::newRow("JSON of the wrong kinds")
-            << R"({"kind":1})" << "这段 JSON 的内容不是 ai.profile 配置的格式（`kind` 必须是字符串），没法当作配置读取。"
-            << "This JSON is not in the form of an ai.profile config (`kind` 必须是字符串), so it can't be read as a config.";
+            << R"({"kind":1})"
+            << "这段 JSON 的内容不是 ai.profile 配置的格式（`kind` 必须是字符串），没法当作配置读取。"
+            << "This JSON is not in the form of an ai.profile config (`kind` must be a string), so it can't be read as "
+               "a config.";
         QTest::newRow("other kind")
             << R"({"kind":"mcp.server"})" << "这段内容不是 ai.profile 配置 —— 读到的类型是「mcp.server」。"
             << "This is not an ai.profile config — its kind is \"mcp.server\".";
@@ -729,7 +731,8 @@ private slots:
         QTranslator translator;
         QVERIFY(translator.load(":/i18n/tessary_en_US.qm"));
         QCoreApplication::installTranslator(&translator);
-        const QString translated = AiProfileShare::describeParseError(r.error);
+        // Read again under the translation, as the dialog reads what is pasted.
+        const QString translated = AiProfileShare::describeParseError(AiProfileShare::parseFromText(text).error);
         QCoreApplication::removeTranslator(&translator);
         QCOMPARE(translated, english);
     }

@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 using namespace tessary;
 using namespace tessary::mcptest;
@@ -47,6 +50,8 @@ private Q_SLOTS:
     void describeAction_data();
     void describeAction();
     void describeActionNeverShowsTypedText();
+    void describeActionInEnglish_data() { describeAction_data(); }
+    void describeActionInEnglish();
 
 private:
     FakeDesktop m_desktop;
@@ -640,6 +645,30 @@ void TestMcpTools::describeActionNeverShowsTypedText()
         QVERIFY(!d.detail.contains(QStringLiteral("hunter")));
         QCOMPARE(d.detail, QStringLiteral("22 字"));
     }
+}
+
+// The overlay is read by the user: in English its titles and the stand-in
+// for typed text are English, and the rest (names, keys) stays as given.
+void TestMcpTools::describeActionInEnglish()
+{
+    QFETCH(QString, tool);
+    QFETCH(QByteArray, args);
+    QFETCH(bool, show);
+    QFETCH(QString, detail);
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
+    QCoreApplication::installTranslator(&english);
+    auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&english); });
+    const mcptools::ActionDescription d = mcptools::describeAction(tool, QJsonDocument::fromJson(args).object());
+    QCOMPARE(d.show, show);
+    const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    QVERIFY2(!d.title.contains(han), qPrintable(d.title));
+    QVERIFY2(!d.detail.contains(han), qPrintable(d.detail));
+    QCOMPARE(d.title.isEmpty(), !show);
+    if (!detail.contains(han))
+        QCOMPARE(d.detail, detail);
+    QVERIFY(!mcptools::actionFailedNote(true).contains(han));
+    QVERIFY(!mcptools::actionFailedNote(false).contains(han));
 }
 
 TESSARY_TEST_MAIN(TestMcpTools)

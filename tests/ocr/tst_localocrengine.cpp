@@ -9,9 +9,11 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 #include <memory>
 
@@ -263,6 +265,23 @@ private Q_SLOTS:
         m_engine->recognize(test::somePicture(), out.ok(), out.err());
         QTRY_COMPARE_WITH_TIMEOUT(out.events.size(), 4, kWaitMs);
         QVERIFY2(out.events[3].startsWith("ok:read:.tessary_ocr_1.png"), qPrintable(out.events[3]));
+    }
+
+    // The refusals reach the user's notice: in English, English.
+    void refusalsInEnglish()
+    {
+        QTranslator english;
+        QVERIFY(english.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
+        QCoreApplication::installTranslator(&english);
+        auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&english); });
+        Outcomes out;
+        m_engine->recognize(QPixmap(), out.ok(), out.err());
+        m_engine->recognize(test::somePicture(), out.ok(), out.err());
+        QCOMPARE(out.events.size(), 2);
+        for (const QString& event : out.events)
+            QVERIFY2(event.startsWith(QLatin1String("err:"))
+                         && !event.contains(QRegularExpression(QStringLiteral("\\p{Han}"))),
+                     qPrintable(event));
     }
 
     // One request inside the engine at a time, answered in order: the

@@ -1,17 +1,22 @@
 // The encoder thread's worker and its sinks (PNG frames, built-in GIF), and
 // the answers of this build's media functions.
 #include "recording/mediaplatform.h"
+#include "recording/mixedaudiosource.h"
 #include "recording/recordingencoder.h"
 #include "recording/videosink.h"
 #include "tests/recording/gifpeers.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTranslator>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 using namespace tessary;
@@ -67,6 +72,8 @@ private slots:
     void platformAnswers();
     void unsupportedSources_data();
     void unsupportedSources();
+    void refusalsInEnglish_data();
+    void refusalsInEnglish();
 
 private:
     QTemporaryDir m_dir;
@@ -319,6 +326,58 @@ void TestRecordingEncoder::unsupportedSources()
     QVERIFY(error.isEmpty());
     source->setPaused(true);
     source->stop();
+}
+
+// What the recorder's notices show when this build refuses: the user's
+// language, not the Chinese of the code.
+void TestRecordingEncoder::refusalsInEnglish_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::newRow("mp4 sink") << 0;
+    QTest::newRow("sound source") << 1;
+    QTest::newRow("preview sound") << 2;
+    QTest::newRow("video trim") << 3;
+    QTest::newRow("mixer started unopened") << 4;
+}
+
+void TestRecordingEncoder::refusalsInEnglish()
+{
+    QFETCH(int, which);
+    const std::function<QString()> refusals[] = {
+        [] {
+            QString error;
+            makeMp4Sink(QStringLiteral("/tmp/x.mp4"), 8, 8, 30, 0)->open(&error);
+            return error;
+        },
+        [] {
+            QString error;
+            makeAudioSource(AudioSourceKind::Microphone)->open(nullptr, &error);
+            return error;
+        },
+        [] {
+            QString error;
+            makeAudioRenderer()->open(48000, 2, 33333, &error);
+            return error;
+        },
+        [] {
+            QString error;
+            trimVideo(QStringLiteral("a.mp4"), QStringLiteral("b.mp4"), {}, {}, {}, &error);
+            return error;
+        },
+        [] {
+            QString error;
+            makeMixedAudioSource(nullptr, nullptr)->start([](const QByteArray&, qint64) {}, &error);
+            return error;
+        },
+    };
+    const QString chinese = refusals[which]();
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
+    QCoreApplication::installTranslator(&english);
+    auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&english); });
+    const QString shown = refusals[which]();
+    QVERIFY2(chinese.contains(QRegularExpression(QStringLiteral("\\p{Han}"))), qPrintable(chinese));
+    QVERIFY2(!shown.isEmpty() && !shown.contains(QRegularExpression(QStringLiteral("\\p{Han}"))), qPrintable(shown));
 }
 
 TESSARY_TEST_MAIN(TestRecordingEncoder)

@@ -20,12 +20,14 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 
 using namespace tessary;
@@ -675,6 +677,36 @@ private slots:
         QCOMPARE(card.toMarkdown(true), QStringLiteral("#### 执行过程\n> 点一下\n") + line + QStringLiteral("\n\n点一下"));
         // No final answer: the plain copy is every round's text.
         QCOMPARE(card.toMarkdown(false), QStringLiteral("点一下"));
+    }
+
+    // A step's time in brackets as other texts put theirs: right after the
+    // line in Chinese, after a space in English.
+    void toMarkdownStepTime_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("Chinese") << false << "- ✓ `click` → clicked(40ms)";
+        QTest::newRow("English") << true << "- ✓ `click` → clicked (40ms)";
+    }
+    void toMarkdownStepTime()
+    {
+        QFETCH(bool, english);
+        QFETCH(QString, line);
+        QTranslator translator;
+        if (english) {
+            QVERIFY(translator.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
+            QVERIFY(QCoreApplication::installTranslator(&translator));
+        }
+        auto restore = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+        AiToolStep s = step("1", "click", AiToolStep::State::Ok, QStringLiteral("clicked"));
+        s.ms = 40;
+        AiTurnRecord r;
+        r.end = AiTurnEnd::Stopped;
+        r.rounds.append(AiTurnRound{QStringLiteral("点一下"), {s}});
+        TurnCard card;
+        card.setRecord(r);
+        const QStringList lines = card.toMarkdown(true).split(QLatin1Char('\n'));
+        QVERIFY2(lines.contains(line), qPrintable(lines.join(QLatin1Char('|'))));
     }
 
     void toMarkdownWithoutSteps()
