@@ -1885,6 +1885,36 @@ bool onTerminalCells(int pitch, int blank)
 {
     return blank * 5 >= pitch;
 }
+
+// Where no two ideographs stand side by side to measure by (a short
+// label's touch, or one of them falls apart into its strokes), the height
+// of the line's tallest ink stands for their advance, as it does within a
+// tenth or so in the Chinese faces, and a tenth of it for the blank
+// between two of them: on a line with ink of an ideograph's height and
+// width (a square, or two touching ones) that stands as close to its
+// neighbour as widgets set them (a terminal's cells leave it a fifth of
+// its height apart or more).
+bool squareByHeight(const std::vector<std::array<int, 4>>& runs, int tall, int* pitch, int* blank)
+{
+    bool square = false;
+    for (size_t q = 0; q < runs.size() && !square; ++q) {
+        const auto& r = runs[q];
+        if ((r[3] - r[2] + 1) * 10 < tall * 8 || (r[1] - r[0] + 1) * 10 < tall * 7)
+            continue;
+        int gap = INT_MAX;
+        if (q > 0)
+            gap = r[0] - runs[q - 1][1] - 1;
+        if (q + 1 < runs.size())
+            gap = std::min(gap, runs[q + 1][0] - r[1] - 1);
+        square = gap != INT_MAX && !onTerminalCells(tall, gap);
+    }
+    if (!square)
+        return false;
+    *pitch = tall;
+    *blank = tall / 10;
+    return true;
+}
+
 }  // namespace
 
 std::vector<int> colonWidths(const Gray& line)
@@ -1892,7 +1922,7 @@ std::vector<int> colonWidths(const Gray& line)
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
     const int tall = tallestRun(runs);
     int pitch = 0, blank = 0;
-    if (tall < kLeastTall || squaresPitch(runs, tall, &pitch, &blank) == 0)
+    if (tall < kLeastTall || (squaresPitch(runs, tall, &pitch, &blank) == 0 && !squareByHeight(runs, tall, &pitch, &blank)))
         return {};
     // A terminal sets its Latin in cells of half that advance, each glyph
     // in the middle of its cell, and there a half-width colon and the

@@ -198,7 +198,8 @@ std::vector<bool> colonDots(const Gray& line);
 // -1 where its place does not tell: a full-width colon stands amid the
 // blank of an ideograph's square, a half-width one between its side
 // bearings (at the line's start, the blank after it tells). Empty on a
-// line without ideographs to measure the square by.
+// line without ideographs to measure the square by: two side by side, or
+// else the line's height beside one (a short label's).
 std::vector<int> colonWidths(const Gray& line);
 // The width of a colon or semicolon that ends a prepared line right after
 // an ideograph: 0 half, 1 full, -1 where no such mark ends the line, the
