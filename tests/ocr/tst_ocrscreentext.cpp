@@ -1067,6 +1067,7 @@ private Q_SLOTS:
         QTest::newRow("before ideographs, serif 12 px") << QStringLiteral("~/\u7ea7\u522b") << serif << 12 << false << true;
         QTest::newRow("before ideographs, serif 11 px, dark")
             << QStringLiteral("~/\u5339\u914d\u7684\u8f6f") << serif << 11 << true << true;
+        QTest::newRow("before ideographs, serif 19 px") << QStringLiteral("~/\u67e5\u8be2") << serif << 19 << false << true;
         QTest::newRow("before Latin, Liberation Sans 16 px") << QStringLiteral("~/base64") << liberation << 16 << false << true;
         QTest::newRow("before Latin, Liberation Sans 13 px, dark") << QStringLiteral("~/xev") << liberation << 13 << true << true;
         QTest::newRow("before Latin, DejaVu Sans") << QStringLiteral("~/tail") << QStringLiteral("DejaVu Sans") << 13 << false
@@ -1086,7 +1087,7 @@ private Q_SLOTS:
         Gray prepared;
         QVERIFY(dark ? preparedPageLine(text, family, px, &prepared, QColor(0xdddddd), QColor(0x2a2a2a))
                      : preparedPageLine(text, family, px, &prepared));
-        QCOMPARE(homeAtStart(prepared), home);
+        QCOMPARE(homeAtStart(prepared) >= 0, home);
     }
 
     // The same after a label's colon, where the field's path follows on
