@@ -1887,7 +1887,14 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                                                                                          colonWidths(prepared)),
                                                                   lastColonWidth(prepared)),
                                              stopShapes(dark));
-        best.text = homesAfterMarksFromPicture(homeFromPicture(best.text, homeAtStart(prepared)), homesAfterMarks(prepared));
+        // The first ideograph's box centred left of the slash's top covers
+        // the "~/" (where the two are not read, the ideograph after them
+        // starts at the slash's top or right of it).
+        const int home = homeAtStart(prepared);
+        const bool homeAsIdeograph =
+            home >= 0 && !best.spans.empty() &&
+            pictureColumn(lines[i].box, scale, (best.spans[0].first + best.spans[0].second) / 2) < home;
+        best.text = homesAfterMarksFromPicture(homeFromPicture(best.text, home >= 0, homeAsIdeograph), homesAfterMarks(prepared));
         best.text = backslashesFromPicture(best.text, backslashes(prepared));
         best.text = fontEscapes(dashesFromPicture(best.text, dashBars(prepared, !containsIdeographs(best.text))));
         if (!containsIdeographs(best.text))

@@ -1885,6 +1885,36 @@ bool onTerminalCells(int pitch, int blank)
 {
     return blank * 5 >= pitch;
 }
+
+// Where no two ideographs stand side by side to measure by (a short
+// label's touch, or one of them falls apart into its strokes), the height
+// of the line's tallest ink stands for their advance, as it does within a
+// tenth or so in the Chinese faces, and a tenth of it for the blank
+// between two of them: on a line with ink of an ideograph's height and
+// width (a square, or two touching ones) that stands as close to its
+// neighbour as widgets set them (a terminal's cells leave it a fifth of
+// its height apart or more).
+bool squareByHeight(const std::vector<std::array<int, 4>>& runs, int tall, int* pitch, int* blank)
+{
+    bool square = false;
+    for (size_t q = 0; q < runs.size() && !square; ++q) {
+        const auto& r = runs[q];
+        if ((r[3] - r[2] + 1) * 10 < tall * 8 || (r[1] - r[0] + 1) * 10 < tall * 7)
+            continue;
+        int gap = INT_MAX;
+        if (q > 0)
+            gap = r[0] - runs[q - 1][1] - 1;
+        if (q + 1 < runs.size())
+            gap = std::min(gap, runs[q + 1][0] - r[1] - 1);
+        square = gap != INT_MAX && !onTerminalCells(tall, gap);
+    }
+    if (!square)
+        return false;
+    *pitch = tall;
+    *blank = tall / 10;
+    return true;
+}
+
 }  // namespace
 
 std::vector<int> colonWidths(const Gray& line)
@@ -1892,7 +1922,7 @@ std::vector<int> colonWidths(const Gray& line)
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
     const int tall = tallestRun(runs);
     int pitch = 0, blank = 0;
-    if (tall < kLeastTall || squaresPitch(runs, tall, &pitch, &blank) == 0)
+    if (tall < kLeastTall || (squaresPitch(runs, tall, &pitch, &blank) == 0 && !squareByHeight(runs, tall, &pitch, &blank)))
         return {};
     // A terminal sets its Latin in cells of half that advance, each glyph
     // in the middle of its cell, and there a half-width colon and the
@@ -2008,16 +2038,17 @@ namespace {
 // tilde and the thin slash of a home folder's "~/" whole.
 constexpr int kPaleCut = 192;
 
-// Whether the ink of a prepared line from `column` on starts with "~/";
+// Where the ink of a prepared line from `column` on starts with "~/", the
+// column where the slash's top stands; -1 where it does not.
 // `runs` are the line's inkRuns() at kPaleCut.
-bool homeFrom(const Gray& line, const std::vector<std::array<int, 4>>& runs, int column)
+int homeFrom(const Gray& line, const std::vector<std::array<int, 4>>& runs, int column)
 {
     const int cut = kPaleCut;
     const auto ink = [&](int x, int y) { return line.at(x, y) < cut; };
     const int tall = tallestRun(runs);
     const auto start = std::find_if(runs.begin(), runs.end(), [column](const std::array<int, 4>& r) { return r[0] >= column; });
     if (start == runs.end() || tall < 12)
-        return false;
+        return -1;
     int top = INT_MAX, bottom = INT_MIN;
     for (const auto& r : runs) {
         top = std::min(top, r[2]);
@@ -2051,11 +2082,12 @@ bool homeFrom(const Gray& line, const std::vector<std::array<int, 4>>& runs, int
             }
         }
     }
-    // A wide mark at mid-height, a fifth to two fifths of the tallest
-    // glyph high (thicker than a hyphen's bar), not a whole glyph's width.
+    // A wide mark at mid-height, a seventh to two fifths of the tallest
+    // glyph high (thicker than a hyphen's bar; the thin wave of a serif
+    // face's tilde at 19 px a sixth), not a whole glyph's width.
     const int tw = r - l + 1, th = b - t + 1;
-    if (th * 6 < tall || th * 5 > tall * 2 || tw * 10 < th * 13 || r + 1 >= x0 + span || t <= top || b >= bottom)
-        return false;
+    if (th * 7 < tall || th * 5 > tall * 2 || tw * 10 < th * 13 || r + 1 >= x0 + span || t <= top || b >= bottom)
+        return -1;
     // The slash: the leftmost ink of each row past the tilde's middle, from
     // its foot up, steps right by a few pixels at most at a time, over more
     // than half the tallest glyph's height, leaning by a sixth of that at
@@ -2084,11 +2116,11 @@ bool homeFrom(const Gray& line, const std::vector<std::array<int, 4>>& runs, int
         ++rows;
     }
     const int lean = last - first;
-    return rows * 20 >= tall * 11 && lean * 6 >= rows && lean * 5 <= rows * 4 && thin * 10 >= rows * 7;
+    return rows * 20 >= tall * 11 && lean * 6 >= rows && lean * 5 <= rows * 4 && thin * 10 >= rows * 7 ? last : -1;
 }
 }  // namespace
 
-bool homeAtStart(const Gray& line)
+int homeAtStart(const Gray& line)
 {
     return homeFrom(line, inkRuns(line, kPaleCut), 0);
 }
@@ -2105,7 +2137,7 @@ std::vector<bool> homesAfterMarks(const Gray& line)
         return found;
     const std::vector<std::array<int, 4>> pale = inkRuns(line, kPaleCut);
     for (const TwoDots& m : marks)
-        found.push_back(homeFrom(line, pale, runs[m.run][1] + 1));
+        found.push_back(homeFrom(line, pale, runs[m.run][1] + 1) >= 0);
     return found;
 }
 

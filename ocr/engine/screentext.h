@@ -143,11 +143,12 @@ std::vector<char> quoteShapes(const Gray& line);
 // (small Latin serif faces); told on Latin lines only, where it was
 // measured: on Chinese lines it took a "--" for three.
 std::vector<int> dashBars(const Gray& line, bool notched = true);
-// Whether a prepared line starts with a home folder's "~/": a tilde, a
+// Where a prepared line starts with a home folder's "~/" (a tilde, a
 // wide mark at mid-height, then a thin stroke leaning right from its foot
-// to its top. The models read the pale tilde and slash of small faces as
-// quotes, letters or an ideograph ("\"级别" for "~/级别", "~lbase64").
-bool homeAtStart(const Gray& line);
+// to its top), the column of the slash's top; -1 where it does not. The
+// models read the pale tilde and slash of small faces as quotes, letters
+// or an ideograph ("\"级别" for "~/级别", "~lbase64", "以匹配" for "~/匹配").
+int homeAtStart(const Gray& line);
 // The same after each mark of two dots of the line (colonDots), in their
 // order: a label's colon and the field's path after it.
 std::vector<bool> homesAfterMarks(const Gray& line);
@@ -198,7 +199,8 @@ std::vector<bool> colonDots(const Gray& line);
 // -1 where its place does not tell: a full-width colon stands amid the
 // blank of an ideograph's square, a half-width one between its side
 // bearings (at the line's start, the blank after it tells). Empty on a
-// line without ideographs to measure the square by.
+// line without ideographs to measure the square by: two side by side, or
+// else the line's height beside one (a short label's).
 std::vector<int> colonWidths(const Gray& line);
 // The width of a colon or semicolon that ends a prepared line right after
 // an ideograph: 0 half, 1 full, -1 where no such mark ends the line, the

@@ -531,7 +531,7 @@ QString dashesFromPicture(const QString& line, const std::vector<int>& bars)
     return out;
 }
 
-QString homeFromPicture(const QString& line, bool home)
+QString homeFromPicture(const QString& line, bool home, bool asIdeograph)
 {
     if (!home || line.startsWith(QStringLiteral("~/")))
         return line;
@@ -545,6 +545,11 @@ QString homeFromPicture(const QString& line, bool home)
         return out.replace(0, m.capturedLength(), QStringLiteral("~/"));
     if (const QRegularExpressionMatch m = beforeLatin.match(out); m.hasMatch())
         return out.replace(0, m.capturedLength(), QStringLiteral("~/"));
+    // Tilde and slash read as one ideograph before the first of the path's
+    // ("以匹配" for "~/匹配"); an ideograph for the tilde alone ("一/") is
+    // the dash above.
+    if (asIdeograph && out.size() > 1 && containsIdeographs(out.mid(0, 1)) && containsIdeographs(out.mid(1, 1)))
+        return out.replace(0, 1, QStringLiteral("~/"));
     return out;
 }
 

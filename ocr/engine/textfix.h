@@ -111,8 +111,9 @@ QString dashesFromPicture(const QString& line, const std::vector<int>& bars);
 // A line whose picture starts with a home folder's "~/" (homeAtStart)
 // starts so: what was read before its first ideograph is replaced, and
 // before Latin text a tilde read as a dash, or the slash read as a letter
-// of one stem or dropped.
-QString homeFromPicture(const QString& line, bool home);
+// of one stem or dropped. `asIdeograph`: the first ideograph read stands
+// where the "~/" is drawn (the recogniser's box of it), and is replaced.
+QString homeFromPicture(const QString& line, bool home, bool asIdeograph = false);
 
 // The same after each colon or semicolon of the line that the picture
 // shows "~/" after (homesAfterMarks), each in its place among them.

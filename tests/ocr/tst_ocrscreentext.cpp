@@ -775,6 +775,21 @@ private Q_SLOTS:
                                                              << noto << 13 << QList<int>{2};
         QTest::newRow("half after an ideograph, no space") << QStringLiteral("\u884c9\uff0c\u52179 \u7a7a\u683c:4 UTF-8")
                                                            << noto << 13 << QList<int>{0};
+        // A short label's two ideographs touch ("\u672a\u77e5") or one falls
+        // apart into its strokes ("\u9650\u5236", "\u8f93\u51fa"): the line's height
+        // measures their square there.
+        const QString micro = QStringLiteral("WenQuanYi Micro Hei");
+        QTest::newRow("full after a digit, two ideographs") << QStringLiteral("\u672a\u75285\uff1a") << noto << 11 << QList<int>{1};
+        QTest::newRow("half after a digit, two ideographs") << QStringLiteral("\u672a\u75285:") << noto << 11 << QList<int>{0};
+        QTest::newRow("full after two ideographs") << QStringLiteral("\u9650\u5236\uff1a") << noto << 13 << QList<int>{1};
+        QTest::newRow("full after Latin, two ideographs") << QStringLiteral("\u8f93\u51faXML\uff1a") << noto << 18 << QList<int>{1};
+        QTest::newRow("half after Latin, two ideographs") << QStringLiteral("\u8f93\u51faXML:") << noto << 18 << QList<int>{0};
+        QTest::newRow("full after a star, serif") << QStringLiteral("*\u672a\u77e5*\uff1a") << serif << 14 << QList<int>{1};
+        QTest::newRow("half after a star, serif") << QStringLiteral("*\u672a\u77e5*:") << serif << 14 << QList<int>{0};
+        QTest::newRow("full after a star, Micro Hei") << QStringLiteral("*\u672a\u77e5*\uff1a") << micro << 13 << QList<int>{1};
+        QTest::newRow("half after a star, Micro Hei") << QStringLiteral("*\u672a\u77e5*:") << micro << 13 << QList<int>{0};
+        QTest::newRow("full before two ideographs") << QStringLiteral("FIXME\uff1a\u672a\u77e5") << zen << 12 << QList<int>{1};
+        QTest::newRow("half before two ideographs") << QStringLiteral("FIXME:\u672a\u77e5") << zen << 12 << QList<int>{0};
         QTest::newRow("no ideographs to measure by") << QStringLiteral("ID: 4525") << noto << 16 << QList<int>{};
         QTest::newRow("a terminal's colon and space, 19 px") << QStringLiteral("cat: helper_slot.h: \u5c5e\u6027\u7c7b\u578b")
                                                              << QString() << 19 << QList<int>{-1, -1};
@@ -1052,6 +1067,7 @@ private Q_SLOTS:
         QTest::newRow("before ideographs, serif 12 px") << QStringLiteral("~/\u7ea7\u522b") << serif << 12 << false << true;
         QTest::newRow("before ideographs, serif 11 px, dark")
             << QStringLiteral("~/\u5339\u914d\u7684\u8f6f") << serif << 11 << true << true;
+        QTest::newRow("before ideographs, serif 19 px") << QStringLiteral("~/\u67e5\u8be2") << serif << 19 << false << true;
         QTest::newRow("before Latin, Liberation Sans 16 px") << QStringLiteral("~/base64") << liberation << 16 << false << true;
         QTest::newRow("before Latin, Liberation Sans 13 px, dark") << QStringLiteral("~/xev") << liberation << 13 << true << true;
         QTest::newRow("before Latin, DejaVu Sans") << QStringLiteral("~/tail") << QStringLiteral("DejaVu Sans") << 13 << false
@@ -1071,7 +1087,7 @@ private Q_SLOTS:
         Gray prepared;
         QVERIFY(dark ? preparedPageLine(text, family, px, &prepared, QColor(0xdddddd), QColor(0x2a2a2a))
                      : preparedPageLine(text, family, px, &prepared));
-        QCOMPARE(homeAtStart(prepared), home);
+        QCOMPARE(homeAtStart(prepared) >= 0, home);
     }
 
     // The same after a label's colon, where the field's path follows on

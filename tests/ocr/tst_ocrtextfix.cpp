@@ -391,27 +391,37 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("read");
         QTest::addColumn<bool>("home");
+        QTest::addColumn<bool>("asIdeograph");
         QTest::addColumn<QString>("line");
-        QTest::newRow("a quote before ideographs") << QStringLiteral("\"\u7ea7\u522b") << true << QStringLiteral("~/\u7ea7\u522b");
-        QTest::newRow("marks and a space before ideographs") << QStringLiteral("*/ \u4e24\u4e2a") << true
+        QTest::newRow("a quote before ideographs") << QStringLiteral("\"\u7ea7\u522b") << true << false << QStringLiteral("~/\u7ea7\u522b");
+        QTest::newRow("marks and a space before ideographs") << QStringLiteral("*/ \u4e24\u4e2a") << true << false
                                                              << QStringLiteral("~/\u4e24\u4e2a");
-        QTest::newRow("three marks before ideographs") << QStringLiteral(">\u201c/\u5165\u8bfb") << true
+        QTest::newRow("three marks before ideographs") << QStringLiteral(">\u201c/\u5165\u8bfb") << true << false
                                                        << QStringLiteral("~/\u5165\u8bfb");
-        QTest::newRow("the slash as a stem") << QStringLiteral("~lbase64") << true << QStringLiteral("~/base64");
-        QTest::newRow("the slash as a quote and a stem") << QStringLiteral("~\u2018Icat") << true << QStringLiteral("~/cat");
-        QTest::newRow("the tilde as a dash") << QStringLiteral("\u4e00/lsatoms") << true << QStringLiteral("~/lsatoms");
-        QTest::newRow("read right") << QStringLiteral("~/\u7ea7\u522b") << true << QStringLiteral("~/\u7ea7\u522b");
-        QTest::newRow("not in the picture") << QStringLiteral("\"\u7ea7\u522b") << false << QStringLiteral("\"\u7ea7\u522b");
-        QTest::newRow("nothing read before the ideographs") << QStringLiteral("\u4ee5\u5339\u914d") << true
+        QTest::newRow("the slash as a stem") << QStringLiteral("~lbase64") << true << false << QStringLiteral("~/base64");
+        QTest::newRow("the slash as a quote and a stem") << QStringLiteral("~\u2018Icat") << true << false << QStringLiteral("~/cat");
+        QTest::newRow("the tilde as a dash") << QStringLiteral("\u4e00/lsatoms") << true << false << QStringLiteral("~/lsatoms");
+        QTest::newRow("read right") << QStringLiteral("~/\u7ea7\u522b") << true << false << QStringLiteral("~/\u7ea7\u522b");
+        QTest::newRow("not in the picture") << QStringLiteral("\"\u7ea7\u522b") << false << false << QStringLiteral("\"\u7ea7\u522b");
+        QTest::newRow("nothing read before the ideographs") << QStringLiteral("\u4ee5\u5339\u914d") << true << false
                                                             << QStringLiteral("\u4ee5\u5339\u914d");
-        QTest::newRow("a letter that is no stem") << QStringLiteral("~bin") << true << QStringLiteral("~bin");
+        QTest::newRow("read as one ideograph") << QStringLiteral("\u4ee5\u5339\u914d") << true << true
+                                               << QStringLiteral("~/\u5339\u914d");
+        QTest::newRow("read as one ideograph, not drawn") << QStringLiteral("\u4ee5\u5339\u914d") << false << true
+                                                          << QStringLiteral("\u4ee5\u5339\u914d");
+        QTest::newRow("the tilde alone read as an ideograph") << QStringLiteral("\u4e00/lsatoms") << true << true
+                                                             << QStringLiteral("~/lsatoms");
+        QTest::newRow("read as one ideograph, and right") << QStringLiteral("~/\u5339\u914d") << true << true
+                                                          << QStringLiteral("~/\u5339\u914d");
+        QTest::newRow("a letter that is no stem") << QStringLiteral("~bin") << true << false << QStringLiteral("~bin");
     }
     void homeFromPicture()
     {
         QFETCH(QString, read);
         QFETCH(bool, home);
+        QFETCH(bool, asIdeograph);
         QFETCH(QString, line);
-        QCOMPARE(tessary::ocrengine::homeFromPicture(read, home), line);
+        QCOMPARE(tessary::ocrengine::homeFromPicture(read, home, asIdeograph), line);
     }
 
     // The same after the colons the picture shows "~/" after, each in its

@@ -188,7 +188,7 @@ private Q_SLOTS:
     // ones after Chinese with a space before the Latin after them; short
     // labels of dense or thin ideographs, and those English reads as
     // capitals; the rings of small full stops and small letters read as
-    // capitals.
+    // capitals; home folders' "~/" read as an ideograph.
     void readsTheCorpusPage_data()
     {
         QTest::addColumn<QString>("page");
@@ -290,6 +290,10 @@ private Q_SLOTS:
         // "N" or without its hyphen and troff's closing quotes read as one
         // double quote came to 10 %.
         QTest::newRow("article meta lines, troff's hyphens and quotes") << QStringLiteral("bylines.page") << 0.015;
+        // 62 characters: one wrong is 1.6 %. A home folder's "~/" read as
+        // one ideograph or with a quote or dash before it, and full-width
+        // colons after a star read half width, came to 11.3 %.
+        QTest::newRow("home folders and short labels' colons") << QStringLiteral("homes.page") << 0.0;
         // Rules of asterisks, each read as a row of letters ("KEEEKEEEK"):
         // 73.6 % of the page's characters were wrong.
         QTest::newRow("rules of asterisks in comments") << QStringLiteral("stars.page") << 0.02;
