@@ -351,20 +351,22 @@ StemIn stemStands(const QStringList& pieces, qsizetype k, const std::vector<char
         --from;
     while (glyph(to + 1))
         ++to;
-    // A word begins with a letter: a stem before another letter at its
-    // start is an "l" ("label2").
-    if (barred[size_t(from)] && from < to && !barred[size_t(from + 1)] && pieces[from + 1].at(0).isLetter())
-        return StemIn::Word;
-    bool digit = false;
+    int digits = 0;
     for (qsizetype q = from; q <= to; ++q) {
         const QChar c = pieces[q].at(0);
         if (barred[size_t(q)])
             continue;
         if (!isxdigit(c.toLatin1()))
             return StemIn::Word;
-        digit = digit || c.isDigit();
+        digits += c.isDigit();
     }
-    if (digit)
+    // A word begins with a letter: a stem before another letter at its
+    // start is an "l" ("label2"), unless more than one decimal digit
+    // tells a hexadecimal word ("1ac1e23", a commit's).
+    if (barred[size_t(from)] && from < to && !barred[size_t(from + 1)] && pieces[from + 1].at(0).isLetter() &&
+        digits < 2)
+        return StemIn::Word;
+    if (digits > 0)
         return StemIn::Number;
     // Stems alone beside a colon and a digit: the hours or minutes of a
     // time ("ll:45").

@@ -1350,6 +1350,9 @@ private Q_SLOTS:
         QTest::newRow("a barred l starting a word of hexadecimal letters stays")
             << QStringLiteral("int label2 = count + 2; 标签") << QStringLiteral("WenQuanYi Micro Hei Mono") << 16 << true
             << QStringLiteral("int label2 = count + 2; 标签") << QStringLiteral("int label2 = count + 2; 标签");
+        QTest::newRow("ones read as l at the start of a commit's hash")
+            << QStringLiteral("1ac1e23 不显示进度报告") << QStringLiteral("Liberation Mono") << 15 << true
+            << QStringLiteral("lacle23 不显示进度报告") << QStringLiteral("1ac1e23 不显示进度报告");
         // Stems alone beside a colon and a digit are the figures of a time.
         QTest::newRow("ones read as l in a time")
             << QStringLiteral("-rw-r--r-- 2 root root 24409十一月28 11:45 x.conf") << mono << 11 << true
