@@ -1903,7 +1903,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
                                                                  underscores.between),
                                            ellipses(prepared));
-        text = spacedOnCells(text, onCells, scale);
+        text = promptAt(spacedOnCells(text, onCells, scale));
         if (lines[i].button)
             text = buttonEllipsis(text);
         out[i] = {text,

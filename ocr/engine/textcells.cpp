@@ -304,6 +304,13 @@ bool oneRead(const QString& glyph)
     return glyph == QLatin1String("l") || glyph == QLatin1String("i");
 }
 
+// The readings of a monospace face's footed "l" that the Chinese model
+// gives for it ("shaLLow", "-L, --Lines").
+bool footedRead(const QString& glyph)
+{
+    return glyph == QLatin1String("L") || glyph == QLatin1String("l");
+}
+
 // The shape stemShape tells of the ink of cell `k`: the barred stem "B"
 // is the "1" of the faces of terminals, whose "l" has a foot to the right
 // only ("l"), and the "l" of some others, whose "1" has none.
@@ -344,16 +351,29 @@ StemIn stemStands(const QStringList& pieces, qsizetype k, const std::vector<char
         --from;
     while (glyph(to + 1))
         ++to;
-    bool digit = false;
+    int digits = 0;
     for (qsizetype q = from; q <= to; ++q) {
         const QChar c = pieces[q].at(0);
         if (barred[size_t(q)])
             continue;
         if (!isxdigit(c.toLatin1()))
             return StemIn::Word;
-        digit = digit || c.isDigit();
+        digits += c.isDigit();
     }
-    return digit ? StemIn::Number : StemIn::Neither;
+    // A word begins with a letter: a stem before another letter at its
+    // start is an "l" ("label2"), unless more than one decimal digit
+    // tells a hexadecimal word ("1ac1e23", a commit's).
+    if (barred[size_t(from)] && from < to && !barred[size_t(from + 1)] && pieces[from + 1].at(0).isLetter() &&
+        digits < 2)
+        return StemIn::Word;
+    if (digits > 0)
+        return StemIn::Number;
+    // Stems alone beside a colon and a digit: the hours or minutes of a
+    // time ("ll:45").
+    const auto digitAt = [&](qsizetype q) { return glyph(q) && pieces[q].at(0).isDigit(); };
+    const auto colonAt = [&](qsizetype q) { return q >= 0 && q < pieces.size() && pieces[q] == QLatin1String(":"); };
+    return (colonAt(to + 1) && digitAt(to + 2)) || (colonAt(from - 1) && digitAt(from - 2)) ? StemIn::Number
+                                                                                           : StemIn::Neither;
 }
 
 // Whether token `i` stands beside an ideograph or a full-width mark.
@@ -394,13 +414,15 @@ bool halfWidthCommas(const std::vector<Token>& tokens)
 // The reading laid on the cells with the fewest changes, or false when it
 // cannot be: every inked cell holds a glyph (or an underscore the reading
 // lost), every blank one a space, an ideograph takes two cells, a mark one
-// or two. `narrowEdges` and `clearEdges` count the edges between two cells
-// of narrow glyphs side by side, and those of them no glyph's ink crosses;
-// `narrowCells` and `centred` the cells of narrow glyphs, and those whose
-// ink is centred in them. A "9" or a "6" on a zero's ring in `line` is the
+// or two. `wideSpaces` counts the spaces put in beside an ideograph or a
+// full-width mark, of the `changes`. `narrowEdges` and `clearEdges` count
+// the edges between two cells of narrow glyphs side by side, and those of
+// them no glyph's ink crosses; `narrowCells` and `centred` the cells of
+// narrow glyphs, and those whose ink is centred in them. A "9" or a "6" on a zero's ring in `line` is the
 // zero, where no glyph of the reading went astray.
 bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vector<Column>& columns, const Gray& line,
-            int band, QString* out, int* changes, int* narrowEdges, int* clearEdges, int* narrowCells, int* centred)
+            int band, QString* out, int* changes, int* wideSpaces, int* narrowEdges, int* clearEdges, int* narrowCells,
+            int* centred)
 {
     const size_t m = tokens.size(), n = grid.cells.size();
     // Time and memory grow with both: a line wider than any screen's is
@@ -536,7 +558,11 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     // The zeros read as a "9" or a "6", and the ones read as an "l" or an
     // "i", by the pieces after them.
     std::vector<qsizetype> zeros, ones;
+    // The cells of a footed "l" read as an "l" or an "L", by the pieces
+    // after them.
+    std::vector<qsizetype> footed;
     int spacesKept = 0, wordSpacesDropped = 0;
+    *wideSpaces = 0;
     const auto letter = [&](size_t k) {
         return k < m && tokens[k].kind == Narrow && tokens[k].text.at(0).isLetter();
     };
@@ -549,6 +575,7 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
         const size_t j = (state / 2) % (n + 1), i = state / 2 / (n + 1);
         const int mv = move[state];
         spacesKept += mv == 1;
+        *wideSpaces += mv == 4 && (tokens[i - 1].kind == Wide || (i < m && tokens[i].kind == Wide));
         wordSpacesDropped += mv == 2 && i >= 2 && letter(i - 2) && letter(i);
         // The comma of move 14 and what it took: the last of the tokens
         // when it took a space as well.
@@ -573,8 +600,13 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
             narrowAt[j - 1] = 1;
             if (zeroRead(tokens[i - 1].text) && ringIn(grid, line, j - 1, tokens[i - 1].text))
                 zeros.push_back(pieces.size());
-            if (oneRead(tokens[i - 1].text) && stemIn(grid, line, j - 1) == 'B')
-                ones.push_back(pieces.size());
+            if (oneRead(tokens[i - 1].text) || footedRead(tokens[i - 1].text)) {
+                const char shape = stemIn(grid, line, j - 1);
+                if (oneRead(tokens[i - 1].text) && shape == 'B')
+                    ones.push_back(pieces.size());
+                if (footedRead(tokens[i - 1].text) && shape == 'l')
+                    footed.push_back(pieces.size());
+            }
             pieces.prepend(tokens[i - 1].text);
             break;
         case 7:
@@ -648,6 +680,9 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     if (astray.empty()) {
         for (const qsizetype after : zeros)
             pieces[pieces.size() - 1 - after] = QStringLiteral("0");
+        // A footed stem is an "l", which the Chinese model reads as "L".
+        for (const qsizetype after : footed)
+            pieces[pieces.size() - 1 - after] = QStringLiteral("l");
         // A barred stem read as an "l" or an "i" is a "1" where it stands
         // in a number, in a line that shows no barred stem as a letter of
         // a word: some faces draw their "l" so ("fill"), and the models
@@ -740,15 +775,18 @@ QString spacedOnCells(const QString& text, const Gray& line, double scale)
             continue;
         const Grid grid = cellsAt(columns, first, last, pitch, bandTop, band);
         QString laid;
-        int changes = 0, narrow = 0, clear = 0, cells = 0, centred = 0;
-        const bool laidOk = laidOn(tokens, grid, columns, line, band, &laid, &changes, &narrow, &clear, &cells, &centred);
+        int changes = 0, wideSpaces = 0, narrow = 0, clear = 0, cells = 0, centred = 0;
+        const bool laidOk =
+            laidOn(tokens, grid, columns, line, band, &laid, &changes, &wideSpaces, &narrow, &clear, &cells, &centred);
         if (!laidOk)
             continue;
         // A monospace face's narrow glyphs stand a cell apart with blank
         // between: a proportional one's crowd onto fewer cells, or their
-        // ink crosses the cells' edges.
+        // ink crosses the cells' edges. The Chinese model drops the spaces
+        // between Chinese words (a translated manual page's "的 主要作用
+        // 是"): those put back do not count against the fit.
         if (cells < 6 || narrow < 4 || glyphs < 8 || clear * 10 < narrow * 9 || centred * 10 < cells * 9 ||
-            changes * 10 > glyphs + 30)
+            (changes - wideSpaces) * 10 > glyphs + 30)
             continue;
         if (changes < bestChanges) {
             bestChanges = changes;

@@ -123,42 +123,6 @@ QString straightQuotes(const QString& s)
     return out;
 }
 
-// A shell prompt of a Chinese user on a Chinese host ("张伟@开发机:~/项目$"):
-// the Chinese model reads the "@" between the two names as a letter or
-// digit ("张伟6开发机"). Only a prompt-shaped word is touched: Chinese
-// names each side of one or two Latin symbols, then ":" and a path (with
-// the spaces the recogniser may set beside its Chinese), then "$" or "#".
-QString promptAt(const QString& s)
-{
-    static const QRegularExpression prompt(
-        QStringLiteral("(^|\\s)(\\p{Han}+)[A-Za-z0-9]{1,2}(\\p{Han}+(?: ?[\\w.-]+)?:[~/][^$#]{0,120}?[$#])(?=\\s|$)"));
-    // The "@" read as "人", which it is shaped like: with no "@" read, the
-    // one "人" of the two names is it. (A host's name may go on in Latin
-    // letters: "开发机-pc".)
-    static const QRegularExpression atAsRen(QStringLiteral(
-        "(^|\\s)((?:(?!\u4EBA)\\p{Han})+)\u4EBA((?:(?!\u4EBA)\\p{Han})+(?: ?[\\w.-]+)?:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
-    // A Chinese user on a host of Latin letters: with no "@" read, the
-    // symbol between the two is the model's reading of it, one of those it
-    // takes the "@" for ("G", "e", "a", "6", "Q"), or a "G" beside it.
-    static const QRegularExpression latinHost(
-        QStringLiteral("(^|\\s)(\\p{Han}+)(?:G@|@G|[Gea6Q])([A-Za-z][\\w.-]*:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
-    // A user of Latin letters on a Chinese host: user names are lower
-    // case, and a capital "G" at the name's end, alone or beside the "@",
-    // is the model's reading of it.
-    static const QRegularExpression chineseHost(
-        QStringLiteral("(^|\\s)([a-z_][a-z0-9_-]*)G@?(\\p{Han}+:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
-    // A prompt sets the path right after the host's colon; the English
-    // model reads the blank of the colon's cell as a space.
-    static const QRegularExpression colonSpace(
-        QStringLiteral("(^|\\s)([\\w.-]+@[\\w.-]+): ([~/][^\\s$#]{0,120}[$#])(?=\\s|$)"));
-    QString out = s;
-    out.replace(prompt, QStringLiteral("\\1\\2@\\3"));
-    out.replace(atAsRen, QStringLiteral("\\1\\2@\\3"));
-    out.replace(latinHost, QStringLiteral("\\1\\2@\\3"));
-    out.replace(chineseHost, QStringLiteral("\\1\\2@\\3"));
-    out.replace(colonSpace, QStringLiteral("\\1\\2:\\3"));
-    return out;
-}
 
 // A C comment in Chinese, read by the Chinese model at a small size: its
 // "/*" comes back as "i*", "7*" or "7y*", its "*/" as "*7", "*7y" or "*}".
@@ -333,6 +297,44 @@ QString quotedEscapes(const QString& s)
 }
 
 }  // namespace
+
+// A shell prompt of a Chinese user on a Chinese host ("张伟@开发机:~/项目$"):
+// the Chinese model reads the "@" between the two names as a letter or
+// digit ("张伟6开发机"). Only a prompt-shaped word is touched: Chinese
+// names each side of one or two Latin symbols, then ":" and a path (with
+// the spaces the recogniser may set beside its Chinese, before the colon
+// too), then "$" or "#".
+QString promptAt(const QString& s)
+{
+    static const QRegularExpression prompt(
+        QStringLiteral("(^|\\s)(\\p{Han}+) ?[A-Za-z0-9]{1,2} ?(\\p{Han}+(?: ?[\\w.-]+)? ?:[~/][^$#]{0,120}?[$#])(?=\\s|$)"));
+    // The "@" read as "人", which it is shaped like: with no "@" read, the
+    // one "人" of the two names is it. (A host's name may go on in Latin
+    // letters: "开发机-pc".)
+    static const QRegularExpression atAsRen(QStringLiteral(
+        "(^|\\s)((?:(?!\u4EBA)\\p{Han})+)\u4EBA((?:(?!\u4EBA)\\p{Han})+(?: ?[\\w.-]+)? ?:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
+    // A Chinese user on a host of Latin letters: with no "@" read, the
+    // symbol between the two is the model's reading of it, one of those it
+    // takes the "@" for ("G", "e", "a", "6", "Q"), or a "G" beside it.
+    static const QRegularExpression latinHost(
+        QStringLiteral("(^|\\s)(\\p{Han}+) ?(?:G@|@G|[Gea6Q]) ?([A-Za-z][\\w.-]* ?:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
+    // A user of Latin letters on a Chinese host: user names are lower
+    // case, and a capital "G" at the name's end, alone or beside the "@",
+    // is the model's reading of it.
+    static const QRegularExpression chineseHost(
+        QStringLiteral("(^|\\s)([a-z_][a-z0-9_-]*)G@?(\\p{Han}+:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
+    // A prompt sets the path right after the host's colon; the English
+    // model reads the blank of the colon's cell as a space.
+    static const QRegularExpression colonSpace(
+        QStringLiteral("(^|\\s)([\\w.-]+@[\\w.-]+): ([~/][^\\s$#]{0,120}[$#])(?=\\s|$)"));
+    QString out = s;
+    out.replace(prompt, QStringLiteral("\\1\\2@\\3"));
+    out.replace(atAsRen, QStringLiteral("\\1\\2@\\3"));
+    out.replace(latinHost, QStringLiteral("\\1\\2@\\3"));
+    out.replace(chineseHost, QStringLiteral("\\1\\2@\\3"));
+    out.replace(colonSpace, QStringLiteral("\\1\\2:\\3"));
+    return out;
+}
 
 bool isCjk(QChar c)
 {

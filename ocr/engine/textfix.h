@@ -80,6 +80,12 @@ QString capitalsAsIdeographs(const QString& english, const QString& chinese);
 // last "x" go too.
 QString joinCjk(const QString& line);
 
+// A shell prompt's "@" between a Chinese name and another, which the
+// Chinese model reads as a letter, a digit or "人" ("张伟6开发机:~/项目$"),
+// and the space the English model reads after the host's colon. Lines
+// whose Latin runs were read again get their prompt back here too.
+QString promptAt(const QString& line);
+
 // A line whose picture holds `underscores` underscores, `joined` when some
 // of them stand side by side: the models read two side by side ("__init")
 // as one and a space, or as two and a space. Spaces between underscores go

@@ -1310,6 +1310,12 @@ private Q_SLOTS:
             << QStringLiteral("对标准输出 __assert_fail (#expr, __FILE__, __LINE__)") << mono << 13 << true
             << QStringLiteral("对标准输出 __assert_fail (#expr,__FILE__，__LINE__)")
             << QStringLiteral("对标准输出 __assert_fail (#expr, __FILE__, __LINE__)");
+        // A translated manual page spaces its Chinese words, and the Chinese
+        // model drops those spaces: the cells put them back.
+        QTest::newRow("spaced Chinese words and a comma read full width")
+            << QStringLiteral("如果 没有 指出 文件名, loadkeys 就 从 标准 输入 读取. 当 指出了 文件名 的 时候") << mono << 15 << true
+            << QStringLiteral("如果没有指出文件名，loadkeys就从标准输入读取.当指出了文件名的时候")
+            << QStringLiteral("如果 没有 指出 文件名, loadkeys 就 从 标准 输入 读取. 当 指出了 文件名 的 时候");
         QTest::newRow("a full-width comma stays in a line of full-width full stops")
             << QStringLiteral("用 bzip2recover 恢复数据，返回 2 表明文件损坏。") << mono << 14 << true
             << QStringLiteral("用 bzip2recover 恢复数据，返回 2 表明文件损坏。")
@@ -1355,6 +1361,30 @@ private Q_SLOTS:
         QTest::newRow("a barred l stays")
             << QStringLiteral("label2 = fill(total, 2);") << QStringLiteral("WenQuanYi Micro Hei Mono") << 16 << true
             << QStringLiteral("label2 = fill(total, 2);") << QStringLiteral("label2 = fill(total, 2);");
+        // A word begins with a letter: a barred stem before one at its
+        // start stays an "l", though the other letters are hexadecimal.
+        QTest::newRow("a barred l starting a word of hexadecimal letters stays")
+            << QStringLiteral("int label2 = count + 2; 标签") << QStringLiteral("WenQuanYi Micro Hei Mono") << 16 << true
+            << QStringLiteral("int label2 = count + 2; 标签") << QStringLiteral("int label2 = count + 2; 标签");
+        QTest::newRow("ones read as l at the start of a commit's hash")
+            << QStringLiteral("1ac1e23 不显示进度报告") << QStringLiteral("Liberation Mono") << 15 << true
+            << QStringLiteral("lacle23 不显示进度报告") << QStringLiteral("1ac1e23 不显示进度报告");
+        // Stems alone beside a colon and a digit are the figures of a time.
+        QTest::newRow("ones read as l in a time")
+            << QStringLiteral("-rw-r--r-- 2 root root 24409十一月28 11:45 x.conf") << mono << 11 << true
+            << QStringLiteral("-rw-r--r-- 2 root root 24409十一月28 ll:45 x.conf")
+            << QStringLiteral("-rw-r--r-- 2 root root 24409十一月28 11:45 x.conf");
+        // The footed "l" of these faces, which the Chinese model reads as
+        // "L", is an "l"; a real "L" has no serif at its top.
+        QTest::newRow("footed l read as L")
+            << QStringLiteral("-l, --lines=数值每个输出文件包") << mono << 14 << true
+            << QStringLiteral("-L, --Lines=数值每个输出文件包") << QStringLiteral("-l, --lines=数值每个输出文件包");
+        QTest::newRow("footed l read as L in a word")
+            << QStringLiteral("cat: 无法打开 shallow.txt") << mono << 15 << true
+            << QStringLiteral("cat: 无法打开 shaLLow.txt") << QStringLiteral("cat: 无法打开 shallow.txt");
+        QTest::newRow("an L stays")
+            << QStringLiteral("-L, --dereference 跟随链接") << mono << 15 << true
+            << QStringLiteral("-L, --dereference 跟随链接") << QStringLiteral("-L, --dereference 跟随链接");
         QTest::newRow("a proportional face")
             << QStringLiteral("the global table of all files") << QStringLiteral("DejaVu Sans") << 14 << false
             << QStringLiteral("the global table of allfiles") << QStringLiteral("the global table of allfiles");

@@ -61,6 +61,11 @@ private Q_SLOTS:
         QTest::newRow("prompt's at read as two") << QStringLiteral("张伟6e开发机:~/项目/截图工具$ make")
                                                  << QStringLiteral("张伟@开发机:~/项目/截图工具$ make");
         QTest::newRow("root prompt") << QStringLiteral("张伟e开发机:/etc# ls") << QStringLiteral("张伟@开发机:/etc# ls");
+        // The spaces set beside Chinese text: around the symbol, before the colon.
+        QTest::newRow("prompt's at with spaces beside its Chinese")
+            << QStringLiteral("显示行号6 协议 :~/ 无效的扩$ cat x.py") << QStringLiteral("显示行号@协议 :~/ 无效的扩$ cat x.py");
+        QTest::newRow("prompt's at on a Latin host, a space before the colon")
+            << QStringLiteral("兼容的正G passwords :~/件名$ git log") << QStringLiteral("兼容的正@passwords :~/件名$ git log");
         QTest::newRow("prompt's at on a host with a Latin end") << QStringLiteral("消息节6个参数-pc:~/展开对象$ ls -l")
                                                                  << QStringLiteral("消息节@个参数-pc:~/展开对象$ ls -l");
         QTest::newRow("prompt's at read as 人") << QStringLiteral("为空的提人递增:~/directives$ df -h")
