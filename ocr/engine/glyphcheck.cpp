@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
 
 #include <QFile>
 
@@ -36,8 +37,9 @@ constexpr int kFinalists = 3;
 constexpr double kLineDrawn = 0.4;
 // The sizes tried about the line's ink height, in pixels either way.
 constexpr int kSizeReach = 4;
-// How far, in widths of the glyph either way, a reading drawn badly about
-// its columns is looked for before it is doubted.
+// How far, in widths of the glyph either way, a reading is looked for about
+// its columns: the model's columns drift from the picture's glyphs on a long
+// line, and by most of a glyph on a terminal's wide cells.
 constexpr double kDrift = 1.5;
 // The ideographs to each side whose drawings a proposed one may not be,
 // nor be as near as this to.
@@ -76,18 +78,36 @@ Ink cropped(const std::vector<uint8_t>& v, int w, int h)
     return out;
 }
 
-// The faces of Simplified Chinese installed here, regular weight, one per
-// family (a family's monospace kin draws the same ideographs).
-std::vector<std::pair<QByteArray, int>> chineseFaces()
+// A face of a file, drawn as it is or made bold as a screen makes a face
+// bold that has no bold of its own (its outlines thickened).
+struct FaceFile {
+    QByteArray file;
+    int index = 0;
+    bool thickened = false;
+    bool operator<(const FaceFile& o) const
+    {
+        return std::tie(file, index, thickened) < std::tie(o.file, o.index, o.thickened);
+    }
+};
+
+// The faces of Simplified Chinese installed here, one per family (a
+// family's monospace kin draws the same ideographs): the regular ones,
+// then the bold ones, which draw the bold runs of a line (a terminal's
+// prompt); a family with no bold face of its own is thickened.
+struct ChineseFaces {
+    std::vector<FaceFile> regular, bold;
+};
+
+ChineseFaces chineseFaces()
 {
-    std::vector<std::pair<QByteArray, int>> out;
+    ChineseFaces out;
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config)
         return out;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(":lang=zh-cn:outline=true"));
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_WEIGHT, FC_SLANT, nullptr);
     FcFontSet* set = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
-    std::set<QString> families;
+    std::map<QString, FaceFile> regular, bold;
     for (int i = 0; set && i < set->nfont; ++i) {
         FcChar8* file = nullptr;
         FcChar8* family = nullptr;
@@ -103,12 +123,17 @@ std::vector<std::pair<QByteArray, int>> chineseFaces()
         if (name.endsWith(QLatin1String(" JP")) || name.endsWith(QLatin1String(" KR")) ||
             name.endsWith(QLatin1String(" TC")) || name.endsWith(QLatin1String(" HK")))
             continue;
-        if (weight < FC_WEIGHT_BOOK || weight > FC_WEIGHT_MEDIUM || slant != FC_SLANT_ROMAN)
+        if (slant != FC_SLANT_ROMAN)
             continue;
+        std::map<QString, FaceFile>* kept = weight >= FC_WEIGHT_BOOK && weight <= FC_WEIGHT_MEDIUM ? &regular
+                                            : weight == FC_WEIGHT_BOLD                          ? &bold
+                                                                                                : nullptr;
         name.remove(QLatin1String(" Mono"));
-        if (!families.insert(name).second)
-            continue;
-        out.emplace_back(QByteArray(reinterpret_cast<const char*>(file)), index);
+        const FaceFile face{QByteArray(reinterpret_cast<const char*>(file)), index, false};
+        // The first of the family in the files' order, whatever order the
+        // list comes in.
+        if (kept && (!kept->count(name) || face < kept->at(name)))
+            (*kept)[name] = face;
     }
     if (set)
         FcFontSetDestroy(set);
@@ -117,13 +142,17 @@ std::vector<std::pair<QByteArray, int>> chineseFaces()
     if (pattern)
         FcPatternDestroy(pattern);
     FcConfigDestroy(config);
-    std::sort(out.begin(), out.end());
+    for (const auto& [name, face] : regular) {
+        out.regular.push_back(face);
+        const auto b = bold.find(name);
+        out.bold.push_back(b != bold.end() ? b->second : FaceFile{face.file, face.index, true});
+    }
     return out;
 }
 
-const std::vector<std::pair<QByteArray, int>>& faceFiles()
+const ChineseFaces& faceFiles()
 {
-    static const std::vector<std::pair<QByteArray, int>> files = chineseFaces();
+    static const ChineseFaces files = chineseFaces();
     return files;
 }
 
@@ -137,23 +166,32 @@ public:
             m_library = nullptr;
             return;
         }
-        for (const auto& [file, index] : faceFiles()) {
-            FT_Face face = nullptr;
-            if (FT_New_Face(m_library, file.constData(), index, &face) == 0)
-                m_faces.push_back(face);
+        // The regular faces first, their bold ones after them in the
+        // same order, whether or not each opens.
+        for (const auto* faces : {&faceFiles().regular, &faceFiles().bold}) {
+            for (const FaceFile& file : *faces) {
+                FT_Face face = nullptr;
+                if (FT_New_Face(m_library, file.file.constData(), file.index, &face) != 0)
+                    face = nullptr;
+                m_faces.push_back({face, file.thickened});
+            }
         }
     }
     ~Drawer()
     {
-        for (FT_Face f : m_faces)
-            FT_Done_Face(f);
+        for (const auto& [f, thickened] : m_faces) {
+            if (f)
+                FT_Done_Face(f);
+        }
         if (m_library)
             FT_Done_FreeType(m_library);
     }
     Drawer(const Drawer&) = delete;
     Drawer& operator=(const Drawer&) = delete;
 
-    int faces() const { return int(m_faces.size()); }
+    // The regular faces are 0 .. regularFaces() - 1; the bold one of face
+    // f is f + regularFaces().
+    int regularFaces() const { return int(m_faces.size() / 2); }
 
     const Ink& glyph(int face, int size, uint code)
     {
@@ -164,9 +202,15 @@ public:
         if (m_cache.size() >= kCachedGlyphs)
             m_cache.clear();
         Ink& out = m_cache[key];
-        FT_Face f = m_faces[size_t(face)];
-        if (FT_Get_Char_Index(f, code) == 0 || FT_Set_Pixel_Sizes(f, 0, FT_UInt(size)) != 0 ||
-            FT_Load_Char(f, code, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0 || !f->glyph->bitmap.buffer)
+        const auto [f, thickened] = m_faces[size_t(face)];
+        // Hinted lightly, as screens draw with the hinting fontconfig sets
+        // here; a face's own bitmaps at the sizes it has them.
+        if (!f || FT_Get_Char_Index(f, code) == 0 || FT_Set_Pixel_Sizes(f, 0, FT_UInt(size)) != 0 ||
+            FT_Load_Char(f, code, FT_LOAD_TARGET_LIGHT) != 0)
+            return out;
+        if (thickened)
+            FT_GlyphSlot_Embolden(f->glyph);
+        if (FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) != 0 || !f->glyph->bitmap.buffer)
             return out;
         const FT_Bitmap& bm = f->glyph->bitmap;
         // A face's own bitmaps (the small sizes some Chinese faces carry)
@@ -193,7 +237,7 @@ public:
 
 private:
     FT_Library m_library = nullptr;
-    std::vector<FT_Face> m_faces;
+    std::vector<std::pair<FT_Face, bool>> m_faces;
     std::map<std::tuple<int, int, uint>, Ink> m_cache;
 };
 
@@ -345,15 +389,6 @@ Placed placedAbout(const LineInk& ink, const Box& box, const std::pair<double, d
     return placed(ink, g, side, x, y, std::max(3, int(g.w * widths)), std::max(2, g.h / 6));
 }
 
-// Whether the read ideograph is drawn well a little further along than its
-// columns: on a long line the model's columns drift by more than the search
-// about them allows, and there the reading is right and its place wrong.
-bool drawnFurtherAlong(const LineInk& ink, const Box& box, const std::pair<double, double>& span, const Ink& g,
-                       int side)
-{
-    return placedAbout(ink, box, span, g, side, kDrift).distance < kDrawn;
-}
-
 // How far two glyphs' drawings are, laid with their ink centres together:
 // the share of the ink of both that differs.
 double glyphDistance(const Ink& a, const Ink& b)
@@ -405,13 +440,13 @@ void setCheckWords(const QString& traineddata)
 }
 
 void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::pair<double, double>>& spans,
-                     QString* text)
+                     const std::vector<std::vector<uint>>& choices, QString* text)
 {
-    checkIdeographs(image, box, spans, checkWords(), text);
+    checkIdeographs(image, box, spans, choices, checkWords(), text);
 }
 
 void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::pair<double, double>>& spans,
-                     const WordPairs& pairs, QString* text)
+                     const std::vector<std::vector<uint>>& choices, const WordPairs& pairs, QString* text)
 {
     if (pairs.empty())
         return;
@@ -436,11 +471,11 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
         return;
     HeldDrawer held;
     Drawer& d = *held;
-    if (d.faces() == 0)
+    if (d.regularFaces() == 0)
         return;
     const LineInk ink = lineInk(image, box);
     const auto far = [&](size_t k, int face, int size, uint c) {
-        return placedAbout(ink, box, spans[k], d.glyph(face, size, c), size * 4 / 5);
+        return placedAbout(ink, box, spans[k], d.glyph(face, size, c), size * 4 / 5, kDrift);
     };
     // The face and size that draw the line's other ideographs best: each
     // tried on two of them, the closest few on more.
@@ -457,30 +492,109 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
             sum += far(measured[i], f, s, code(measured[i])).distance;
         return sum / double(std::min(n, measured.size()));
     };
-    std::vector<std::tuple<double, int, int>> tried;
-    const int height = box.height();
-    for (int f = 0; f < d.faces(); ++f) {
-        for (int s = std::max(8, height - kSizeReach); s <= height + kSizeReach; ++s)
-            tried.emplace_back(fitOf(f, s, 2), f, s);
-    }
-    std::sort(tried.begin(), tried.end());
-    int face = -1, size = 0;
-    double fit = 1;
-    for (size_t i = 0; i < tried.size() && i < size_t(kFinalists); ++i) {
-        const double f = fitOf(std::get<1>(tried[i]), std::get<2>(tried[i]), measured.size());
-        if (f < fit) {
-            fit = f;
-            face = std::get<1>(tried[i]);
-            size = std::get<2>(tried[i]);
+    // The face from `first` on and size about the line's height that draw
+    // it closest, and how close.
+    const auto closestOf = [&](int first, int count) {
+        std::vector<std::tuple<double, int, int>> tried;
+        const int height = box.height();
+        for (int f = first; f < first + count; ++f) {
+            for (int s = std::max(8, height - kSizeReach); s <= height + kSizeReach; ++s)
+                tried.emplace_back(fitOf(f, s, 2), f, s);
         }
+        std::sort(tried.begin(), tried.end());
+        std::tuple<double, int, int> out{1, -1, 0};
+        for (size_t i = 0; i < tried.size() && i < size_t(kFinalists); ++i) {
+            const double f = fitOf(std::get<1>(tried[i]), std::get<2>(tried[i]), measured.size());
+            if (f < std::get<0>(out))
+                out = {f, std::get<1>(tried[i]), std::get<2>(tried[i])};
+        }
+        return out;
+    };
+    double fit = 1;
+    int face = -1, size = 0;
+    std::tie(fit, face, size) = closestOf(0, d.regularFaces());
+    // A line no regular face draws well may be bold (a terminal's prompt):
+    // taken where a bold face draws it well.
+    if (fit >= kDrawn) {
+        const auto bold = closestOf(d.regularFaces(), d.regularFaces());
+        if (std::get<0>(bold) < kDrawn)
+            std::tie(fit, face, size) = bold;
     }
     // No face here draws the line as its picture shows it.
     if (face < 0 || fit >= kLineDrawn)
         return;
+    const int side = size * 4 / 5;
+    // The ideographs whose readings are drawn where they stand, in order
+    // along the line: the places the others lie between.
+    std::vector<Placed> drawn(places.size());
+    std::vector<bool> inOrder(places.size(), false);
+    for (size_t k = 0, last = places.size(); k < places.size(); ++k) {
+        drawn[k] = far(k, face, size, code(k));
+        inOrder[k] = drawn[k].distance < kDrawn && (last == places.size() || drawn[k].x > drawn[last].x);
+        if (inOrder[k])
+            last = k;
+    }
+    const auto anchor = [&](size_t j) { return j < places.size() && inOrder[j]; };
+    // How far apart two ideographs side by side are drawn on this line.
+    std::vector<int> steps;
+    for (size_t k = 0; k + 1 < places.size(); ++k) {
+        if (beside(k, k + 1) && anchor(k) && anchor(k + 1) && drawn[k + 1].x > drawn[k].x)
+            steps.push_back(drawn[k + 1].x - drawn[k].x);
+    }
+    std::sort(steps.begin(), steps.end());
+    const int step = steps.empty() ? 0 : steps[steps.size() / 2];
     for (size_t k : asked) {
-        const Placed read = far(k, face, size, code(k));
-        if (read.distance < kDrawn || drawnFurtherAlong(ink, box, spans[k], d.glyph(face, size, code(k)), size * 4 / 5))
+        if (drawn[k].distance < kDrawn)
             continue;
+        const Ink& g = d.glyph(face, size, code(k));
+        // Where the ideograph may stand: between the drawn ones beside it
+        // where they lie two steps apart, else a step from either (the
+        // reading may have dropped a space on one side: "容量  已用"), or
+        // else about its columns.
+        const bool before = beside(k, k - 1) && anchor(k - 1), after = beside(k, k + 1) && anchor(k + 1);
+        const int gap = before && after ? drawn[k + 1].x - drawn[k - 1].x : 0;
+        std::vector<Placed> reads;
+        if (gap > 0 && (step == 0 || std::abs(gap - 2 * step) <= step / 4)) {
+            const int y = (drawn[k - 1].y + drawn[k + 1].y) / 2;
+            reads.push_back(placed(ink, g, side, drawn[k - 1].x + gap / 2, y, 2, 2));
+        } else if (step > 0) {
+            if (before)
+                reads.push_back(placed(ink, g, side, drawn[k - 1].x + step, drawn[k - 1].y, 2, 2));
+            if (after)
+                reads.push_back(placed(ink, g, side, drawn[k + 1].x - step, drawn[k + 1].y, 2, 2));
+        }
+        if (reads.empty())
+            reads.push_back(placedAbout(ink, box, spans[k], g, side));
+        // Of `proposed`, the one drawn closest where the read one's drawing
+        // lies, when it is drawn closely and far closer than the read one.
+        // Not the drawing of an ideograph near it, which the search about
+        // its columns may find, nor one drawn much as a neighbour is: the
+        // columns lie on that neighbour's ink ("为" read "和", and "力"
+        // proposed).
+        const auto drawnBest = [&](std::set<uint> proposed) {
+            for (size_t j = k >= kNear ? k - kNear : 0; j <= k + kNear && j < places.size(); ++j)
+                proposed.erase(code(j));
+            uint best = 0;
+            double closest = kDrawn;
+            for (const Placed& read : reads) {
+                for (uint c : proposed) {
+                    if (c > 0xFFFF)
+                        continue;
+                    // About the place of the read one's drawing: the ink is
+                    // there.
+                    const double dc = placed(ink, d.glyph(face, size, c), side, read.x, read.y, 3, 2).distance;
+                    if (dc < closest && dc < kCloser * read.distance) {
+                        closest = dc;
+                        best = c;
+                    }
+                }
+            }
+            for (size_t j = k >= kNear ? k - kNear : 0; j <= k + kNear && j < places.size() && best; ++j) {
+                if (j != k && glyphDistance(d.glyph(face, size, best), d.glyph(face, size, code(j))) < kAlike)
+                    best = 0;
+            }
+            return best;
+        };
         std::set<uint> proposed;
         if (beside(k, k - 1)) {
             const auto it = pairs.after.constFind(code(k - 1));
@@ -492,29 +606,13 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
             if (it != pairs.before.constEnd())
                 proposed.insert(it->begin(), it->end());
         }
-        // Not the drawing of an ideograph near it, which the search about
-        // its columns may find.
-        for (size_t j = k >= kNear ? k - kNear : 0; j <= k + kNear && j < places.size(); ++j)
-            proposed.erase(code(j));
-        uint best = 0;
-        double closest = kDrawn;
-        for (uint c : proposed) {
-            if (c > 0xFFFF)
-                continue;
-            // About the place of the read one's drawing: the ink is there.
-            const double dc = placed(ink, d.glyph(face, size, c), size * 4 / 5, read.x, read.y, 3, 2).distance;
-            if (dc < closest) {
-                closest = dc;
-                best = c;
-            }
-        }
-        // Nor one drawn much as a neighbour is: the columns lie on that
-        // neighbour's ink ("为" read "和", and "力" proposed).
-        for (size_t j = k >= kNear ? k - kNear : 0; j <= k + kNear && j < places.size() && best; ++j) {
-            if (j != k && glyphDistance(d.glyph(face, size, best), d.glyph(face, size, code(j))) < kAlike)
-                best = 0;
-        }
-        if (best && closest < kCloser * read.distance)
+        uint best = drawnBest(proposed);
+        // Where no ideograph of a word is drawn there, the model's own next
+        // choices for it, which need form no word ("手" read for "接" in
+        // "不支持接.log").
+        if (!best && choices.size() == places.size())
+            best = drawnBest({choices[k].begin(), choices[k].end()});
+        if (best)
             (*text)[places[k]] = QChar(char16_t(best));
     }
 }

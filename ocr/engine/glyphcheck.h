@@ -3,10 +3,12 @@
 // Checking a line's ideographs against its picture. The Chinese model is at
 // times sure of an ideograph that is not the one drawn ("替" read as "蔡"),
 // and then forms no word with its neighbours. Such an ideograph is drawn
-// again in the Chinese faces installed here, at the size that draws the
-// line's other ideographs best, and so is each ideograph that would form a
+// again in the Chinese faces installed here (their bold ones for a bold
+// line), at the size that draws the line's other ideographs best, each where
+// the drawn ones beside it put it, and so is each ideograph that would form a
 // word of the model's word list with a neighbour; one whose drawing matches
-// the picture closely where the read one's does not is taken.
+// the picture closely where the read one's does not is taken. Where none
+// of those is drawn there, so are the model's own next choices for it.
 
 #include "ocr/engine/screentext.h"
 #include "ocr/engine/wordpairs.h"
@@ -23,10 +25,11 @@ namespace tessary::ocrengine {
 void setCheckWords(const QString& traineddata);
 
 // `text`'s ideographs, in order, span the columns `spans` of `box`, a line
-// of `image`; the word pairs set by setCheckWords, or `pairs`.
+// of `image`, and had the model's next choices `choices` (none where
+// empty); the word pairs set by setCheckWords, or `pairs`.
 void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::pair<double, double>>& spans,
-                     QString* text);
+                     const std::vector<std::vector<uint>>& choices, QString* text);
 void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::pair<double, double>>& spans,
-                     const WordPairs& pairs, QString* text);
+                     const std::vector<std::vector<uint>>& choices, const WordPairs& pairs, QString* text);
 
 }  // namespace tessary::ocrengine

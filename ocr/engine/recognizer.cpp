@@ -92,6 +92,8 @@ struct Reading {
     // ideographs are not those of the model's symbols.
     std::vector<float> sure;
     std::vector<std::pair<double, double>> spans;
+    // The ideographs the model took for its next choices at each of them.
+    std::vector<std::vector<uint>> choices;
 };
 
 // What the shapes of a line's stem glyphs told: `footedRow` in, that a line
@@ -127,6 +129,8 @@ Reading surerOfTwo(const Reading& a, const Reading& b)
     SureText merged = surerIdeographs({best.text, best.sure}, {other.text, other.sure}, 0);
     best.text = merged.text;
     best.sure = merged.confidence;
+    if (best.choices.size() != best.sure.size())
+        best.choices.clear();
     return best;
 }
 
@@ -148,6 +152,14 @@ struct Recognizer::Worker {
         api->SetVariable("tessedit_do_invert", "0");
         // Its line statistics are debugging output, not answers.
         api->SetVariable("debug_file", "/dev/null");
+        // The Chinese model's next two choices for each ideograph (a search
+        // of its paths each, leaving out the choices before), which the
+        // check against the drawings tries where no word is drawn; a third
+        // search made the reading of a page a further tenth slower.
+        if (std::string(langs) == "chi_sim") {
+            api->SetVariable("lstm_choice_mode", "2");
+            api->SetVariable("lstm_choice_iterations", "2");
+        }
         return api;
     }
 
@@ -223,7 +235,7 @@ struct Recognizer::Worker {
                 putMiddleDots(dots, &r.text);
             r.confidence = r.text.isEmpty() ? -1 : api->MeanTextConf();
             if (containsIdeographs(r.text) && box)
-                r.sure = ideographConfidences(api, r.text, *box, scale, &r.spans);
+                r.sure = ideographConfidences(api, r.text, *box, scale, &r.spans, &r.choices);
         }
         api->Clear();
         return r;
@@ -452,11 +464,13 @@ struct Recognizer::Worker {
     // its picture at `scale`) each spans; empty when the two hold
     // different ideographs.
     static std::vector<float> ideographConfidences(tesseract::TessBaseAPI* api, const QString& text, const Box& box,
-                                                   double scale, std::vector<std::pair<double, double>>* spans)
+                                                   double scale, std::vector<std::pair<double, double>>* spans,
+                                                   std::vector<std::vector<uint>>* choices)
     {
         std::vector<QString> symbols;
         std::vector<float> sure;
         spans->clear();
+        choices->clear();
         std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
         if (!it)
             return sure;
@@ -468,6 +482,7 @@ struct Recognizer::Worker {
                 symbols.push_back(sym);
                 sure.push_back(it->Confidence(tesseract::RIL_SYMBOL));
                 spans->emplace_back(boxColumn(box, scale, l), boxColumn(box, scale, r));
+                choices->push_back(otherChoices(*it, sym));
             }
         } while (it->Next(tesseract::RIL_SYMBOL));
         size_t k = 0;
@@ -476,15 +491,33 @@ struct Recognizer::Worker {
                 continue;
             if (k >= symbols.size() || symbols[k] != QString(c)) {
                 spans->clear();
+                choices->clear();
                 return {};
             }
             ++k;
         }
         if (k != symbols.size()) {
             spans->clear();
+            choices->clear();
             return {};
         }
         return sure;
+    }
+
+    // The single ideographs other than `read` among the model's choices
+    // for the symbol `it` stands at, best first.
+    static std::vector<uint> otherChoices(const tesseract::ResultIterator& it, const QString& read)
+    {
+        std::vector<uint> out;
+        tesseract::ChoiceIterator choice(it);
+        do {
+            const char* c = choice.GetUTF8Text();
+            const QString alt = c ? QString::fromUtf8(c) : QString();
+            if (alt.size() == 1 && alt != read && containsIdeographs(alt) &&
+                std::find(out.begin(), out.end(), uint(alt.at(0).unicode())) == out.end())
+                out.push_back(alt.at(0).unicode());
+        } while (choice.Next());
+        return out;
     }
 
     // The columns `x0` to `x1` of a line's picture, with `margin` blank
@@ -1873,7 +1906,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         // An ideograph the model is sure of and wrong about forms no word
         // with its neighbours; the picture tells which one is drawn.
         if (w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text))
-            checkIdeographs(cleaned, lines[i].box, best.spans, &best.text);
+            checkIdeographs(cleaned, lines[i].box, best.spans, best.choices, &best.text);
         if (containsIdeographs(best.text))
             Worker::latinAtEnd(w->english.get(), latinPicture, lines[i].box, scale, &best);
         Worker::starRuleText(w->english.get(), onCells, scale, &best.text);

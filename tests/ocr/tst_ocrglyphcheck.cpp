@@ -1,7 +1,8 @@
 // The engine's check of a line's ideographs against their drawings: an
 // ideograph read that forms no word with its neighbours gives way to one
 // that does where the faces installed here draw that one as the picture
-// shows it and the read one otherwise, and only there; and the word pairs
+// shows it and the read one otherwise, and only there (where none is, to
+// one of the model's next choices so drawn); and the word pairs
 // come from the model's own word list, as Tesseract's traineddata holds it.
 
 #include "ocr/engine/glyphcheck.h"
@@ -32,12 +33,13 @@ struct Painted {
     std::vector<std::pair<double, double>> spans;
 };
 
-Painted paint(const QString& text, const QString& family, int px)
+Painted paint(const QString& text, const QString& family, int px, bool bold = false)
 {
     QImage image(40 + px * int(text.size()) * 2, px * 3, QImage::Format_Grayscale8);
     image.fill(255);
     QFont font(family);
     font.setPixelSize(px);
+    font.setBold(bold);
     const QFontMetricsF metrics(font);
     std::vector<std::pair<double, double>> columns;
     {
@@ -173,27 +175,58 @@ private slots:
         QVERIFY(pairs.after.size() > 1000);
     }
 
+    // The rows' read line and the model's next choices for its third
+    // ideograph. Where no ideograph of a word is drawn in the place of one
+    // read wrong, those choices are: one drawn there is taken, though it
+    // forms no word of the list; one drawn otherwise is not. Each also
+    // where the line is bold (a terminal's prompt; one face has a bold of
+    // its own, the other is thickened), and where the model's columns drift
+    // from the ideographs after the second, by most of a glyph's width, as
+    // on a long line or one of a terminal's wide cells.
     void ideographsByTheirDrawing_data()
     {
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<double>("drift");
         QTest::addColumn<QString>("drawn");
         QTest::addColumn<QString>("read");
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QString>("choices");
         QTest::addColumn<QString>("expected");
         const QStringList faces{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")};
+        const QStringList words{QStringLiteral("替换"), QStringLiteral("文件"), QStringLiteral("列出")};
+        // No word of these holds "替".
+        const QStringList fewer{QStringLiteral("文件"), QStringLiteral("列出")};
+        struct Drawing {
+            const char* name;
+            bool bold;
+            double drift;
+        };
+        const Drawing drawings[] = {{"", false, 0}, {"bold, ", true, 0}, {"drifting, ", false, 0.8}};
         for (const QString& face : faces) {
             for (int px : {16, 20}) {
-                const QByteArray at = (face + QLatin1Char(' ') + QString::number(px)).toUtf8();
-                QTest::newRow(("a sure misread, " + at).constData())
-                    << face << px << QStringLiteral("列出替换的文件") << QStringLiteral("列出蔡换的文件")
-                    << QStringLiteral("列出替换的文件");
-                QTest::newRow(("a right reading, " + at).constData())
-                    << face << px << QStringLiteral("列出替换的文件") << QStringLiteral("列出替换的文件")
-                    << QStringLiteral("列出替换的文件");
-                // No pair of the word list is drawn: the reading stands.
-                QTest::newRow(("no word drawn, " + at).constData())
-                    << face << px << QStringLiteral("列出蔡换的文件") << QStringLiteral("列出蔡换的文件")
-                    << QStringLiteral("列出蔡换的文件");
+                for (const Drawing& how : drawings) {
+                    const QByteArray at = how.name + (face + QLatin1Char(' ') + QString::number(px)).toUtf8();
+                    const auto row = [&](const char* name) -> QTestData& {
+                        return QTest::newRow((name + at).constData()) << face << px << how.bold << how.drift;
+                    };
+                    row("a sure misread, ") << QStringLiteral("列出替换的文件") << QStringLiteral("列出蔡换的文件")
+                                            << words << QString() << QStringLiteral("列出替换的文件");
+                    row("a right reading, ") << QStringLiteral("列出替换的文件") << QStringLiteral("列出替换的文件")
+                                             << words << QString() << QStringLiteral("列出替换的文件");
+                    // No pair of the word list is drawn: the reading stands.
+                    row("no word drawn, ") << QStringLiteral("列出蔡换的文件") << QStringLiteral("列出蔡换的文件")
+                                           << words << QStringLiteral("替") << QStringLiteral("列出蔡换的文件");
+                    row("a next choice drawn, ") << QStringLiteral("列出替换的文件") << QStringLiteral("列出蔡换的文件")
+                                                 << fewer << QStringLiteral("茶替") << QStringLiteral("列出替换的文件");
+                    row("no next choice drawn, ")
+                        << QStringLiteral("列出替换的文件") << QStringLiteral("列出蔡换的文件") << fewer
+                        << QStringLiteral("茶察") << QStringLiteral("列出蔡换的文件");
+                    row("no word and no next choices, ")
+                        << QStringLiteral("列出替换的文件") << QStringLiteral("列出蔡换的文件") << fewer << QString()
+                        << QStringLiteral("列出蔡换的文件");
+                }
             }
         }
     }
@@ -201,17 +234,61 @@ private slots:
     {
         QFETCH(QString, family);
         QFETCH(int, px);
+        QFETCH(bool, bold);
+        QFETCH(double, drift);
         QFETCH(QString, drawn);
         QFETCH(QString, read);
+        QFETCH(QStringList, words);
+        QFETCH(QString, choices);
         QFETCH(QString, expected);
         if (!installed(family))
             QSKIP("face not installed");
+        Painted line = paint(drawn, family, px, bold);
+        QVERIFY(line.box.width() > px);
+        for (size_t i = 2; i < line.spans.size(); ++i) {
+            line.spans[i].first += drift * px;
+            line.spans[i].second += drift * px;
+        }
+        std::vector<std::vector<uint>> next(line.spans.size());
+        for (QChar c : choices)
+            next[2].push_back(c.unicode());
+        QString text = read;
+        checkIdeographs(line.image, line.box, line.spans, next, pairsOf(words), &text);
+        QCOMPARE(text, expected);
+    }
+
+    // A reading that dropped the spaces between two ideographs (a table's
+    // columns, "容量  已用"): the one misread beside the gap is looked for
+    // a step from its drawn neighbour, not halfway across the gap.
+    void ideographBesideDroppedSpaces_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        for (const QString& face : {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")}) {
+            for (int px : {16, 20})
+                QTest::newRow((face + QLatin1Char(' ') + QString::number(px)).toUtf8().constData()) << face << px;
+        }
+    }
+    void ideographBesideDroppedSpaces()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        if (!installed(family))
+            QSKIP("face not installed");
+        const QString drawn = QStringLiteral("列出替   的文件");
         const Painted line = paint(drawn, family, px);
         QVERIFY(line.box.width() > px);
-        const WordPairs pairs = pairsOf({QStringLiteral("替换"), QStringLiteral("文件"), QStringLiteral("列出")});
-        QString text = read;
-        checkIdeographs(line.image, line.box, line.spans, pairs, &text);
-        QCOMPARE(text, expected);
+        std::vector<std::pair<double, double>> spans;
+        for (int i = 0; i < drawn.size(); ++i) {
+            if (drawn.at(i) != QLatin1Char(' '))
+                spans.push_back(line.spans[size_t(i)]);
+        }
+        std::vector<std::vector<uint>> next(spans.size());
+        next[2] = {QChar(u'茶').unicode(), QChar(u'替').unicode()};
+        QString text = QStringLiteral("列出蔡的文件");
+        checkIdeographs(line.image, line.box, spans, next, pairsOf({QStringLiteral("列出"), QStringLiteral("文件")}),
+                        &text);
+        QCOMPARE(text, QStringLiteral("列出替的文件"));
     }
 
     // On a long line the model's columns drift: an ideograph whose columns
@@ -245,7 +322,7 @@ private slots:
         const WordPairs pairs = pairsOf({QStringLiteral("指定"), QStringLiteral("已经"), QStringLiteral("完成"),
                                          QStringLiteral("定己")});
         QString text = read;
-        checkIdeographs(line.image, line.box, line.spans, pairs, &text);
+        checkIdeographs(line.image, line.box, line.spans, {}, pairs, &text);
         QCOMPARE(text, read);
     }
 };
