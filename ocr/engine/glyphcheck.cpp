@@ -48,10 +48,13 @@ constexpr double kAlike = 0.3;
 // Glyph drawings kept per drawer before its cache starts afresh.
 constexpr size_t kCachedGlyphs = 8000;
 
-// A glyph's ink, 0 blank .. 255 ink, in a box of w by h.
+// A glyph's ink, 0 blank .. 255 ink, in a box of w by h; and as shares of
+// full ink, with their sum, as the line's ink is measured.
 struct Ink {
     int w = 0, h = 0;
     std::vector<uint8_t> v;
+    std::vector<float> share;
+    double total = 0;
 };
 
 Ink cropped(const std::vector<uint8_t>& v, int w, int h)
@@ -75,6 +78,11 @@ Ink cropped(const std::vector<uint8_t>& v, int w, int h)
     out.v.resize(size_t(out.w * out.h));
     for (int y = 0; y < out.h; ++y)
         std::copy_n(v.begin() + (y + y0) * w + x0, out.w, out.v.begin() + y * out.w);
+    out.share.resize(out.v.size());
+    for (size_t i = 0; i < out.v.size(); ++i) {
+        out.share[i] = out.v[i] / 255.0f;
+        out.total += out.share[i];
+    }
     return out;
 }
 
@@ -291,15 +299,25 @@ private:
     std::unique_ptr<Drawer> m_d;
 };
 
-// The line's ink over its box and a margin, light or dark text alike.
+// The line's ink over its box and a margin, light or dark text alike, and
+// its sums from the top left corner (`summed`, a row and a column more), so
+// the ink of any rectangle is four look-ups.
 struct LineInk {
     int x0 = 0, y0 = 0, w = 0, h = 0;
     std::vector<float> v;
-    float at(int x, int y) const
+    std::vector<double> summed;
+    // The ink of the columns x0 .. x1 - 1 and rows y0 .. y1 - 1, none
+    // outside the line's.
+    double inkOf(int left, int top, int right, int bottom) const
     {
-        x -= x0;
-        y -= y0;
-        return x >= 0 && y >= 0 && x < w && y < h ? v[size_t(y * w + x)] : 0.0f;
+        left = std::clamp(left - x0, 0, w);
+        right = std::clamp(right - x0, 0, w);
+        top = std::clamp(top - y0, 0, h);
+        bottom = std::clamp(bottom - y0, 0, h);
+        if (left >= right || top >= bottom)
+            return 0;
+        const auto at = [&](int x, int y) { return summed[size_t(y * (w + 1) + x)]; };
+        return at(right, bottom) - at(left, bottom) - at(right, top) + at(left, top);
     }
 };
 
@@ -330,6 +348,14 @@ LineInk lineInk(const Gray& image, const Box& box)
     out.v.resize(px.size());
     for (size_t i = 0; i < px.size(); ++i)
         out.v[i] = std::clamp(float(lightBack ? hi - px[i] : px[i] - lo) / range, 0.0f, 1.0f);
+    out.summed.assign(size_t((out.w + 1) * (out.h + 1)), 0.0);
+    for (int y = 0; y < out.h; ++y) {
+        double row = 0;
+        for (int x = 0; x < out.w; ++x) {
+            row += out.v[size_t(y * out.w + x)];
+            out.summed[size_t((y + 1) * (out.w + 1) + x + 1)] = out.summed[size_t(y * (out.w + 1) + x + 1)] + row;
+        }
+    }
     return out;
 }
 
@@ -343,34 +369,62 @@ struct Placed {
 // The glyph's drawing laid with its centre at (x, y) over a square of
 // `side` at least about it, so a glyph of few strokes ("一") is not taken
 // for a part of a denser one: the share of the ink of both that differs.
-double distanceAt(const LineInk& ink, const Ink& g, int side, int x0, int y0)
+// Where the glyph has no ink that share is the line's ink there, summed at
+// once; the count stops at a share over `bound`, as that place is not
+// the one looked for.
+double distanceAt(const LineInk& ink, const Ink& g, int side, int x0, int y0, double bound)
 {
     const int w = std::max(g.w + 2, side), h = std::max(g.h + 2, side);
-    const int gx = (w - g.w) / 2, gy = (h - g.h) / 2;
     const int ox = x0 - w / 2, oy = y0 - h / 2;
-    double diff = 0, sum = 0;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const int u = x - gx, t = y - gy;
-            const float vg = u >= 0 && t >= 0 && u < g.w && t < g.h ? g.v[size_t(t * g.w + u)] / 255.0f : 0.0f;
-            const float vi = ink.at(ox + x, oy + y);
-            diff += std::fabs(vg - vi);
-            sum += vg + vi;
+    // The glyph's box on the line.
+    const int left = ox + (w - g.w) / 2, top = oy + (h - g.h) / 2;
+    const double around = ink.inkOf(ox, oy, ox + w, oy + h);
+    const double sum = around + g.total;
+    if (sum <= 0)
+        return 1;
+    double diff = around - ink.inkOf(left, top, left + g.w, top + g.h);
+    const double most = bound * sum;
+    // The glyph's columns over the line's.
+    const int from = std::clamp(ink.x0 - left, 0, g.w), to = std::clamp(ink.x0 + ink.w - left, 0, g.w);
+    for (int t = 0; t < g.h; ++t) {
+        const float* gr = g.share.data() + size_t(t * g.w);
+        const int y = top + t - ink.y0;
+        float row = 0;
+        if (y < 0 || y >= ink.h) {
+            for (int u = 0; u < g.w; ++u)
+                row += gr[u];
+        } else {
+            const float* ir = ink.v.data() + size_t(y * ink.w);
+            const int shift = left - ink.x0;
+            for (int u = 0; u < from; ++u)
+                row += gr[u];
+            for (int u = from; u < to; ++u)
+                row += std::fabs(gr[u] - ir[u + shift]);
+            for (int u = to; u < g.w; ++u)
+                row += gr[u];
         }
+        diff += row;
+        if (diff > most)
+            return diff / sum;
     }
-    return sum > 0 ? diff / sum : 1;
+    return diff / sum;
 }
 
-// The best place within `reachX` and `reachY` of (x, y). Every one: the
-// drawing of a sharp glyph a pixel away is as far as another glyph's.
-Placed placed(const LineInk& ink, const Ink& g, int side, int x, int y, int reachX, int reachY)
+// The best place within `reachX` and `reachY` of (x, y), when its
+// distance is under `bound`. Every one: the drawing of a sharp glyph a
+// pixel away is as far as another glyph's. The place itself is measured
+// first: no place further than it can be the best.
+Placed placed(const LineInk& ink, const Ink& g, int side, int x, int y, int reachX, int reachY, double bound = 1)
 {
     Placed best;
+    best.distance = bound;
     if (g.v.empty() || ink.v.empty())
         return best;
+    const double there = distanceAt(ink, g, side, x, y, bound);
+    const double most = std::min(bound, there);
     for (int py = y - reachY; py <= y + reachY; ++py) {
         for (int px = x - reachX; px <= x + reachX; ++px) {
-            const double d = distanceAt(ink, g, side, px, py);
+            const double d = px == x && py == y ? there : distanceAt(ink, g, side, px, py, most);
             if (d < best.distance)
                 best = {d, px, py};
         }
@@ -382,11 +436,11 @@ Placed placed(const LineInk& ink, const Ink& g, int side, int x, int y, int reac
 // within two thirds of its width, as the model's columns drift where the
 // picture's gaps were narrowed.
 Placed placedAbout(const LineInk& ink, const Box& box, const std::pair<double, double>& span, const Ink& g, int side,
-                   double widths = 2.0 / 3)
+                   double widths = 2.0 / 3, double bound = 1)
 {
     const int x = int(std::lround(box.left + (span.first + span.second) / 2));
     const int y = int(std::lround((box.top + box.bottom) / 2.0));
-    return placed(ink, g, side, x, y, std::max(3, int(g.w * widths)), std::max(2, g.h / 6));
+    return placed(ink, g, side, x, y, std::max(3, int(g.w * widths)), std::max(2, g.h / 6), bound);
 }
 
 // How far two glyphs' drawings are, laid with their ink centres together:
@@ -440,13 +494,13 @@ void setCheckWords(const QString& traineddata)
 }
 
 void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::pair<double, double>>& spans,
-                     const std::vector<std::vector<uint>>& choices, QString* text)
+                     const NextChoices& choices, QString* text)
 {
     checkIdeographs(image, box, spans, choices, checkWords(), text);
 }
 
 void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::pair<double, double>>& spans,
-                     const std::vector<std::vector<uint>>& choices, const WordPairs& pairs, QString* text)
+                     const NextChoices& choices, const WordPairs& pairs, QString* text)
 {
     if (pairs.empty())
         return;
@@ -474,8 +528,8 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
     if (d.regularFaces() == 0)
         return;
     const LineInk ink = lineInk(image, box);
-    const auto far = [&](size_t k, int face, int size, uint c) {
-        return placedAbout(ink, box, spans[k], d.glyph(face, size, c), size * 4 / 5, kDrift);
+    const auto far = [&](size_t k, int face, int size, uint c, double bound = 1) {
+        return placedAbout(ink, box, spans[k], d.glyph(face, size, c), size * 4 / 5, kDrift, bound);
     };
     // The face and size that draw the line's other ideographs best: each
     // tried on two of them, the closest few on more.
@@ -529,7 +583,7 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
     std::vector<Placed> drawn(places.size());
     std::vector<bool> inOrder(places.size(), false);
     for (size_t k = 0, last = places.size(); k < places.size(); ++k) {
-        drawn[k] = far(k, face, size, code(k));
+        drawn[k] = far(k, face, size, code(k), kDrawn);
         inOrder[k] = drawn[k].distance < kDrawn && (last == places.size() || drawn[k].x > drawn[last].x);
         if (inOrder[k])
             last = k;
@@ -543,6 +597,8 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
     }
     std::sort(steps.begin(), steps.end());
     const int step = steps.empty() ? 0 : steps[steps.size() / 2];
+    std::vector<std::vector<uint>> next;
+    bool nextAsked = false;
     for (size_t k : asked) {
         if (drawn[k].distance < kDrawn)
             continue;
@@ -582,7 +638,9 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
                         continue;
                     // About the place of the read one's drawing: the ink is
                     // there.
-                    const double dc = placed(ink, d.glyph(face, size, c), side, read.x, read.y, 3, 2).distance;
+                    const double dc = placed(ink, d.glyph(face, size, c), side, read.x, read.y, 3, 2,
+                                             std::min(closest, kCloser * read.distance))
+                                          .distance;
                     if (dc < closest && dc < kCloser * read.distance) {
                         closest = dc;
                         best = c;
@@ -610,8 +668,12 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
         // Where no ideograph of a word is drawn there, the model's own next
         // choices for it, which need form no word ("手" read for "接" in
         // "不支持接.log").
-        if (!best && choices.size() == places.size())
-            best = drawnBest({choices[k].begin(), choices[k].end()});
+        if (!best && !nextAsked && choices) {
+            next = choices();
+            nextAsked = true;
+        }
+        if (!best && next.size() == places.size())
+            best = drawnBest({next[k].begin(), next[k].end()});
         if (best)
             (*text)[places[k]] = QChar(char16_t(best));
     }

@@ -15,6 +15,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -24,12 +25,17 @@ namespace tessary::ocrengine {
 // line that needs it.
 void setCheckWords(const QString& traineddata);
 
+// The model's next choices for each of a line's ideographs, in order, as
+// it gives them when asked (none where empty or where it gives none).
+using NextChoices = std::function<std::vector<std::vector<uint>>()>;
+
 // `text`'s ideographs, in order, span the columns `spans` of `box`, a line
-// of `image`, and had the model's next choices `choices` (none where
-// empty); the word pairs set by setCheckWords, or `pairs`.
+// of `image`, and have the model's next choices `choices`, asked for at
+// most once and only where a word's ideographs are not drawn in the place
+// of one; the word pairs set by setCheckWords, or `pairs`.
 void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::pair<double, double>>& spans,
-                     const std::vector<std::vector<uint>>& choices, QString* text);
+                     const NextChoices& choices, QString* text);
 void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::pair<double, double>>& spans,
-                     const std::vector<std::vector<uint>>& choices, const WordPairs& pairs, QString* text);
+                     const NextChoices& choices, const WordPairs& pairs, QString* text);
 
 }  // namespace tessary::ocrengine

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -92,8 +93,11 @@ struct Reading {
     // ideographs are not those of the model's symbols.
     std::vector<float> sure;
     std::vector<std::pair<double, double>> spans;
-    // The ideographs the model took for its next choices at each of them.
-    std::vector<std::vector<uint>> choices;
+    // The ideographs the model takes for its next choices at each of
+    // them, asked for only where the check against the drawings needs
+    // them: they cost the model two more searches of its paths on every
+    // line it reads.
+    NextChoices choices;
 };
 
 // What the shapes of a line's stem glyphs told: `footedRow` in, that a line
@@ -129,8 +133,6 @@ Reading surerOfTwo(const Reading& a, const Reading& b)
     SureText merged = surerIdeographs({best.text, best.sure}, {other.text, other.sure}, 0);
     best.text = merged.text;
     best.sure = merged.confidence;
-    if (best.choices.size() != best.sure.size())
-        best.choices.clear();
     return best;
 }
 
@@ -152,14 +154,11 @@ struct Recognizer::Worker {
         api->SetVariable("tessedit_do_invert", "0");
         // Its line statistics are debugging output, not answers.
         api->SetVariable("debug_file", "/dev/null");
-        // The Chinese model's next two choices for each ideograph (a search
-        // of its paths each, leaving out the choices before), which the
-        // check against the drawings tries where no word is drawn; a third
-        // search made the reading of a page a further tenth slower.
-        if (std::string(langs) == "chi_sim") {
-            api->SetVariable("lstm_choice_mode", "2");
-            api->SetVariable("lstm_choice_iterations", "2");
-        }
+        // The Chinese model's next two choices for each ideograph, when
+        // asked for (a search of its paths each, leaving out the choices
+        // before); a third search made a line's reading a further tenth
+        // slower.
+        api->SetVariable("lstm_choice_iterations", "2");
         return api;
     }
 
@@ -197,19 +196,7 @@ struct Recognizer::Worker {
         if (!api)
             return r;
         setLine(api, line, scale);
-        const auto recognise = [&] {
-            std::unique_ptr<char[]> utf8(api->Recognize(nullptr) == 0 ? api->GetUTF8Text() : nullptr);
-            return utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
-        };
-        QString raw = recognise();
-        // The line's own layout analysis at times finds no text line in a
-        // picture that holds one (a short label with an ellipsis on a
-        // button): the picture is then read as the one line it is.
-        if (raw.isEmpty()) {
-            api->SetPageSegMode(tesseract::PSM_RAW_LINE);
-            raw = recognise();
-            api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-        }
+        QString raw = recognised(api);
         if (!latin && !containsCjk(raw) && api->GetInitLanguagesAsString() == std::string("eng")) {
             lettersOfStems(api, line, &raw, stems);
             casesBySize(api, line, &raw);
@@ -234,11 +221,55 @@ struct Recognizer::Worker {
             if (!dots.dots.empty() || !dots.dropped.empty())
                 putMiddleDots(dots, &r.text);
             r.confidence = r.text.isEmpty() ? -1 : api->MeanTextConf();
-            if (containsIdeographs(r.text) && box)
-                r.sure = ideographConfidences(api, r.text, *box, scale, &r.spans, &r.choices);
+            if (containsIdeographs(r.text) && box) {
+                std::vector<std::vector<uint>> none;
+                r.sure = ideographConfidences(api, r.text, *box, scale, &r.spans, &none);
+                if (!r.sure.empty())
+                    r.choices = choicesLater(api, line, scale, *box, r.text);
+            }
         }
         api->Clear();
         return r;
+    }
+
+    // The text (simplified) `api` reads in the line it was given. The
+    // line's own layout analysis at times finds no text line in a picture
+    // that holds one (a short label with an ellipsis on a button): the
+    // picture is then read as the one line it is.
+    static QString recognised(tesseract::TessBaseAPI* api)
+    {
+        const auto recognise = [&] {
+            std::unique_ptr<char[]> utf8(api->Recognize(nullptr) == 0 ? api->GetUTF8Text() : nullptr);
+            return utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
+        };
+        QString raw = recognise();
+        if (raw.isEmpty()) {
+            api->SetPageSegMode(tesseract::PSM_RAW_LINE);
+            raw = recognise();
+            api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+        }
+        return raw;
+    }
+
+    // The model's next choices for each ideograph of `text`, read from
+    // `line` (of `box`, at `scale`) by `api` when asked for: the line read
+    // again, this time keeping them. None where that reading's ideographs
+    // are not `text`'s. Asked for on the thread that read the line.
+    static NextChoices choicesLater(tesseract::TessBaseAPI* api, const Gray& line, double scale, const Box& box,
+                                    const QString& text)
+    {
+        auto picture = std::make_shared<const Gray>(line);
+        return [api, picture, scale, box, text] {
+            setLine(api, *picture, scale);
+            api->SetVariable("lstm_choice_mode", "2");
+            recognised(api);
+            std::vector<std::pair<double, double>> spans;
+            std::vector<std::vector<uint>> choices;
+            ideographConfidences(api, text, box, scale, &spans, &choices);
+            api->SetVariable("lstm_choice_mode", "0");
+            api->Clear();
+            return choices;
+        };
     }
 
     // The last ideograph of a Chinese line, after Latin text and before

@@ -253,8 +253,15 @@ private slots:
         for (QChar c : choices)
             next[2].push_back(c.unicode());
         QString text = read;
-        checkIdeographs(line.image, line.box, line.spans, next, pairsOf(words), &text);
+        // The model is asked for its choices once at most.
+        int asked = 0;
+        const auto choicesOf = [&] {
+            ++asked;
+            return next;
+        };
+        checkIdeographs(line.image, line.box, line.spans, choicesOf, pairsOf(words), &text);
         QCOMPARE(text, expected);
+        QVERIFY(asked <= 1);
     }
 
     // A reading that dropped the spaces between two ideographs (a table's
@@ -286,8 +293,8 @@ private slots:
         std::vector<std::vector<uint>> next(spans.size());
         next[2] = {QChar(u'茶').unicode(), QChar(u'替').unicode()};
         QString text = QStringLiteral("列出蔡的文件");
-        checkIdeographs(line.image, line.box, spans, next, pairsOf({QStringLiteral("列出"), QStringLiteral("文件")}),
-                        &text);
+        checkIdeographs(line.image, line.box, spans, [&] { return next; },
+                        pairsOf({QStringLiteral("列出"), QStringLiteral("文件")}), &text);
         QCOMPARE(text, QStringLiteral("列出替的文件"));
     }
 
