@@ -494,13 +494,13 @@ void setCheckWords(const QString& traineddata)
 }
 
 void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::pair<double, double>>& spans,
-                     const NextChoices& choices, QString* text)
+                     QString* text)
 {
-    checkIdeographs(image, box, spans, choices, checkWords(), text);
+    checkIdeographs(image, box, spans, checkWords(), text);
 }
 
 void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::pair<double, double>>& spans,
-                     const NextChoices& choices, const WordPairs& pairs, QString* text)
+                     const WordPairs& pairs, QString* text)
 {
     if (pairs.empty())
         return;
@@ -597,8 +597,6 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
     }
     std::sort(steps.begin(), steps.end());
     const int step = steps.empty() ? 0 : steps[steps.size() / 2];
-    std::vector<std::vector<uint>> next;
-    bool nextAsked = false;
     for (size_t k : asked) {
         if (drawn[k].distance < kDrawn)
             continue;
@@ -664,16 +662,7 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
             if (it != pairs.before.constEnd())
                 proposed.insert(it->begin(), it->end());
         }
-        uint best = drawnBest(proposed);
-        // Where no ideograph of a word is drawn there, the model's own next
-        // choices for it, which need form no word ("手" read for "接" in
-        // "不支持接.log").
-        if (!best && !nextAsked && choices) {
-            next = choices();
-            nextAsked = true;
-        }
-        if (!best && next.size() == places.size())
-            best = drawnBest({next[k].begin(), next[k].end()});
+        const uint best = drawnBest(proposed);
         if (best)
             (*text)[places[k]] = QChar(char16_t(best));
     }

@@ -7,15 +7,13 @@
 // line), at the size that draws the line's other ideographs best, each where
 // the drawn ones beside it put it, and so is each ideograph that would form a
 // word of the model's word list with a neighbour; one whose drawing matches
-// the picture closely where the read one's does not is taken. Where none
-// of those is drawn there, so are the model's own next choices for it.
+// the picture closely where the read one's does not is taken.
 
 #include "ocr/engine/screentext.h"
 #include "ocr/engine/wordpairs.h"
 
 #include <QString>
 
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -25,17 +23,11 @@ namespace tessary::ocrengine {
 // line that needs it.
 void setCheckWords(const QString& traineddata);
 
-// The model's next choices for each of a line's ideographs, in order, as
-// it gives them when asked (none where empty or where it gives none).
-using NextChoices = std::function<std::vector<std::vector<uint>>()>;
-
 // `text`'s ideographs, in order, span the columns `spans` of `box`, a line
-// of `image`, and have the model's next choices `choices`, asked for at
-// most once and only where a word's ideographs are not drawn in the place
-// of one; the word pairs set by setCheckWords, or `pairs`.
+// of `image`; the word pairs set by setCheckWords, or `pairs`.
 void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::pair<double, double>>& spans,
-                     const NextChoices& choices, QString* text);
+                     QString* text);
 void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::pair<double, double>>& spans,
-                     const NextChoices& choices, const WordPairs& pairs, QString* text);
+                     const WordPairs& pairs, QString* text);
 
 }  // namespace tessary::ocrengine

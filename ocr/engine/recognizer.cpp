@@ -15,7 +15,6 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
-#include <memory>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -93,11 +92,6 @@ struct Reading {
     // ideographs are not those of the model's symbols.
     std::vector<float> sure;
     std::vector<std::pair<double, double>> spans;
-    // The ideographs the model takes for its next choices at each of
-    // them, asked for only where the check against the drawings needs
-    // them: they cost the model two more searches of its paths on every
-    // line it reads.
-    NextChoices choices;
 };
 
 // What the shapes of a line's stem glyphs told: `footedRow` in, that a line
@@ -154,11 +148,6 @@ struct Recognizer::Worker {
         api->SetVariable("tessedit_do_invert", "0");
         // Its line statistics are debugging output, not answers.
         api->SetVariable("debug_file", "/dev/null");
-        // The Chinese model's next two choices for each ideograph, when
-        // asked for (a search of its paths each, leaving out the choices
-        // before); a third search made a line's reading a further tenth
-        // slower.
-        api->SetVariable("lstm_choice_iterations", "2");
         return api;
     }
 
@@ -196,7 +185,19 @@ struct Recognizer::Worker {
         if (!api)
             return r;
         setLine(api, line, scale);
-        QString raw = recognised(api);
+        const auto recognise = [&] {
+            std::unique_ptr<char[]> utf8(api->Recognize(nullptr) == 0 ? api->GetUTF8Text() : nullptr);
+            return utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
+        };
+        QString raw = recognise();
+        // The line's own layout analysis at times finds no text line in a
+        // picture that holds one (a short label with an ellipsis on a
+        // button): the picture is then read as the one line it is.
+        if (raw.isEmpty()) {
+            api->SetPageSegMode(tesseract::PSM_RAW_LINE);
+            raw = recognise();
+            api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+        }
         if (!latin && !containsCjk(raw) && api->GetInitLanguagesAsString() == std::string("eng")) {
             lettersOfStems(api, line, &raw, stems);
             casesBySize(api, line, &raw);
@@ -221,55 +222,11 @@ struct Recognizer::Worker {
             if (!dots.dots.empty() || !dots.dropped.empty())
                 putMiddleDots(dots, &r.text);
             r.confidence = r.text.isEmpty() ? -1 : api->MeanTextConf();
-            if (containsIdeographs(r.text) && box) {
-                std::vector<std::vector<uint>> none;
-                r.sure = ideographConfidences(api, r.text, *box, scale, &r.spans, &none);
-                if (!r.sure.empty())
-                    r.choices = choicesLater(api, line, scale, *box, r.text);
-            }
+            if (containsIdeographs(r.text) && box)
+                r.sure = ideographConfidences(api, r.text, *box, scale, &r.spans);
         }
         api->Clear();
         return r;
-    }
-
-    // The text (simplified) `api` reads in the line it was given. The
-    // line's own layout analysis at times finds no text line in a picture
-    // that holds one (a short label with an ellipsis on a button): the
-    // picture is then read as the one line it is.
-    static QString recognised(tesseract::TessBaseAPI* api)
-    {
-        const auto recognise = [&] {
-            std::unique_ptr<char[]> utf8(api->Recognize(nullptr) == 0 ? api->GetUTF8Text() : nullptr);
-            return utf8 ? QString::fromUtf8(utf8.get()).simplified() : QString();
-        };
-        QString raw = recognise();
-        if (raw.isEmpty()) {
-            api->SetPageSegMode(tesseract::PSM_RAW_LINE);
-            raw = recognise();
-            api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-        }
-        return raw;
-    }
-
-    // The model's next choices for each ideograph of `text`, read from
-    // `line` (of `box`, at `scale`) by `api` when asked for: the line read
-    // again, this time keeping them. None where that reading's ideographs
-    // are not `text`'s. Asked for on the thread that read the line.
-    static NextChoices choicesLater(tesseract::TessBaseAPI* api, const Gray& line, double scale, const Box& box,
-                                    const QString& text)
-    {
-        auto picture = std::make_shared<const Gray>(line);
-        return [api, picture, scale, box, text] {
-            setLine(api, *picture, scale);
-            api->SetVariable("lstm_choice_mode", "2");
-            recognised(api);
-            std::vector<std::pair<double, double>> spans;
-            std::vector<std::vector<uint>> choices;
-            ideographConfidences(api, text, box, scale, &spans, &choices);
-            api->SetVariable("lstm_choice_mode", "0");
-            api->Clear();
-            return choices;
-        };
     }
 
     // The last ideograph of a Chinese line, after Latin text and before
@@ -495,13 +452,11 @@ struct Recognizer::Worker {
     // its picture at `scale`) each spans; empty when the two hold
     // different ideographs.
     static std::vector<float> ideographConfidences(tesseract::TessBaseAPI* api, const QString& text, const Box& box,
-                                                   double scale, std::vector<std::pair<double, double>>* spans,
-                                                   std::vector<std::vector<uint>>* choices)
+                                                   double scale, std::vector<std::pair<double, double>>* spans)
     {
         std::vector<QString> symbols;
         std::vector<float> sure;
         spans->clear();
-        choices->clear();
         std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
         if (!it)
             return sure;
@@ -513,7 +468,6 @@ struct Recognizer::Worker {
                 symbols.push_back(sym);
                 sure.push_back(it->Confidence(tesseract::RIL_SYMBOL));
                 spans->emplace_back(boxColumn(box, scale, l), boxColumn(box, scale, r));
-                choices->push_back(otherChoices(*it, sym));
             }
         } while (it->Next(tesseract::RIL_SYMBOL));
         size_t k = 0;
@@ -522,33 +476,15 @@ struct Recognizer::Worker {
                 continue;
             if (k >= symbols.size() || symbols[k] != QString(c)) {
                 spans->clear();
-                choices->clear();
                 return {};
             }
             ++k;
         }
         if (k != symbols.size()) {
             spans->clear();
-            choices->clear();
             return {};
         }
         return sure;
-    }
-
-    // The single ideographs other than `read` among the model's choices
-    // for the symbol `it` stands at, best first.
-    static std::vector<uint> otherChoices(const tesseract::ResultIterator& it, const QString& read)
-    {
-        std::vector<uint> out;
-        tesseract::ChoiceIterator choice(it);
-        do {
-            const char* c = choice.GetUTF8Text();
-            const QString alt = c ? QString::fromUtf8(c) : QString();
-            if (alt.size() == 1 && alt != read && containsIdeographs(alt) &&
-                std::find(out.begin(), out.end(), uint(alt.at(0).unicode())) == out.end())
-                out.push_back(alt.at(0).unicode());
-        } while (choice.Next());
-        return out;
     }
 
     // The columns `x0` to `x1` of a line's picture, with `margin` blank
@@ -1937,7 +1873,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         // An ideograph the model is sure of and wrong about forms no word
         // with its neighbours; the picture tells which one is drawn.
         if (w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text))
-            checkIdeographs(cleaned, lines[i].box, best.spans, best.choices, &best.text);
+            checkIdeographs(cleaned, lines[i].box, best.spans, &best.text);
         if (containsIdeographs(best.text))
             Worker::latinAtEnd(w->english.get(), latinPicture, lines[i].box, scale, &best);
         Worker::starRuleText(w->english.get(), onCells, scale, &best.text);

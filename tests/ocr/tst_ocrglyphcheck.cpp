@@ -1,8 +1,7 @@
 // The engine's check of a line's ideographs against their drawings: an
 // ideograph read that forms no word with its neighbours gives way to one
 // that does where the faces installed here draw that one as the picture
-// shows it and the read one otherwise, and only there (where none is, to
-// one of the model's next choices so drawn); and the word pairs
+// shows it and the read one otherwise, and only there; and the word pairs
 // come from the model's own word list, as Tesseract's traineddata holds it.
 
 #include "ocr/engine/glyphcheck.h"
@@ -175,14 +174,11 @@ private slots:
         QVERIFY(pairs.after.size() > 1000);
     }
 
-    // The rows' read line and the model's next choices for its third
-    // ideograph. Where no ideograph of a word is drawn in the place of one
-    // read wrong, those choices are: one drawn there is taken, though it
-    // forms no word of the list; one drawn otherwise is not. Each also
-    // where the line is bold (a terminal's prompt; one face has a bold of
-    // its own, the other is thickened), and where the model's columns drift
-    // from the ideographs after the second, by most of a glyph's width, as
-    // on a long line or one of a terminal's wide cells.
+    // The rows' read line, each also where the line is bold (a terminal's
+    // prompt; one face has a bold of its own, the other is thickened), and
+    // where the model's columns drift from the ideographs after the second,
+    // by most of a glyph's width, as on a long line or one of a terminal's
+    // wide cells.
     void ideographsByTheirDrawing_data()
     {
         QTest::addColumn<QString>("family");
@@ -192,7 +188,6 @@ private slots:
         QTest::addColumn<QString>("drawn");
         QTest::addColumn<QString>("read");
         QTest::addColumn<QStringList>("words");
-        QTest::addColumn<QString>("choices");
         QTest::addColumn<QString>("expected");
         const QStringList faces{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")};
         const QStringList words{QStringLiteral("替换"), QStringLiteral("文件"), QStringLiteral("列出")};
@@ -212,19 +207,14 @@ private slots:
                         return QTest::newRow((name + at).constData()) << face << px << how.bold << how.drift;
                     };
                     row("a sure misread, ") << QStringLiteral("列出替换的文件") << QStringLiteral("列出蔡换的文件")
-                                            << words << QString() << QStringLiteral("列出替换的文件");
+                                            << words << QStringLiteral("列出替换的文件");
                     row("a right reading, ") << QStringLiteral("列出替换的文件") << QStringLiteral("列出替换的文件")
-                                             << words << QString() << QStringLiteral("列出替换的文件");
+                                             << words << QStringLiteral("列出替换的文件");
                     // No pair of the word list is drawn: the reading stands.
                     row("no word drawn, ") << QStringLiteral("列出蔡换的文件") << QStringLiteral("列出蔡换的文件")
-                                           << words << QStringLiteral("替") << QStringLiteral("列出蔡换的文件");
-                    row("a next choice drawn, ") << QStringLiteral("列出替换的文件") << QStringLiteral("列出蔡换的文件")
-                                                 << fewer << QStringLiteral("茶替") << QStringLiteral("列出替换的文件");
-                    row("no next choice drawn, ")
+                                           << words << QStringLiteral("列出蔡换的文件");
+                    row("no word holds the drawn one, ")
                         << QStringLiteral("列出替换的文件") << QStringLiteral("列出蔡换的文件") << fewer
-                        << QStringLiteral("茶察") << QStringLiteral("列出蔡换的文件");
-                    row("no word and no next choices, ")
-                        << QStringLiteral("列出替换的文件") << QStringLiteral("列出蔡换的文件") << fewer << QString()
                         << QStringLiteral("列出蔡换的文件");
                 }
             }
@@ -239,7 +229,6 @@ private slots:
         QFETCH(QString, drawn);
         QFETCH(QString, read);
         QFETCH(QStringList, words);
-        QFETCH(QString, choices);
         QFETCH(QString, expected);
         if (!installed(family))
             QSKIP("face not installed");
@@ -249,19 +238,9 @@ private slots:
             line.spans[i].first += drift * px;
             line.spans[i].second += drift * px;
         }
-        std::vector<std::vector<uint>> next(line.spans.size());
-        for (QChar c : choices)
-            next[2].push_back(c.unicode());
         QString text = read;
-        // The model is asked for its choices once at most.
-        int asked = 0;
-        const auto choicesOf = [&] {
-            ++asked;
-            return next;
-        };
-        checkIdeographs(line.image, line.box, line.spans, choicesOf, pairsOf(words), &text);
+        checkIdeographs(line.image, line.box, line.spans, pairsOf(words), &text);
         QCOMPARE(text, expected);
-        QVERIFY(asked <= 1);
     }
 
     // A reading that dropped the spaces between two ideographs (a table's
@@ -290,11 +269,9 @@ private slots:
             if (drawn.at(i) != QLatin1Char(' '))
                 spans.push_back(line.spans[size_t(i)]);
         }
-        std::vector<std::vector<uint>> next(spans.size());
-        next[2] = {QChar(u'茶').unicode(), QChar(u'替').unicode()};
         QString text = QStringLiteral("列出蔡的文件");
-        checkIdeographs(line.image, line.box, spans, [&] { return next; },
-                        pairsOf({QStringLiteral("列出"), QStringLiteral("文件")}), &text);
+        checkIdeographs(line.image, line.box, spans,
+                        pairsOf({QStringLiteral("列出"), QStringLiteral("出替"), QStringLiteral("文件")}), &text);
         QCOMPARE(text, QStringLiteral("列出替的文件"));
     }
 
@@ -329,7 +306,7 @@ private slots:
         const WordPairs pairs = pairsOf({QStringLiteral("指定"), QStringLiteral("已经"), QStringLiteral("完成"),
                                          QStringLiteral("定己")});
         QString text = read;
-        checkIdeographs(line.image, line.box, line.spans, {}, pairs, &text);
+        checkIdeographs(line.image, line.box, line.spans, pairs, &text);
         QCOMPARE(text, read);
     }
 };
