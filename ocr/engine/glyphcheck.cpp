@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
 
 #include <QFile>
 
@@ -36,8 +37,9 @@ constexpr int kFinalists = 3;
 constexpr double kLineDrawn = 0.4;
 // The sizes tried about the line's ink height, in pixels either way.
 constexpr int kSizeReach = 4;
-// How far, in widths of the glyph either way, a reading drawn badly about
-// its columns is looked for before it is doubted.
+// How far, in widths of the glyph either way, a reading is looked for about
+// its columns: the model's columns drift from the picture's glyphs on a long
+// line, and by most of a glyph on a terminal's wide cells.
 constexpr double kDrift = 1.5;
 // The ideographs to each side whose drawings a proposed one may not be,
 // nor be as near as this to.
@@ -46,10 +48,13 @@ constexpr double kAlike = 0.3;
 // Glyph drawings kept per drawer before its cache starts afresh.
 constexpr size_t kCachedGlyphs = 8000;
 
-// A glyph's ink, 0 blank .. 255 ink, in a box of w by h.
+// A glyph's ink, 0 blank .. 255 ink, in a box of w by h; and as shares of
+// full ink, with their sum, as the line's ink is measured.
 struct Ink {
     int w = 0, h = 0;
     std::vector<uint8_t> v;
+    std::vector<float> share;
+    double total = 0;
 };
 
 Ink cropped(const std::vector<uint8_t>& v, int w, int h)
@@ -73,21 +78,44 @@ Ink cropped(const std::vector<uint8_t>& v, int w, int h)
     out.v.resize(size_t(out.w * out.h));
     for (int y = 0; y < out.h; ++y)
         std::copy_n(v.begin() + (y + y0) * w + x0, out.w, out.v.begin() + y * out.w);
+    out.share.resize(out.v.size());
+    for (size_t i = 0; i < out.v.size(); ++i) {
+        out.share[i] = out.v[i] / 255.0f;
+        out.total += out.share[i];
+    }
     return out;
 }
 
-// The faces of Simplified Chinese installed here, regular weight, one per
-// family (a family's monospace kin draws the same ideographs).
-std::vector<std::pair<QByteArray, int>> chineseFaces()
+// A face of a file, drawn as it is or made bold as a screen makes a face
+// bold that has no bold of its own (its outlines thickened).
+struct FaceFile {
+    QByteArray file;
+    int index = 0;
+    bool thickened = false;
+    bool operator<(const FaceFile& o) const
+    {
+        return std::tie(file, index, thickened) < std::tie(o.file, o.index, o.thickened);
+    }
+};
+
+// The faces of Simplified Chinese installed here, one per family (a
+// family's monospace kin draws the same ideographs): the regular ones,
+// then the bold ones, which draw the bold runs of a line (a terminal's
+// prompt); a family with no bold face of its own is thickened.
+struct ChineseFaces {
+    std::vector<FaceFile> regular, bold;
+};
+
+ChineseFaces chineseFaces()
 {
-    std::vector<std::pair<QByteArray, int>> out;
+    ChineseFaces out;
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config)
         return out;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(":lang=zh-cn:outline=true"));
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_WEIGHT, FC_SLANT, nullptr);
     FcFontSet* set = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
-    std::set<QString> families;
+    std::map<QString, FaceFile> regular, bold;
     for (int i = 0; set && i < set->nfont; ++i) {
         FcChar8* file = nullptr;
         FcChar8* family = nullptr;
@@ -103,12 +131,17 @@ std::vector<std::pair<QByteArray, int>> chineseFaces()
         if (name.endsWith(QLatin1String(" JP")) || name.endsWith(QLatin1String(" KR")) ||
             name.endsWith(QLatin1String(" TC")) || name.endsWith(QLatin1String(" HK")))
             continue;
-        if (weight < FC_WEIGHT_BOOK || weight > FC_WEIGHT_MEDIUM || slant != FC_SLANT_ROMAN)
+        if (slant != FC_SLANT_ROMAN)
             continue;
+        std::map<QString, FaceFile>* kept = weight >= FC_WEIGHT_BOOK && weight <= FC_WEIGHT_MEDIUM ? &regular
+                                            : weight == FC_WEIGHT_BOLD                          ? &bold
+                                                                                                : nullptr;
         name.remove(QLatin1String(" Mono"));
-        if (!families.insert(name).second)
-            continue;
-        out.emplace_back(QByteArray(reinterpret_cast<const char*>(file)), index);
+        const FaceFile face{QByteArray(reinterpret_cast<const char*>(file)), index, false};
+        // The first of the family in the files' order, whatever order the
+        // list comes in.
+        if (kept && (!kept->count(name) || face < kept->at(name)))
+            (*kept)[name] = face;
     }
     if (set)
         FcFontSetDestroy(set);
@@ -117,13 +150,17 @@ std::vector<std::pair<QByteArray, int>> chineseFaces()
     if (pattern)
         FcPatternDestroy(pattern);
     FcConfigDestroy(config);
-    std::sort(out.begin(), out.end());
+    for (const auto& [name, face] : regular) {
+        out.regular.push_back(face);
+        const auto b = bold.find(name);
+        out.bold.push_back(b != bold.end() ? b->second : FaceFile{face.file, face.index, true});
+    }
     return out;
 }
 
-const std::vector<std::pair<QByteArray, int>>& faceFiles()
+const ChineseFaces& faceFiles()
 {
-    static const std::vector<std::pair<QByteArray, int>> files = chineseFaces();
+    static const ChineseFaces files = chineseFaces();
     return files;
 }
 
@@ -137,23 +174,32 @@ public:
             m_library = nullptr;
             return;
         }
-        for (const auto& [file, index] : faceFiles()) {
-            FT_Face face = nullptr;
-            if (FT_New_Face(m_library, file.constData(), index, &face) == 0)
-                m_faces.push_back(face);
+        // The regular faces first, their bold ones after them in the
+        // same order, whether or not each opens.
+        for (const auto* faces : {&faceFiles().regular, &faceFiles().bold}) {
+            for (const FaceFile& file : *faces) {
+                FT_Face face = nullptr;
+                if (FT_New_Face(m_library, file.file.constData(), file.index, &face) != 0)
+                    face = nullptr;
+                m_faces.push_back({face, file.thickened});
+            }
         }
     }
     ~Drawer()
     {
-        for (FT_Face f : m_faces)
-            FT_Done_Face(f);
+        for (const auto& [f, thickened] : m_faces) {
+            if (f)
+                FT_Done_Face(f);
+        }
         if (m_library)
             FT_Done_FreeType(m_library);
     }
     Drawer(const Drawer&) = delete;
     Drawer& operator=(const Drawer&) = delete;
 
-    int faces() const { return int(m_faces.size()); }
+    // The regular faces are 0 .. regularFaces() - 1; the bold one of face
+    // f is f + regularFaces().
+    int regularFaces() const { return int(m_faces.size() / 2); }
 
     const Ink& glyph(int face, int size, uint code)
     {
@@ -164,9 +210,15 @@ public:
         if (m_cache.size() >= kCachedGlyphs)
             m_cache.clear();
         Ink& out = m_cache[key];
-        FT_Face f = m_faces[size_t(face)];
-        if (FT_Get_Char_Index(f, code) == 0 || FT_Set_Pixel_Sizes(f, 0, FT_UInt(size)) != 0 ||
-            FT_Load_Char(f, code, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0 || !f->glyph->bitmap.buffer)
+        const auto [f, thickened] = m_faces[size_t(face)];
+        // Hinted lightly, as screens draw with the hinting fontconfig sets
+        // here; a face's own bitmaps at the sizes it has them.
+        if (!f || FT_Get_Char_Index(f, code) == 0 || FT_Set_Pixel_Sizes(f, 0, FT_UInt(size)) != 0 ||
+            FT_Load_Char(f, code, FT_LOAD_TARGET_LIGHT) != 0)
+            return out;
+        if (thickened)
+            FT_GlyphSlot_Embolden(f->glyph);
+        if (FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) != 0 || !f->glyph->bitmap.buffer)
             return out;
         const FT_Bitmap& bm = f->glyph->bitmap;
         // A face's own bitmaps (the small sizes some Chinese faces carry)
@@ -193,7 +245,7 @@ public:
 
 private:
     FT_Library m_library = nullptr;
-    std::vector<FT_Face> m_faces;
+    std::vector<std::pair<FT_Face, bool>> m_faces;
     std::map<std::tuple<int, int, uint>, Ink> m_cache;
 };
 
@@ -247,15 +299,25 @@ private:
     std::unique_ptr<Drawer> m_d;
 };
 
-// The line's ink over its box and a margin, light or dark text alike.
+// The line's ink over its box and a margin, light or dark text alike, and
+// its sums from the top left corner (`summed`, a row and a column more), so
+// the ink of any rectangle is four look-ups.
 struct LineInk {
     int x0 = 0, y0 = 0, w = 0, h = 0;
     std::vector<float> v;
-    float at(int x, int y) const
+    std::vector<double> summed;
+    // The ink of the columns x0 .. x1 - 1 and rows y0 .. y1 - 1, none
+    // outside the line's.
+    double inkOf(int left, int top, int right, int bottom) const
     {
-        x -= x0;
-        y -= y0;
-        return x >= 0 && y >= 0 && x < w && y < h ? v[size_t(y * w + x)] : 0.0f;
+        left = std::clamp(left - x0, 0, w);
+        right = std::clamp(right - x0, 0, w);
+        top = std::clamp(top - y0, 0, h);
+        bottom = std::clamp(bottom - y0, 0, h);
+        if (left >= right || top >= bottom)
+            return 0;
+        const auto at = [&](int x, int y) { return summed[size_t(y * (w + 1) + x)]; };
+        return at(right, bottom) - at(left, bottom) - at(right, top) + at(left, top);
     }
 };
 
@@ -286,6 +348,14 @@ LineInk lineInk(const Gray& image, const Box& box)
     out.v.resize(px.size());
     for (size_t i = 0; i < px.size(); ++i)
         out.v[i] = std::clamp(float(lightBack ? hi - px[i] : px[i] - lo) / range, 0.0f, 1.0f);
+    out.summed.assign(size_t((out.w + 1) * (out.h + 1)), 0.0);
+    for (int y = 0; y < out.h; ++y) {
+        double row = 0;
+        for (int x = 0; x < out.w; ++x) {
+            row += out.v[size_t(y * out.w + x)];
+            out.summed[size_t((y + 1) * (out.w + 1) + x + 1)] = out.summed[size_t(y * (out.w + 1) + x + 1)] + row;
+        }
+    }
     return out;
 }
 
@@ -299,34 +369,62 @@ struct Placed {
 // The glyph's drawing laid with its centre at (x, y) over a square of
 // `side` at least about it, so a glyph of few strokes ("一") is not taken
 // for a part of a denser one: the share of the ink of both that differs.
-double distanceAt(const LineInk& ink, const Ink& g, int side, int x0, int y0)
+// Where the glyph has no ink that share is the line's ink there, summed at
+// once; the count stops at a share over `bound`, as that place is not
+// the one looked for.
+double distanceAt(const LineInk& ink, const Ink& g, int side, int x0, int y0, double bound)
 {
     const int w = std::max(g.w + 2, side), h = std::max(g.h + 2, side);
-    const int gx = (w - g.w) / 2, gy = (h - g.h) / 2;
     const int ox = x0 - w / 2, oy = y0 - h / 2;
-    double diff = 0, sum = 0;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const int u = x - gx, t = y - gy;
-            const float vg = u >= 0 && t >= 0 && u < g.w && t < g.h ? g.v[size_t(t * g.w + u)] / 255.0f : 0.0f;
-            const float vi = ink.at(ox + x, oy + y);
-            diff += std::fabs(vg - vi);
-            sum += vg + vi;
+    // The glyph's box on the line.
+    const int left = ox + (w - g.w) / 2, top = oy + (h - g.h) / 2;
+    const double around = ink.inkOf(ox, oy, ox + w, oy + h);
+    const double sum = around + g.total;
+    if (sum <= 0)
+        return 1;
+    double diff = around - ink.inkOf(left, top, left + g.w, top + g.h);
+    const double most = bound * sum;
+    // The glyph's columns over the line's.
+    const int from = std::clamp(ink.x0 - left, 0, g.w), to = std::clamp(ink.x0 + ink.w - left, 0, g.w);
+    for (int t = 0; t < g.h; ++t) {
+        const float* gr = g.share.data() + size_t(t * g.w);
+        const int y = top + t - ink.y0;
+        float row = 0;
+        if (y < 0 || y >= ink.h) {
+            for (int u = 0; u < g.w; ++u)
+                row += gr[u];
+        } else {
+            const float* ir = ink.v.data() + size_t(y * ink.w);
+            const int shift = left - ink.x0;
+            for (int u = 0; u < from; ++u)
+                row += gr[u];
+            for (int u = from; u < to; ++u)
+                row += std::fabs(gr[u] - ir[u + shift]);
+            for (int u = to; u < g.w; ++u)
+                row += gr[u];
         }
+        diff += row;
+        if (diff > most)
+            return diff / sum;
     }
-    return sum > 0 ? diff / sum : 1;
+    return diff / sum;
 }
 
-// The best place within `reachX` and `reachY` of (x, y). Every one: the
-// drawing of a sharp glyph a pixel away is as far as another glyph's.
-Placed placed(const LineInk& ink, const Ink& g, int side, int x, int y, int reachX, int reachY)
+// The best place within `reachX` and `reachY` of (x, y), when its
+// distance is under `bound`. Every one: the drawing of a sharp glyph a
+// pixel away is as far as another glyph's. The place itself is measured
+// first: no place further than it can be the best.
+Placed placed(const LineInk& ink, const Ink& g, int side, int x, int y, int reachX, int reachY, double bound = 1)
 {
     Placed best;
+    best.distance = bound;
     if (g.v.empty() || ink.v.empty())
         return best;
+    const double there = distanceAt(ink, g, side, x, y, bound);
+    const double most = std::min(bound, there);
     for (int py = y - reachY; py <= y + reachY; ++py) {
         for (int px = x - reachX; px <= x + reachX; ++px) {
-            const double d = distanceAt(ink, g, side, px, py);
+            const double d = px == x && py == y ? there : distanceAt(ink, g, side, px, py, most);
             if (d < best.distance)
                 best = {d, px, py};
         }
@@ -338,20 +436,11 @@ Placed placed(const LineInk& ink, const Ink& g, int side, int x, int y, int reac
 // within two thirds of its width, as the model's columns drift where the
 // picture's gaps were narrowed.
 Placed placedAbout(const LineInk& ink, const Box& box, const std::pair<double, double>& span, const Ink& g, int side,
-                   double widths = 2.0 / 3)
+                   double widths = 2.0 / 3, double bound = 1)
 {
     const int x = int(std::lround(box.left + (span.first + span.second) / 2));
     const int y = int(std::lround((box.top + box.bottom) / 2.0));
-    return placed(ink, g, side, x, y, std::max(3, int(g.w * widths)), std::max(2, g.h / 6));
-}
-
-// Whether the read ideograph is drawn well a little further along than its
-// columns: on a long line the model's columns drift by more than the search
-// about them allows, and there the reading is right and its place wrong.
-bool drawnFurtherAlong(const LineInk& ink, const Box& box, const std::pair<double, double>& span, const Ink& g,
-                       int side)
-{
-    return placedAbout(ink, box, span, g, side, kDrift).distance < kDrawn;
+    return placed(ink, g, side, x, y, std::max(3, int(g.w * widths)), std::max(2, g.h / 6), bound);
 }
 
 // How far two glyphs' drawings are, laid with their ink centres together:
@@ -436,11 +525,11 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
         return;
     HeldDrawer held;
     Drawer& d = *held;
-    if (d.faces() == 0)
+    if (d.regularFaces() == 0)
         return;
     const LineInk ink = lineInk(image, box);
-    const auto far = [&](size_t k, int face, int size, uint c) {
-        return placedAbout(ink, box, spans[k], d.glyph(face, size, c), size * 4 / 5);
+    const auto far = [&](size_t k, int face, int size, uint c, double bound = 1) {
+        return placedAbout(ink, box, spans[k], d.glyph(face, size, c), size * 4 / 5, kDrift, bound);
     };
     // The face and size that draw the line's other ideographs best: each
     // tried on two of them, the closest few on more.
@@ -457,30 +546,111 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
             sum += far(measured[i], f, s, code(measured[i])).distance;
         return sum / double(std::min(n, measured.size()));
     };
-    std::vector<std::tuple<double, int, int>> tried;
-    const int height = box.height();
-    for (int f = 0; f < d.faces(); ++f) {
-        for (int s = std::max(8, height - kSizeReach); s <= height + kSizeReach; ++s)
-            tried.emplace_back(fitOf(f, s, 2), f, s);
-    }
-    std::sort(tried.begin(), tried.end());
-    int face = -1, size = 0;
-    double fit = 1;
-    for (size_t i = 0; i < tried.size() && i < size_t(kFinalists); ++i) {
-        const double f = fitOf(std::get<1>(tried[i]), std::get<2>(tried[i]), measured.size());
-        if (f < fit) {
-            fit = f;
-            face = std::get<1>(tried[i]);
-            size = std::get<2>(tried[i]);
+    // The face from `first` on and size about the line's height that draw
+    // it closest, and how close.
+    const auto closestOf = [&](int first, int count) {
+        std::vector<std::tuple<double, int, int>> tried;
+        const int height = box.height();
+        for (int f = first; f < first + count; ++f) {
+            for (int s = std::max(8, height - kSizeReach); s <= height + kSizeReach; ++s)
+                tried.emplace_back(fitOf(f, s, 2), f, s);
         }
+        std::sort(tried.begin(), tried.end());
+        std::tuple<double, int, int> out{1, -1, 0};
+        for (size_t i = 0; i < tried.size() && i < size_t(kFinalists); ++i) {
+            const double f = fitOf(std::get<1>(tried[i]), std::get<2>(tried[i]), measured.size());
+            if (f < std::get<0>(out))
+                out = {f, std::get<1>(tried[i]), std::get<2>(tried[i])};
+        }
+        return out;
+    };
+    double fit = 1;
+    int face = -1, size = 0;
+    std::tie(fit, face, size) = closestOf(0, d.regularFaces());
+    // A line no regular face draws well may be bold (a terminal's prompt):
+    // taken where a bold face draws it well.
+    if (fit >= kDrawn) {
+        const auto bold = closestOf(d.regularFaces(), d.regularFaces());
+        if (std::get<0>(bold) < kDrawn)
+            std::tie(fit, face, size) = bold;
     }
     // No face here draws the line as its picture shows it.
     if (face < 0 || fit >= kLineDrawn)
         return;
+    const int side = size * 4 / 5;
+    // The ideographs whose readings are drawn where they stand, in order
+    // along the line: the places the others lie between.
+    std::vector<Placed> drawn(places.size());
+    std::vector<bool> inOrder(places.size(), false);
+    for (size_t k = 0, last = places.size(); k < places.size(); ++k) {
+        drawn[k] = far(k, face, size, code(k), kDrawn);
+        inOrder[k] = drawn[k].distance < kDrawn && (last == places.size() || drawn[k].x > drawn[last].x);
+        if (inOrder[k])
+            last = k;
+    }
+    const auto anchor = [&](size_t j) { return j < places.size() && inOrder[j]; };
+    // How far apart two ideographs side by side are drawn on this line.
+    std::vector<int> steps;
+    for (size_t k = 0; k + 1 < places.size(); ++k) {
+        if (beside(k, k + 1) && anchor(k) && anchor(k + 1) && drawn[k + 1].x > drawn[k].x)
+            steps.push_back(drawn[k + 1].x - drawn[k].x);
+    }
+    std::sort(steps.begin(), steps.end());
+    const int step = steps.empty() ? 0 : steps[steps.size() / 2];
     for (size_t k : asked) {
-        const Placed read = far(k, face, size, code(k));
-        if (read.distance < kDrawn || drawnFurtherAlong(ink, box, spans[k], d.glyph(face, size, code(k)), size * 4 / 5))
+        if (drawn[k].distance < kDrawn)
             continue;
+        const Ink& g = d.glyph(face, size, code(k));
+        // Where the ideograph may stand: between the drawn ones beside it
+        // where they lie two steps apart, else a step from either (the
+        // reading may have dropped a space on one side: "容量  已用"), or
+        // else about its columns.
+        const bool before = beside(k, k - 1) && anchor(k - 1), after = beside(k, k + 1) && anchor(k + 1);
+        const int gap = before && after ? drawn[k + 1].x - drawn[k - 1].x : 0;
+        std::vector<Placed> reads;
+        if (gap > 0 && (step == 0 || std::abs(gap - 2 * step) <= step / 4)) {
+            const int y = (drawn[k - 1].y + drawn[k + 1].y) / 2;
+            reads.push_back(placed(ink, g, side, drawn[k - 1].x + gap / 2, y, 2, 2));
+        } else if (step > 0) {
+            if (before)
+                reads.push_back(placed(ink, g, side, drawn[k - 1].x + step, drawn[k - 1].y, 2, 2));
+            if (after)
+                reads.push_back(placed(ink, g, side, drawn[k + 1].x - step, drawn[k + 1].y, 2, 2));
+        }
+        if (reads.empty())
+            reads.push_back(placedAbout(ink, box, spans[k], g, side));
+        // Of `proposed`, the one drawn closest where the read one's drawing
+        // lies, when it is drawn closely and far closer than the read one.
+        // Not the drawing of an ideograph near it, which the search about
+        // its columns may find, nor one drawn much as a neighbour is: the
+        // columns lie on that neighbour's ink ("为" read "和", and "力"
+        // proposed).
+        const auto drawnBest = [&](std::set<uint> proposed) {
+            for (size_t j = k >= kNear ? k - kNear : 0; j <= k + kNear && j < places.size(); ++j)
+                proposed.erase(code(j));
+            uint best = 0;
+            double closest = kDrawn;
+            for (const Placed& read : reads) {
+                for (uint c : proposed) {
+                    if (c > 0xFFFF)
+                        continue;
+                    // About the place of the read one's drawing: the ink is
+                    // there.
+                    const double dc = placed(ink, d.glyph(face, size, c), side, read.x, read.y, 3, 2,
+                                             std::min(closest, kCloser * read.distance))
+                                          .distance;
+                    if (dc < closest && dc < kCloser * read.distance) {
+                        closest = dc;
+                        best = c;
+                    }
+                }
+            }
+            for (size_t j = k >= kNear ? k - kNear : 0; j <= k + kNear && j < places.size() && best; ++j) {
+                if (j != k && glyphDistance(d.glyph(face, size, best), d.glyph(face, size, code(j))) < kAlike)
+                    best = 0;
+            }
+            return best;
+        };
         std::set<uint> proposed;
         if (beside(k, k - 1)) {
             const auto it = pairs.after.constFind(code(k - 1));
@@ -492,29 +662,8 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
             if (it != pairs.before.constEnd())
                 proposed.insert(it->begin(), it->end());
         }
-        // Not the drawing of an ideograph near it, which the search about
-        // its columns may find.
-        for (size_t j = k >= kNear ? k - kNear : 0; j <= k + kNear && j < places.size(); ++j)
-            proposed.erase(code(j));
-        uint best = 0;
-        double closest = kDrawn;
-        for (uint c : proposed) {
-            if (c > 0xFFFF)
-                continue;
-            // About the place of the read one's drawing: the ink is there.
-            const double dc = placed(ink, d.glyph(face, size, c), size * 4 / 5, read.x, read.y, 3, 2).distance;
-            if (dc < closest) {
-                closest = dc;
-                best = c;
-            }
-        }
-        // Nor one drawn much as a neighbour is: the columns lie on that
-        // neighbour's ink ("为" read "和", and "力" proposed).
-        for (size_t j = k >= kNear ? k - kNear : 0; j <= k + kNear && j < places.size() && best; ++j) {
-            if (j != k && glyphDistance(d.glyph(face, size, best), d.glyph(face, size, code(j))) < kAlike)
-                best = 0;
-        }
-        if (best && closest < kCloser * read.distance)
+        const uint best = drawnBest(proposed);
+        if (best)
             (*text)[places[k]] = QChar(char16_t(best));
     }
 }

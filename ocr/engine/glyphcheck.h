@@ -3,8 +3,9 @@
 // Checking a line's ideographs against its picture. The Chinese model is at
 // times sure of an ideograph that is not the one drawn ("替" read as "蔡"),
 // and then forms no word with its neighbours. Such an ideograph is drawn
-// again in the Chinese faces installed here, at the size that draws the
-// line's other ideographs best, and so is each ideograph that would form a
+// again in the Chinese faces installed here (their bold ones for a bold
+// line), at the size that draws the line's other ideographs best, each where
+// the drawn ones beside it put it, and so is each ideograph that would form a
 // word of the model's word list with a neighbour; one whose drawing matches
 // the picture closely where the read one's does not is taken.
 

@@ -32,12 +32,13 @@ struct Painted {
     std::vector<std::pair<double, double>> spans;
 };
 
-Painted paint(const QString& text, const QString& family, int px)
+Painted paint(const QString& text, const QString& family, int px, bool bold = false)
 {
     QImage image(40 + px * int(text.size()) * 2, px * 3, QImage::Format_Grayscale8);
     image.fill(255);
     QFont font(family);
     font.setPixelSize(px);
+    font.setBold(bold);
     const QFontMetricsF metrics(font);
     std::vector<std::pair<double, double>> columns;
     {
@@ -173,27 +174,49 @@ private slots:
         QVERIFY(pairs.after.size() > 1000);
     }
 
+    // The rows' read line, each also where the line is bold (a terminal's
+    // prompt; one face has a bold of its own, the other is thickened), and
+    // where the model's columns drift from the ideographs after the second,
+    // by most of a glyph's width, as on a long line or one of a terminal's
+    // wide cells.
     void ideographsByTheirDrawing_data()
     {
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<double>("drift");
         QTest::addColumn<QString>("drawn");
         QTest::addColumn<QString>("read");
+        QTest::addColumn<QStringList>("words");
         QTest::addColumn<QString>("expected");
         const QStringList faces{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")};
+        const QStringList words{QStringLiteral("替换"), QStringLiteral("文件"), QStringLiteral("列出")};
+        // No word of these holds "替".
+        const QStringList fewer{QStringLiteral("文件"), QStringLiteral("列出")};
+        struct Drawing {
+            const char* name;
+            bool bold;
+            double drift;
+        };
+        const Drawing drawings[] = {{"", false, 0}, {"bold, ", true, 0}, {"drifting, ", false, 0.8}};
         for (const QString& face : faces) {
             for (int px : {16, 20}) {
-                const QByteArray at = (face + QLatin1Char(' ') + QString::number(px)).toUtf8();
-                QTest::newRow(("a sure misread, " + at).constData())
-                    << face << px << QStringLiteral("列出替换的文件") << QStringLiteral("列出蔡换的文件")
-                    << QStringLiteral("列出替换的文件");
-                QTest::newRow(("a right reading, " + at).constData())
-                    << face << px << QStringLiteral("列出替换的文件") << QStringLiteral("列出替换的文件")
-                    << QStringLiteral("列出替换的文件");
-                // No pair of the word list is drawn: the reading stands.
-                QTest::newRow(("no word drawn, " + at).constData())
-                    << face << px << QStringLiteral("列出蔡换的文件") << QStringLiteral("列出蔡换的文件")
-                    << QStringLiteral("列出蔡换的文件");
+                for (const Drawing& how : drawings) {
+                    const QByteArray at = how.name + (face + QLatin1Char(' ') + QString::number(px)).toUtf8();
+                    const auto row = [&](const char* name) -> QTestData& {
+                        return QTest::newRow((name + at).constData()) << face << px << how.bold << how.drift;
+                    };
+                    row("a sure misread, ") << QStringLiteral("列出替换的文件") << QStringLiteral("列出蔡换的文件")
+                                            << words << QStringLiteral("列出替换的文件");
+                    row("a right reading, ") << QStringLiteral("列出替换的文件") << QStringLiteral("列出替换的文件")
+                                             << words << QStringLiteral("列出替换的文件");
+                    // No pair of the word list is drawn: the reading stands.
+                    row("no word drawn, ") << QStringLiteral("列出蔡换的文件") << QStringLiteral("列出蔡换的文件")
+                                           << words << QStringLiteral("列出蔡换的文件");
+                    row("no word holds the drawn one, ")
+                        << QStringLiteral("列出替换的文件") << QStringLiteral("列出蔡换的文件") << fewer
+                        << QStringLiteral("列出蔡换的文件");
+                }
             }
         }
     }
@@ -201,17 +224,55 @@ private slots:
     {
         QFETCH(QString, family);
         QFETCH(int, px);
+        QFETCH(bool, bold);
+        QFETCH(double, drift);
         QFETCH(QString, drawn);
         QFETCH(QString, read);
+        QFETCH(QStringList, words);
         QFETCH(QString, expected);
         if (!installed(family))
             QSKIP("face not installed");
+        Painted line = paint(drawn, family, px, bold);
+        QVERIFY(line.box.width() > px);
+        for (size_t i = 2; i < line.spans.size(); ++i) {
+            line.spans[i].first += drift * px;
+            line.spans[i].second += drift * px;
+        }
+        QString text = read;
+        checkIdeographs(line.image, line.box, line.spans, pairsOf(words), &text);
+        QCOMPARE(text, expected);
+    }
+
+    // A reading that dropped the spaces between two ideographs (a table's
+    // columns, "容量  已用"): the one misread beside the gap is looked for
+    // a step from its drawn neighbour, not halfway across the gap.
+    void ideographBesideDroppedSpaces_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        for (const QString& face : {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")}) {
+            for (int px : {16, 20})
+                QTest::newRow((face + QLatin1Char(' ') + QString::number(px)).toUtf8().constData()) << face << px;
+        }
+    }
+    void ideographBesideDroppedSpaces()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        if (!installed(family))
+            QSKIP("face not installed");
+        const QString drawn = QStringLiteral("列出替   的文件");
         const Painted line = paint(drawn, family, px);
         QVERIFY(line.box.width() > px);
-        const WordPairs pairs = pairsOf({QStringLiteral("替换"), QStringLiteral("文件"), QStringLiteral("列出")});
-        QString text = read;
-        checkIdeographs(line.image, line.box, line.spans, pairs, &text);
-        QCOMPARE(text, expected);
+        std::vector<std::pair<double, double>> spans;
+        for (int i = 0; i < drawn.size(); ++i) {
+            if (drawn.at(i) != QLatin1Char(' '))
+                spans.push_back(line.spans[size_t(i)]);
+        }
+        QString text = QStringLiteral("列出蔡的文件");
+        checkIdeographs(line.image, line.box, spans,
+                        pairsOf({QStringLiteral("列出"), QStringLiteral("出替"), QStringLiteral("文件")}), &text);
+        QCOMPARE(text, QStringLiteral("列出替的文件"));
     }
 
     // On a long line the model's columns drift: an ideograph whose columns
