@@ -3,6 +3,7 @@
 
 #include "settings/settingspanel.h"
 
+#include "core/interfacelanguage.h"
 #include "settings/settingstab.h"
 #include "ui/formrow.h"
 
@@ -39,7 +40,7 @@ QString englishOf(const QTranslator& english, const QObject* row, const QString&
 void SettingsPanel::buildSearchIndex()
 {
     static QTranslator s_english;
-    static const bool s_loaded = s_english.load(QStringLiteral(":/i18n/tessary_en_US"));
+    static const bool s_loaded = s_english.load(QLatin1String(interfacelanguage::kEnglishTranslation));
     Q_UNUSED(s_loaded);
     m_searchEntries.clear();
     for (int tab = 0; tab < m_tabs.size(); ++tab) {

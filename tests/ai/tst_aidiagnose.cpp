@@ -5,11 +5,11 @@
 #include "ai/keytransport.h"
 #include "ai/verifyerror.h"
 #include "tests/ai/aitest.h"
+#include "tests/support/english.h"
 #include "tests/support/testenv.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTranslator>
 
 using namespace tessary;
 using test::compact;
@@ -291,11 +291,10 @@ private slots:
 
     void keyRefusalInEnglish()
     {
-        QTranslator translator;
-        QVERIFY(translator.load(":/i18n/tessary_en_US.qm"));
-        QCoreApplication::installTranslator(&translator);
+        test::English texts;
+        QVERIFY(texts.ok());
         const auto refusal = plainHttpKeyRefusal(QUrl("http://llm.example.org/v1/models"));
-        QCoreApplication::removeTranslator(&translator);
+        texts.end();
         QVERIFY(refusal);
         QCOMPARE(*refusal,
                  QString("The API key is not sent over plain http to llm.example.org — please use https"));

@@ -5,13 +5,13 @@
 #include "ai/aiprofileshare.h"
 #include "ai/profiletext.h"
 #include "tests/ai/aitest.h"
+#include "tests/support/english.h"
 #include "tests/support/testenv.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QTranslator>
 
 #include <limits>
 
@@ -728,12 +728,11 @@ private slots:
         QVERIFY(!r.ok);
         QVERIFY(r.items.isEmpty());
         QCOMPARE(AiProfileShare::describeParseError(r.error), chinese);
-        QTranslator translator;
-        QVERIFY(translator.load(":/i18n/tessary_en_US.qm"));
-        QCoreApplication::installTranslator(&translator);
+        test::English texts;
+        QVERIFY(texts.ok());
         // Read again under the translation, as the dialog reads what is pasted.
         const QString translated = AiProfileShare::describeParseError(AiProfileShare::parseFromText(text).error);
-        QCoreApplication::removeTranslator(&translator);
+        texts.end();
         QCOMPARE(translated, english);
     }
 

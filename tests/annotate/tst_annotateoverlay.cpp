@@ -6,6 +6,7 @@
 #include "annotate/annotatetoolbar.h"
 #include "annotate/tool.h"
 #include "tests/annotate/annotatetest.h"
+#include "tests/support/english.h"
 #include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 #include "tests/support/timerorder.h"
@@ -24,7 +25,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
-#include <QTranslator>
 
 #include <unistd.h>
 
@@ -227,11 +227,10 @@ void TestAnnotateOverlay::toolbarColorPopup()
 void TestAnnotateOverlay::toolbarInEnglish()
 {
     // The action buttons and the tool labels follow the interface language.
-    QTranslator english;
-    QVERIFY(english.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
-    QCoreApplication::installTranslator(&english);
+    test::English english;
+    QVERIFY(english.ok());
     AnnotateToolbar bar;
-    QCoreApplication::removeTranslator(&english);
+    english.end();
     QCOMPARE(bar.undoButton()->text(), QStringLiteral("Undo"));
     QCOMPARE(bar.redoButton()->toolTip(), QStringLiteral("Redo (Ctrl+Y)"));
     QCOMPARE(bar.colorButton()->toolTip(), QStringLiteral("Color · click to cycle, hover to pick"));

@@ -14,12 +14,12 @@
 #include "annotate/texttool.h"
 #include "annotate/tooltable.h"
 #include "tests/annotate/refimage.h"
+#include "tests/support/english.h"
 #include "tests/support/testenv.h"
 
 #include <QFontDatabase>
 #include <QPainter>
 #include <QSet>
-#include <QTranslator>
 
 #include <functional>
 #include <memory>
@@ -267,9 +267,8 @@ void TestTools::toolTable()
     QFETCH(int, width);
     QObject owner;
     // The names are the tool's own and are not translated, whatever language is loaded.
-    QTranslator translator;
-    QVERIFY(translator.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
-    QCoreApplication::installTranslator(&translator);
+    test::English english;
+    QVERIFY(english.ok());
     Tool* tool = createTool(id, &owner);
     QVERIFY(tool);
     QCOMPARE(tool->parent(), &owner);
@@ -281,7 +280,7 @@ void TestTools::toolTable()
     QCOMPARE(tool->width(), width);
     QVERIFY(tool->source().isNull());
     QVERIFY(tool->icon().isNull());
-    QCoreApplication::removeTranslator(&translator);
+    english.end();
     QCOMPARE(tessary::toolTable().size(), 12);
     QVERIFY(!createTool(QStringLiteral("nope"), &owner));
 }

@@ -7,6 +7,7 @@
 #include "capture/captureoverlay.h"
 #include "capture/floatingtoolbar.h"
 #include "tests/capture/overlaytest.h"
+#include "tests/support/english.h"
 #include "tests/support/testenv.h"
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QSlider>
 #include <QStandardPaths>
 #include <QToolButton>
-#include <QTranslator>
 
 using namespace tessary;
 using test::mouse;
@@ -250,16 +250,15 @@ private Q_SLOTS:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs the X server");
-        QTranslator english;
-        QVERIFY(english.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
-        QCoreApplication::installTranslator(&english);
+        test::English english;
+        QVERIFY(english.ok());
         NoWindows none;
         QPointer<CaptureOverlay> o = new CaptureOverlay({flatAlphaSnapshot(QRect(0, 0, 1000, 700))});
         o->show();
         dragInOneMove(*o, QPoint(100, 100), QPoint(499, 399));
         QWidget* bar = o->beautifyBar();
         QVERIFY(bar && bar->isVisible());
-        QCoreApplication::removeTranslator(&english);
+        english.end();
         const QList<QToolButton*> switches = bar->findChildren<QToolButton*>(QStringLiteral("FxToggle"));
         QCOMPARE(switches.size(), 3);
         QVERIFY(switchNamed(bar, QStringLiteral("Rounded corners")));

@@ -22,6 +22,7 @@
 #include "mcp/mcptools_common.h"
 #include "mcp/shotresources.h"
 #include "tests/mcp/mcptest.h"
+#include "tests/support/english.h"
 #include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 
@@ -40,7 +41,6 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTranslator>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -737,14 +737,10 @@ void TestMcpBridge::busyLineFollowsTheInterfaceLanguage()
 {
     QFETCH(bool, english);
     QFETCH(QString, words);
-    QTranslator translator;
-    if (english) {
-        QVERIFY(translator.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
-        QCoreApplication::installTranslator(&translator);
-    }
+    test::English texts(english);
+    QVERIFY(texts.ok());
     const QString line = McpBridge::busyText();
-    if (english)
-        QCoreApplication::removeTranslator(&translator);
+    texts.end();
     // The marker clients look for, then the words in the language shown.
     QVERIFY2(line.startsWith(QStringLiteral("[busy] ")), qPrintable(line));
     QVERIFY2(line.contains(words), qPrintable(line));

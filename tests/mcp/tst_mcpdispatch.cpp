@@ -12,6 +12,7 @@
 #include "mcp/mcptooldispatcher.h"
 #include "mcp/mcptools_common.h"
 #include "tests/mcp/mcptest.h"
+#include "tests/support/english.h"
 #include "tests/support/testenv.h"
 
 #include <QBuffer>
@@ -23,7 +24,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTranslator>
 #include <QTimer>
 
 #include <linux/capability.h>
@@ -660,14 +660,10 @@ void TestMcpDispatch::refusalsNameTheLabelsShown()
     QFETCH(QString, text);
     for (const QString& kv : settings)
         setGate(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
-    QTranslator translator;
-    if (english) {
-        QVERIFY(translator.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
-        QCoreApplication::installTranslator(&translator);
-    }
+    test::English texts(english);
+    QVERIFY(texts.ok());
     const QJsonObject r = d.dispatch(QStringLiteral("external_mcp"), tool, QJsonObject{{"x", 1}, {"y", 2}});
-    if (english)
-        QCoreApplication::removeTranslator(&translator);
+    texts.end();
     QVERIFY(r.value("isError").toBool());
     QVERIFY2(firstText(r).startsWith(text), qPrintable(firstText(r)));
     QCOMPARE(firstText(r).contains(QStringLiteral("「")), !english);

@@ -5,6 +5,7 @@
 #include "mcp/actiondescription.h"
 #include "mcp/mcptools_common.h"
 #include "tests/mcp/mcptest.h"
+#include "tests/support/english.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -12,9 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTranslator>
 
 using namespace tessary;
 using namespace tessary::mcptest;
@@ -655,10 +654,8 @@ void TestMcpTools::describeActionInEnglish()
     QFETCH(QByteArray, args);
     QFETCH(bool, show);
     QFETCH(QString, detail);
-    QTranslator english;
-    QVERIFY(english.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
-    QCoreApplication::installTranslator(&english);
-    auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&english); });
+    test::English english;
+    QVERIFY(english.ok());
     const mcptools::ActionDescription d = mcptools::describeAction(tool, QJsonDocument::fromJson(args).object());
     QCOMPARE(d.show, show);
     const QRegularExpression han(QStringLiteral("\\p{Han}"));

@@ -5,6 +5,7 @@
 // beside the engine or in a private folder).
 #include "ocr/localocrengine.h"
 #include "tests/ocr/ocrtestenv.h"
+#include "tests/support/english.h"
 #include "tests/support/testenv.h"
 
 #include <QJsonDocument>
@@ -13,7 +14,6 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTranslator>
 
 #include <memory>
 
@@ -270,10 +270,8 @@ private Q_SLOTS:
     // The refusals reach the user's notice: in English, English.
     void refusalsInEnglish()
     {
-        QTranslator english;
-        QVERIFY(english.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
-        QCoreApplication::installTranslator(&english);
-        auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&english); });
+        test::English english;
+        QVERIFY(english.ok());
         Outcomes out;
         m_engine->recognize(QPixmap(), out.ok(), out.err());
         m_engine->recognize(test::somePicture(), out.ok(), out.err());

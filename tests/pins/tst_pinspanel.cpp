@@ -3,6 +3,7 @@
 
 #include "pins/pinspanel.h"
 
+#include "tests/support/english.h"
 #include "tests/support/testenv.h"
 #include "ui/empty.h"
 #include "ui/switch.h"
@@ -12,10 +13,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTranslator>
 
 using namespace tessary;
 
@@ -223,12 +222,8 @@ void TestPinsPanel::cardButtonTextWhole()
     QFETCH(bool, hidden);
     QFETCH(QString, text);
     QFETCH(bool, icon);
-    QTranslator translator;
-    if (english) {
-        QVERIFY(translator.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
-        QCoreApplication::installTranslator(&translator);
-    }
-    auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+    test::English texts(english);
+    QVERIFY(texts.ok());
     PinsPanel page;
     page.resize(900, 700);
     page.show();

@@ -5,15 +5,14 @@
 #include "recording/recordingencoder.h"
 #include "recording/videosink.h"
 #include "tests/recording/gifpeers.h"
+#include "tests/support/english.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTranslator>
 
 #include <csignal>
 #include <functional>
@@ -371,10 +370,8 @@ void TestRecordingEncoder::refusalsInEnglish()
         },
     };
     const QString chinese = refusals[which]();
-    QTranslator english;
-    QVERIFY(english.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
-    QCoreApplication::installTranslator(&english);
-    auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&english); });
+    test::English english;
+    QVERIFY(english.ok());
     const QString shown = refusals[which]();
     QVERIFY2(chinese.contains(QRegularExpression(QStringLiteral("\\p{Han}"))), qPrintable(chinese));
     QVERIFY2(!shown.isEmpty() && !shown.contains(QRegularExpression(QStringLiteral("\\p{Han}"))), qPrintable(shown));

@@ -2,6 +2,7 @@
 // its key only while the hotkey service holds it; otherwise the key is left out
 // and a note says so and where the action is reached instead. Keys of the
 // program's own windows stay keys.
+#include "tests/support/english.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 #include "tests/ui/kitfixture.h"
@@ -13,8 +14,6 @@
 #include <QAction>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QScopeGuard>
-#include <QTranslator>
 
 using namespace tessary;
 using ui::KeyReach;
@@ -133,10 +132,8 @@ private Q_SLOTS:
     // in sit inside it, not glued on behind a Chinese separator.
     void noteIsOneSentenceInEnglish()
     {
-        QTranslator english;
-        QVERIFY(english.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
-        QCoreApplication::installTranslator(&english);
-        auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&english); });
+        test::English english;
+        QVERIFY(english.ok());
         const QString way = QStringLiteral("click this button");
         const QString note = ui::mutedKeyNote(QStringLiteral("F7"), way);
         QVERIFY2(note.startsWith(QStringLiteral("The global hotkey F7 ")), qPrintable(note));

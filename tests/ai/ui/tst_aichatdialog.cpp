@@ -22,6 +22,7 @@
 #include "tests/ai/aiserverfixture.h"
 #include "tests/ai/transportwait.h"
 #include "tests/support/accessiblenames.h"
+#include "tests/support/english.h"
 #include "tests/support/testbounds.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
@@ -47,7 +48,6 @@
 #include <QTextEdit>
 #include <QTest>
 #include <QTimer>
-#include <QTranslator>
 #include <QLineEdit>
 
 using namespace tessary;
@@ -745,12 +745,8 @@ private slots:
         QFETCH(bool, english);
         QFETCH(QStringList, present);
         QFETCH(QStringList, absent);
-        QTranslator translator;
-        if (english) {
-            QVERIFY(translator.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
-            QVERIFY(qApp->installTranslator(&translator));
-        }
-        auto restore = qScopeGuard([&translator] { qApp->removeTranslator(&translator); });
+        test::English texts(english);
+        QVERIFY(texts.ok());
         scenario({{"name", "text"}, {"text", "ok"}});
         typeAndEnter(QStringLiteral("Which window is in front?"));
         QTRY_VERIFY_WITH_TIMEOUT(m_dlg->sessionCount() == 0, test::scaledMs(15000));

@@ -2,13 +2,12 @@
 // title band and the themed style sheet.
 
 #include "ai/ui/intentdialog.h"
+#include "tests/support/english.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QScopeGuard>
-#include <QTranslator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -192,12 +191,8 @@ private Q_SLOTS:
     void textsWhole()
     {
         QFETCH(bool, english);
-        QTranslator translator;
-        if (english) {
-            QVERIFY(translator.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
-            QVERIFY(qApp->installTranslator(&translator));
-        }
-        auto restore = qScopeGuard([&translator] { qApp->removeTranslator(&translator); });
+        test::English texts(english);
+        QVERIFY(texts.ok());
         IntentDialog d;
         d.show();
         QVERIFY(test::waitExposed(&d));

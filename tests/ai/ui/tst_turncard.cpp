@@ -5,6 +5,7 @@
 // cards; the process section's summary, chips and the user's own choice;
 // outside text shown literally.
 #include "ai/ui/turncard.h"
+#include "tests/support/english.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 
@@ -20,14 +21,12 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTranslator>
 #include <QUrl>
 
 using namespace tessary;
@@ -692,12 +691,8 @@ private slots:
     {
         QFETCH(bool, english);
         QFETCH(QString, line);
-        QTranslator translator;
-        if (english) {
-            QVERIFY(translator.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
-            QVERIFY(QCoreApplication::installTranslator(&translator));
-        }
-        auto restore = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+        test::English texts(english);
+        QVERIFY(texts.ok());
         AiToolStep s = step("1", "click", AiToolStep::State::Ok, QStringLiteral("clicked"));
         s.ms = 40;
         AiTurnRecord r;

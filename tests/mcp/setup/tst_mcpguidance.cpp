@@ -5,10 +5,10 @@
 
 #include "mcp/setup/mcpguidance.h"
 #include "mcpsetuptest.h"
+#include "tests/support/english.h"
 #include "tests/support/smalltmpfs.h"
 
 #include <QRegularExpression>
-#include <QTranslator>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -201,11 +201,10 @@ void TestMcpGuidance::suggestedBodies()
         QVERIFY(!body.contains(g::blockBegin()));
     }
     // The English interface writes the English rules, intro filled in.
-    QTranslator translator;
-    QVERIFY(translator.load(QStringLiteral(":/i18n/tessary_en_US.qm")));
-    QVERIFY(QCoreApplication::installTranslator(&translator));
+    test::English texts;
+    QVERIFY(texts.ok());
     const QString english = g::suggestedBody(g::Kind::Codex);
-    QCoreApplication::removeTranslator(&translator);
+    texts.end();
     QVERIFY2(english.startsWith(QStringLiteral("# Tessary Screen & Desktop Control · AI Usage Rules")), qPrintable(english.left(80)));
     QVERIFY(english.contains(QStringLiteral("Tool names look like `tessary_click`")));
     QCOMPARE(english.count(QRegularExpression(QStringLiteral("(?m)^## "))), 3);

@@ -4,9 +4,9 @@
 // real parsers.
 
 #include "tests/mcp/setup/mcpsetuptest.h"
+#include "tests/support/english.h"
 
 #include <QJsonArray>
-#include <QTranslator>
 
 using namespace tessary;
 using namespace tessary::mcpsetup;
@@ -399,9 +399,8 @@ private slots:
     // The English interface shows the program's own translations.
     void englishTexts()
     {
-        QTranslator translator;
-        QVERIFY(translator.load(":/i18n/tessary_en_US.qm"));
-        QVERIFY(QCoreApplication::installTranslator(&translator));
+        test::English english;
+        QVERIFY(english.ok());
         ProgramFolder prog;
         QTemporaryDir dir;
         QCOMPARE(discoverClaudeCodeTargets().first().label, QStringLiteral("Local production instance (global)"));
@@ -419,7 +418,7 @@ private slots:
         QVERIFY(QFile::remove(prog.sidecar));
         r = installToFile(dir.filePath("b.json"), ClientFormat::JsonMcpServers);
         QVERIFY2(r.error.startsWith("MCP sidecar not found: "), qPrintable(r.error));
-        QCoreApplication::removeTranslator(&translator);
+        english.end();
     }
 
     void sidecarMissing()
