@@ -52,10 +52,25 @@ void TestHalvesRow::wrapsWhenNarrow()
     const int narrowest = window.minimumSizeHint().width();
     // Narrower than the two groups side by side, yet as wide as the wider one.
     QVERIFY(narrowest < row.first->sizeHint().width() + 8 + row.second->sizeHint().width());
-    window.resize(width > 0 ? width : narrowest, 200);
-    QTRY_COMPARE_WITH_TIMEOUT(window.width(), width > 0 ? width : narrowest, test::windowWaitMs());
-    QTRY_VERIFY(line->width() >= row.first->width());
-    QCoreApplication::processEvents();
+    const int asked = width > 0 ? width : narrowest;
+    window.resize(asked, 200);
+    // A busy window manager may still answer the window's first size after
+    // Qt took the new one, and the line is laid out at that size for a
+    // moment: it is judged once the window stands at the asked width with
+    // its groups placed (on one line or the second under the first) and its
+    // buttons laid out there.
+    const auto laidOut = [&] {
+        if (window.width() != asked || line->width() < row.first->width())
+            return false;
+        for (QPushButton* b : buttons + QList<QPushButton*>{save}) {
+            if (b->width() < b->sizeHint().width())
+                return false;
+        }
+        const QRect first(row.first->mapTo(line, QPoint()), row.first->size());
+        const QRect second(row.second->mapTo(line, QPoint()), row.second->size());
+        return oneLine ? second.center().y() == first.center().y() : second.top() >= first.bottom();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(laidOut(), test::windowWaitMs());
     for (QPushButton* b : buttons + QList<QPushButton*>{save}) {
         QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
         QVERIFY2(line->rect().contains(QRect(b->mapTo(line, QPoint()), b->size())), qPrintable(b->text()));
