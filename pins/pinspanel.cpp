@@ -77,10 +77,9 @@ void polishPageCard(QWidget* w)
 // A card is as wide in every language: where the text of its first button
 // and the icon beside it do not both fit before the three icon buttons (the
 // English "Locate on screen" in a wide face), the text stays whole and the
-// icon goes.
+// icon goes. The card is polished: its sheet's sizes are known.
 void keepTextWhole(ui::Button* button, QWidget* card, QBoxLayout* row)
 {
-    polishPageCard(card);
     const QMargins margins = row->contentsMargins();
     int room = card->contentsRect().width() - margins.left() - margins.right();
     for (int i = 0; i < row->count(); ++i) {
@@ -361,9 +360,9 @@ void PinsPanel::rebuild()
     m_cardsPending = !isVisible();
     const QList<PinInfo> cards = m_cardsPending ? QList<PinInfo>() : filtered();
     for (const PinInfo& pin : cards) {
+        // Made polished, so its sizes are known before the grid's height.
         QWidget* card = makeCard(pin);
         m_flow->addWidget(card);
-        polishPageCard(card);
         card->show();
     }
     m_grid->setVisible(!m_pins.isEmpty());
@@ -479,6 +478,9 @@ QWidget* PinsPanel::makeCard(const PinInfo& pin)
     close->setToolTip(tr("关闭这张钉图"));
     close->setAccessibleName(tr("关闭钉图 %1").arg(pin.title));
     column->addLayout(actions);
+    // The card and all widgets in it at once, so that their style-sheet
+    // sizes are known before its buttons' room and the grid's height.
+    polishPageCard(card);
     keepTextWhole(first, card, actions);
     return card;
 }
