@@ -434,14 +434,30 @@ void TestPins::clickThroughGoesUnderLaterPins()
     QTRY_VERIFY_WITH_TIMEOUT(stackIndex(newest) > stackIndex(newer) && stackIndex(newer) > stackIndex(older)
                                  && stackIndex(older) > stackIndex(earliest) && stackIndex(earliest) >= 0,
                              test::windowWaitMs());
-    // Clicked where it shows, as for its menu: the window manager raises it.
+    // Clicked where it shows, as for its menu: the window manager raises it
+    // and gives it the focus. Click-through comes once the click has been
+    // taken in here as well (its press handled, the pin active), as a user's
+    // choice from the menu comes after it: a busy machine can list the raise
+    // long before the program has read the click.
+    PressCounter olderPresses;
+    older->installEventFilter(&olderPresses);
     xdotool({QStringLiteral("mousemove"), QStringLiteral("360"), QStringLiteral("360")});
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(older) > stackIndex(newest), test::windowWaitMs());
+    QTRY_VERIFY_WITH_TIMEOUT(stackIndex(older) > stackIndex(newest) && olderPresses.presses == 1
+                                 && older->isActiveWindow(),
+                             test::windowWaitMs());
 
     older->setClickThrough(true);
+    const auto order = [&] {
+        return QStringLiteral("the click-through pin covers pins made after it; from the bottom: earliest %1, "
+                              "older %2, newer %3, newest %4")
+            .arg(stackIndex(earliest))
+            .arg(stackIndex(older))
+            .arg(stackIndex(newer))
+            .arg(stackIndex(newest));
+    };
     QTRY_VERIFY2_WITH_TIMEOUT(stackIndex(newer) > stackIndex(older) && stackIndex(newest) > stackIndex(newer),
-                              "the click-through pin covers pins made after it", test::windowWaitMs());
+                              qPrintable(order()), test::windowWaitMs());
     QVERIFY(stackIndex(older) > stackIndex(earliest));
     older->setClickThrough(false);
     for (PinWindow* p : {earliest, older, newer, newest})
