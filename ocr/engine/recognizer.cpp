@@ -104,6 +104,9 @@ struct Stems {
     bool pending = false;
 };
 
+// A glyph dropped from a text that keeps its places until it is taken out.
+constexpr QChar kDropped(0xFFFF);
+
 float leastSure(const Reading& r)
 {
     return r.sure.empty() ? 100 : *std::min_element(r.sure.begin(), r.sure.end());
@@ -210,9 +213,18 @@ struct Recognizer::Worker {
             if (containsCjk(raw))
                 spaceByGaps(api, &raw);
             semicolonsAsColons(line, &raw);
-            if (latin && containsCjk(raw))
+            if (latin && containsCjk(raw)) {
+                // The Chinese model's own Latin takes the footed "l" for
+                // "L", or for "t" and "L" on its one stem ("shaLLow",
+                // "UsefutL"): where the English model's reading of a run is
+                // not kept, the stems' shapes tell those, and only those (a
+                // barred stem needs the whole line's Latin to be told).
+                QString footed = raw;
+                lettersOfStems(api, line, &footed, nullptr, true);
                 rereadLatinRuns(api, latin, latinLine ? *latinLine : line, scale,
-                                noIdeographs || strayIdeographs(raw), &raw, stems);
+                                noIdeographs || strayIdeographs(raw), &raw, stems, footed);
+                raw.remove(kDropped);
+            }
             if (!english && containsIdeographs(raw) && !noIdeographs)
                 quotesOfStretches(api, line, &raw);
             r.text = joinCjk(raw);
@@ -709,8 +721,11 @@ struct Recognizer::Worker {
     // run of ink, takes the letter the run's shape tells. The barred shape
     // is the "l" of some faces (their "1" has no bar): it is a "1" only in
     // a line that shows the footed "l" too, or where the reading took more
-    // of its kind for "1"s than for anything else.
-    static void lettersOfStems(tesseract::TessBaseAPI* api, const Gray& line, QString* text, Stems* told)
+    // of its kind for "1"s than for anything else. `footedOnly` takes the
+    // footed shape alone, and marks what it drops with kDropped, so the
+    // text keeps its places.
+    static void lettersOfStems(tesseract::TessBaseAPI* api, const Gray& line, QString* text, Stems* told,
+                               bool footedOnly = false)
     {
         // A footed "l" read as "t" or "tL": a "t"'s bar across the stem
         // gives it no stem's shape, so only the shape of "l" takes it.
@@ -763,7 +778,7 @@ struct Recognizer::Worker {
                 ++n;
                 continue;
             }
-            if (takers[size_t(s.run)] != 1)
+            if (takers[size_t(s.run)] != 1 || (footedOnly && s.shape != 'l'))
                 continue;
             if (s.shape == 'l' || s.shape == 'L')
                 out[i] = QLatin1Char(s.shape);
@@ -775,8 +790,12 @@ struct Recognizer::Worker {
         dropStemsOnNeighbours(ink, stems, &drop);
         std::sort(drop.begin(), drop.end());
         drop.erase(std::unique(drop.begin(), drop.end()), drop.end());
-        for (auto it = drop.rbegin(); it != drop.rend(); ++it)
-            out.remove(*it, 1);
+        for (auto it = drop.rbegin(); it != drop.rend(); ++it) {
+            if (footedOnly)
+                out[*it] = kDropped;
+            else
+                out.remove(*it, 1);
+        }
         *text = out;
     }
 
@@ -1596,9 +1615,13 @@ struct Recognizer::Worker {
     // again too: the Chinese model, given a Latin line that English read
     // poorly or whose glyphs touch into dense columns, takes a short word or
     // a few letters for an ideograph ("There四NO").
+    // `footed` is the text with the footed "l"s the Chinese model misread
+    // set right, place for place (lettersOfStems): what stays of the
+    // Chinese reading is taken from it.
     static void rereadLatinRuns(tesseract::TessBaseAPI* api, tesseract::TessBaseAPI* latin, const Gray& line,
-                                double scale, bool strays, QString* text, Stems* stems)
+                                double scale, bool strays, QString* text, Stems* stems, const QString& footed)
     {
+        const QString kept = footed.size() == text->size() ? footed : *text;
         struct Word {
             QString text;
             float confidence;
@@ -1607,8 +1630,10 @@ struct Recognizer::Worker {
         };
         std::vector<Word> words;
         std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
-        if (!it)
+        if (!it) {
+            *text = kept;
             return;
+        }
         do {
             std::unique_ptr<char[]> w(it->GetUTF8Text(tesseract::RIL_WORD));
             if (!w)
@@ -1632,12 +1657,11 @@ struct Recognizer::Worker {
                 word.latin = true;
             words.push_back(word);
         } while (it->Next(tesseract::RIL_WORD));
-        if (words.empty())
-            return;
-
         std::vector<int> at;
-        if (!wordPlaces(words, *text, &at))
+        if (words.empty() || !wordPlaces(words, *text, &at)) {
+            *text = kept;
             return;
+        }
         bool imageSet = false;
         QString out;
         int copied = 0;
@@ -1688,18 +1712,19 @@ struct Recognizer::Worker {
             dropPieceOfNext(*text, to, run, &again);
             if (!again.isEmpty() && ascii && confidence >= runConfidence && sameRun(run, again) &&
                 keepsToldColons(words, i, j, run, again)) {
-                out += text->mid(copied, from - copied) + again;
+                out += kept.mid(copied, from - copied) + again;
                 copied = to;
-            } else if (const QString cased = hyphensOfEnglish(lettersOfL(run, again), again); cased != run) {
-                out += text->mid(copied, from - copied) + cased;
+            } else if (const QString keptRun = kept.mid(from, to - from),
+                       cased = hyphensOfEnglish(lettersOfL(keptRun, again), again);
+                       cased != keptRun) {
+                out += kept.mid(copied, from - copied) + cased;
                 copied = to;
             }
             i = j;
         }
         if (imageSet)
             latin->Clear();
-        if (copied > 0)
-            *text = out + text->mid(copied);
+        *text = out + kept.mid(copied);
     }
 };
 

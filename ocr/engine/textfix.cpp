@@ -260,11 +260,12 @@ QString listingOwners(const QString& rest)
 }
 
 // A long listing's mode: the file type and nine permissions, read with an
-// "L" for the link's "l", an "f" for an "r", or an "X" after the last "x".
+// "L" for the link's "l", an "f" for an "r", or an "X" after the last "x";
+// and the link count after it, a "1" read as the stem of a letter ("l").
 QString listingMode(const QString& s)
 {
     static const QRegularExpression mode(
-        QStringLiteral("^[-dlcbpsL][rf-][w-][xsS-][rf-][w-][xsS-][rf-][w-][xtT-]X?(?= +\\d+ )"));
+        QStringLiteral("^[-dlcbpsL][rf-][w-][xsS-][rf-][w-][xsS-][rf-][w-][xtT-]X?(?= +(?:\\d+|([lI|])) )"));
     const QRegularExpressionMatch m = mode.match(s);
     if (!m.hasMatch())
         return s;
@@ -272,7 +273,10 @@ QString listingMode(const QString& s)
     if (fixed.front() == QLatin1Char('L'))
         fixed[0] = QLatin1Char('l');
     fixed.replace(QLatin1Char('f'), QLatin1Char('r'));
-    return fixed + listingOwners(s.mid(m.capturedEnd()));
+    QString rest = s.mid(m.capturedEnd());
+    if (m.capturedStart(1) >= 0)
+        rest[m.capturedStart(1) - m.capturedEnd()] = QLatin1Char('1');
+    return fixed + listingOwners(rest);
 }
 
 // A disk's partition numbered after the disk's letter ("/dev/sda1"), its
@@ -318,20 +322,31 @@ QString promptAt(const QString& s)
     // takes the "@" for ("G", "e", "a", "6", "Q"), or a "G" beside it.
     static const QRegularExpression latinHost(
         QStringLiteral("(^|\\s)(\\p{Han}+) ?(?:G@|@G|[Gea6Q]) ?([A-Za-z][\\w.-]* ?:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
-    // A user of Latin letters on a Chinese host: user names are lower
-    // case, and a capital "G" at the name's end, alone or beside the "@",
-    // is the model's reading of it.
+    // A user of Latin letters on a Chinese host (which may go on in Latin
+    // letters: "未指定语-pc"): user names are lower case, and a capital "G"
+    // at the name's end, alone or beside the "@", is the model's reading
+    // of it.
     static const QRegularExpression chineseHost(
-        QStringLiteral("(^|\\s)([a-z_][a-z0-9_-]*)G@?(\\p{Han}+:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
+        QStringLiteral("(^|\\s)([a-z_][a-z0-9_-]*)G@?(\\p{Han}+(?:-[\\w.-]+)?:[~/][^$#@]{0,120}?[$#])(?=\\s|$)"));
+    // The prompt of "#" is root's: with no "@" read, the symbol after
+    // "root" that the model takes the "@" for is it ("rootedependency-pc").
+    static const QRegularExpression rootUser(
+        QStringLiteral("(^|\\s)root[Gea6Q]([a-z][\\w.-]* ?:[~/][^$#@\\s]{0,120}#)(?=\\s|$)"));
+    // The home folder's tilde after the host's colon read with a dash
+    // before it ("auto-pc:-~/"): no path begins so.
+    static const QRegularExpression dashedHome(
+        QStringLiteral("(^|\\s)([^\\s:]+ ?):--?(~/[^$#]{0,120}?[$#])(?=\\s|$)"));
     // A prompt sets the path right after the host's colon; the English
     // model reads the blank of the colon's cell as a space.
     static const QRegularExpression colonSpace(
         QStringLiteral("(^|\\s)([\\w.-]+@[\\w.-]+): ([~/][^\\s$#]{0,120}[$#])(?=\\s|$)"));
     QString out = s;
+    out.replace(dashedHome, QStringLiteral("\\1\\2:\\3"));
     out.replace(prompt, QStringLiteral("\\1\\2@\\3"));
     out.replace(atAsRen, QStringLiteral("\\1\\2@\\3"));
     out.replace(latinHost, QStringLiteral("\\1\\2@\\3"));
     out.replace(chineseHost, QStringLiteral("\\1\\2@\\3"));
+    out.replace(rootUser, QStringLiteral("\\1root@\\2"));
     out.replace(colonSpace, QStringLiteral("\\1\\2:\\3"));
     return out;
 }

@@ -56,6 +56,10 @@ private Q_SLOTS:
                                                  << QStringLiteral("-rwxr-xr-x 1 user user 57107 Jun 17 13:30 wmctrl");
         QTest::newRow("mode with an f") << QStringLiteral("-fw------- 3 user user 94249 Sep 12 22:13 a.json")
                                         << QStringLiteral("-rw------- 3 user user 94249 Sep 12 22:13 a.json");
+        QTest::newRow("link count read as a stem") << QStringLiteral("-fw------- l user User 134749 May 1 16:16 a.h")
+                                                   << QStringLiteral("-rw------- 1 user user 134749 May 1 16:16 a.h");
+        QTest::newRow("a word after a mode-like one stays") << QStringLiteral("-rw-r--r-- ls -l")
+                                                            << QStringLiteral("-rw-r--r-- ls -l");
         QTest::newRow("a capital L of prose") << QStringLiteral("Lines matching a pattern") << QStringLiteral("Lines matching a pattern");
         QTest::newRow("prompt's at") << QStringLiteral("张伟6开发机:~/ 项目$ git log") << QStringLiteral("张伟@开发机:~/ 项目$ git log");
         QTest::newRow("prompt's at read as two") << QStringLiteral("张伟6e开发机:~/项目/截图工具$ make")
@@ -83,6 +87,18 @@ private Q_SLOTS:
                                                       << QStringLiteral("root@保密存:/etc# ls -l");
         QTest::newRow("Latin user, G beside the at") << QStringLiteral("rootG@保密存:/etc# ls -l")
                                                      << QStringLiteral("root@保密存:/etc# ls -l");
+        QTest::newRow("Latin user on a Chinese host with a Latin end") << QStringLiteral("rootG未指定语-pc:/etc# df -h")
+                                                                      << QStringLiteral("root@未指定语-pc:/etc# df -h");
+        QTest::newRow("root's prompt, its at read as a letter") << QStringLiteral("rootedependency-pc:/etc# cat a.json")
+                                                                << QStringLiteral("root@dependency-pc:/etc# cat a.json");
+        QTest::newRow("another user's prompt of a Latin host stays") << QStringLiteral("rootedependency-pc:~/a$ ls")
+                                                                     << QStringLiteral("rootedependency-pc:~/a$ ls");
+        QTest::newRow("home's tilde read with a dash") << QStringLiteral("且不再使aauto-pc:-~/切换分支$ git log")
+                                                       << QStringLiteral("且不再使@auto-pc:~/切换分支$ git log");
+        QTest::newRow("home's tilde read with two dashes") << QStringLiteral("user@local:--~/src$ ls")
+                                                           << QStringLiteral("user@local:~/src$ ls");
+        QTest::newRow("a dash before a tilde elsewhere stays") << QStringLiteral("cp a.txt b:-~/x 大小")
+                                                               << QStringLiteral("cp a.txt b:-~/x 大小");
         QTest::newRow("a prompt read right stays") << QStringLiteral("显示帮助@schtasks:~/只使用索$ ls")
                                                    << QStringLiteral("显示帮助@schtasks:~/只使用索$ ls");
         QTest::newRow("a capital in a word before Chinese stays") << QStringLiteral("用法：PNG文件:/tmp/a.png 大小$")

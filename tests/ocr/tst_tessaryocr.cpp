@@ -297,6 +297,11 @@ private Q_SLOTS:
         // Rules of asterisks, each read as a row of letters ("KEEEKEEEK"):
         // 73.6 % of the page's characters were wrong.
         QTest::newRow("rules of asterisks in comments") << QStringLiteral("stars.page") << 0.02;
+        // 217 characters: one wrong is 0.46 %. The spaces lost after the
+        // commas, "-S", "ALt", "L(C", "- -" and a comma read as a middle dot
+        // stay (5.1 %); the footed "l"s the Chinese model read as "L", and
+        // as "tL", came to 9.2 %.
+        QTest::newRow("footed l in the Latin words of Chinese lines") << QStringLiteral("footedzh.page") << 0.055;
     }
     void readsTheCorpusPage()
     {
