@@ -561,7 +561,9 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
         return;
     const LineInk ink = lineInk(image, box);
     const Drawing how{widgets, 0};
-    const std::vector<int> shifts = widgets ? kWidgetShifts : std::vector<int>{0};
+    // The line's face and size are measured on whole pixels; then, on a
+    // window of widgets, its glyphs are looked for at half pixels too.
+    std::vector<int> shifts{0};
     // Where the glyph `c` is drawn best by `place` at any of the line's
     // shifts.
     const auto shifted = [&](int face, int size, uint c, double bound, const auto& place) {
@@ -627,6 +629,8 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
     // No face here draws the line as its picture shows it.
     if (face < 0 || fit >= kLineDrawn)
         return;
+    if (widgets)
+        shifts = kWidgetShifts;
     const int side = size * 4 / 5;
     // The ideographs whose readings are drawn where they stand, in order
     // along the line: the places the others lie between.
