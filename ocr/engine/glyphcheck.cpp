@@ -51,7 +51,7 @@ constexpr double kAlike = 0.3;
 constexpr double kWidgetGamma = 0.5;
 const std::vector<int> kWidgetShifts{0, 32};
 // The fewest ideographs of a line checked, on a window of widgets and
-// elsewhere: a widget's label is short ("栈溢出"), and its window's other
+// elsewhere: a widget's label is short ("代码溢出"), and its window's other
 // lines are drawn alike.
 constexpr size_t kFewestOfWidgets = 2;
 constexpr size_t kFewest = kMeasured + 1;
