@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 
 #include <QFile>
@@ -45,6 +46,15 @@ constexpr double kDrift = 1.5;
 // nor be as near as this to.
 constexpr size_t kNear = 2;
 constexpr double kAlike = 0.3;
+// A window's widgets' text drawn: the gamma of its coverage, and the shifts
+// of its glyphs tried, in 64ths of a pixel.
+constexpr double kWidgetGamma = 0.5;
+const std::vector<int> kWidgetShifts{0, 32};
+// The fewest ideographs of a line checked, on a window of widgets and
+// elsewhere: a widget's label is short ("代码溢出"), and its window's other
+// lines are drawn alike.
+constexpr size_t kFewestOfWidgets = 2;
+constexpr size_t kFewest = kMeasured + 1;
 // Glyph drawings kept per drawer before its cache starts afresh.
 constexpr size_t kCachedGlyphs = 8000;
 
@@ -85,6 +95,16 @@ Ink cropped(const std::vector<uint8_t>& v, int w, int h)
     }
     return out;
 }
+
+// How a glyph is drawn: as the check draws it, or as a window's widgets
+// draw their text, whose strokes' edges come darker (the coverage through a
+// gamma of kWidgetGamma) and whose glyphs stand at half pixels as often as
+// at whole ones (the outline moved right by `shift`, in 64ths of a pixel).
+struct Drawing {
+    bool widget = false;
+    int shift = 0;
+    bool operator<(const Drawing& o) const { return std::tie(widget, shift) < std::tie(o.widget, o.shift); }
+};
 
 // A face of a file, drawn as it is or made bold as a screen makes a face
 // bold that has no bold of its own (its outlines thickened).
@@ -201,9 +221,9 @@ public:
     // f is f + regularFaces().
     int regularFaces() const { return int(m_faces.size() / 2); }
 
-    const Ink& glyph(int face, int size, uint code)
+    const Ink& glyph(int face, int size, uint code, const Drawing& how = {})
     {
-        const auto key = std::make_tuple(face, size, code);
+        const auto key = std::make_tuple(face, size, code, how);
         const auto it = m_cache.find(key);
         if (it != m_cache.end())
             return it->second;
@@ -218,6 +238,8 @@ public:
             return out;
         if (thickened)
             FT_GlyphSlot_Embolden(f->glyph);
+        if (how.shift && f->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
+            FT_Outline_Translate(&f->glyph->outline, how.shift, 0);
         if (FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) != 0 || !f->glyph->bitmap.buffer)
             return out;
         const FT_Bitmap& bm = f->glyph->bitmap;
@@ -239,6 +261,16 @@ public:
             for (uint x = 0; x < bm.width; ++x)
                 to[x] = (row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
         }
+        if (how.widget) {
+            static const std::vector<uint8_t> darker = [] {
+                std::vector<uint8_t> out(256);
+                for (int i = 0; i < 256; ++i)
+                    out[size_t(i)] = uint8_t(std::lround(255 * std::pow(i / 255.0, kWidgetGamma)));
+                return out;
+            }();
+            for (uint8_t& p : v)
+                p = darker[p];
+        }
         out = cropped(v, int(bm.width), int(bm.rows));
         return out;
     }
@@ -246,7 +278,7 @@ public:
 private:
     FT_Library m_library = nullptr;
     std::vector<std::pair<FT_Face, bool>> m_faces;
-    std::map<std::tuple<int, int, uint>, Ink> m_cache;
+    std::map<std::tuple<int, int, uint, Drawing>, Ink> m_cache;
 };
 
 // The drawers, their faces opened and glyphs drawn, kept for the process's
@@ -494,13 +526,13 @@ void setCheckWords(const QString& traineddata)
 }
 
 void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::pair<double, double>>& spans,
-                     QString* text)
+                     bool widgets, QString* text)
 {
-    checkIdeographs(image, box, spans, checkWords(), text);
+    checkIdeographs(image, box, spans, checkWords(), widgets, text);
 }
 
 void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::pair<double, double>>& spans,
-                     const WordPairs& pairs, QString* text)
+                     const WordPairs& pairs, bool widgets, QString* text)
 {
     if (pairs.empty())
         return;
@@ -509,7 +541,7 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
         if (containsIdeographs(QString(text->at(p))))
             places.push_back(p);
     }
-    if (places.size() != spans.size() || places.size() <= size_t(kMeasured))
+    if (places.size() != spans.size() || places.size() < (widgets ? kFewestOfWidgets : kFewest))
         return;
     const auto code = [&](size_t k) { return uint(text->at(places[k]).unicode()); };
     const auto beside = [&](size_t k, size_t j) { return j < places.size() && std::abs(places[j] - places[k]) == 1; };
@@ -528,8 +560,28 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
     if (d.regularFaces() == 0)
         return;
     const LineInk ink = lineInk(image, box);
+    const Drawing how{widgets, 0};
+    // The line's face and size are measured on whole pixels; then, on a
+    // window of widgets, its glyphs are looked for at half pixels too.
+    std::vector<int> shifts{0};
+    // Where the glyph `c` is drawn best by `place` at any of the line's
+    // shifts.
+    const auto shifted = [&](int face, int size, uint c, double bound, const auto& place) {
+        Placed out;
+        out.distance = bound;
+        for (int shift : shifts) {
+            Drawing at = how;
+            at.shift = shift;
+            const Placed p = place(d.glyph(face, size, c, at), out.distance);
+            if (p.distance < out.distance)
+                out = p;
+        }
+        return out;
+    };
     const auto far = [&](size_t k, int face, int size, uint c, double bound = 1) {
-        return placedAbout(ink, box, spans[k], d.glyph(face, size, c), size * 4 / 5, kDrift, bound);
+        return shifted(face, size, c, bound, [&](const Ink& g, double b) {
+            return placedAbout(ink, box, spans[k], g, size * 4 / 5, kDrift, b);
+        });
     };
     // The face and size that draw the line's other ideographs best: each
     // tried on two of them, the closest few on more.
@@ -577,6 +629,8 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
     // No face here draws the line as its picture shows it.
     if (face < 0 || fit >= kLineDrawn)
         return;
+    if (widgets)
+        shifts = kWidgetShifts;
     const int side = size * 4 / 5;
     // The ideographs whose readings are drawn where they stand, in order
     // along the line: the places the others lie between.
@@ -600,7 +654,10 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
     for (size_t k : asked) {
         if (drawn[k].distance < kDrawn)
             continue;
-        const Ink& g = d.glyph(face, size, code(k));
+        const auto at = [&](int x, int y, uint c, double bound = 1) {
+            return shifted(face, size, c, bound,
+                        [&](const Ink& g, double b) { return placed(ink, g, side, x, y, 2, 2, b); });
+        };
         // Where the ideograph may stand: between the drawn ones beside it
         // where they lie two steps apart, else a step from either (the
         // reading may have dropped a space on one side: "容量  已用"), or
@@ -610,15 +667,17 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
         std::vector<Placed> reads;
         if (gap > 0 && (step == 0 || std::abs(gap - 2 * step) <= step / 4)) {
             const int y = (drawn[k - 1].y + drawn[k + 1].y) / 2;
-            reads.push_back(placed(ink, g, side, drawn[k - 1].x + gap / 2, y, 2, 2));
+            reads.push_back(at(drawn[k - 1].x + gap / 2, y, code(k)));
         } else if (step > 0) {
             if (before)
-                reads.push_back(placed(ink, g, side, drawn[k - 1].x + step, drawn[k - 1].y, 2, 2));
+                reads.push_back(at(drawn[k - 1].x + step, drawn[k - 1].y, code(k)));
             if (after)
-                reads.push_back(placed(ink, g, side, drawn[k + 1].x - step, drawn[k + 1].y, 2, 2));
+                reads.push_back(at(drawn[k + 1].x - step, drawn[k + 1].y, code(k)));
         }
         if (reads.empty())
-            reads.push_back(placedAbout(ink, box, spans[k], g, side));
+            reads.push_back(shifted(face, size, code(k), 1, [&](const Ink& g, double b) {
+                return placedAbout(ink, box, spans[k], g, side, 2.0 / 3, b);
+            }));
         // Of `proposed`, the one drawn closest where the read one's drawing
         // lies, when it is drawn closely and far closer than the read one.
         // Not the drawing of an ideograph near it, which the search about
@@ -636,8 +695,10 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
                         continue;
                     // About the place of the read one's drawing: the ink is
                     // there.
-                    const double dc = placed(ink, d.glyph(face, size, c), side, read.x, read.y, 3, 2,
-                                             std::min(closest, kCloser * read.distance))
+                    const double dc = shifted(face, size, c, std::min(closest, kCloser * read.distance),
+                                           [&](const Ink& g, double b) {
+                                               return placed(ink, g, side, read.x, read.y, 3, 2, b);
+                                           })
                                           .distance;
                     if (dc < closest && dc < kCloser * read.distance) {
                         closest = dc;
@@ -646,7 +707,7 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
                 }
             }
             for (size_t j = k >= kNear ? k - kNear : 0; j <= k + kNear && j < places.size() && best; ++j) {
-                if (j != k && glyphDistance(d.glyph(face, size, best), d.glyph(face, size, code(j))) < kAlike)
+                if (j != k && glyphDistance(d.glyph(face, size, best, how), d.glyph(face, size, code(j), how)) < kAlike)
                     best = 0;
             }
             return best;

@@ -24,10 +24,12 @@ namespace tessary::ocrengine {
 void setCheckWords(const QString& traineddata);
 
 // `text`'s ideographs, in order, span the columns `spans` of `box`, a line
-// of `image`; the word pairs set by setCheckWords, or `pairs`.
+// of `image`; the word pairs set by setCheckWords, or `pairs`. On a window
+// of `widgets` the ideographs are drawn as widgets draw their text, and the
+// short lines of its labels are checked too.
 void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::pair<double, double>>& spans,
-                     QString* text);
+                     bool widgets, QString* text);
 void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::pair<double, double>>& spans,
-                     const WordPairs& pairs, QString* text);
+                     const WordPairs& pairs, bool widgets, QString* text);
 
 }  // namespace tessary::ocrengine

@@ -1761,6 +1761,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
 {
     Gray cleaned;
     const std::vector<TextLine> lines = findLines(image, &cleaned);
+    // A page with a push button's label is a window of widgets.
+    const bool widgets = std::any_of(lines.begin(), lines.end(), [](const TextLine& l) { return l.button; });
     std::vector<ReadLine> out(lines.size());
     std::vector<Stems> stems(lines.size());
     const auto readOne = [&](Worker* w, size_t i) {
@@ -1898,7 +1900,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         // An ideograph the model is sure of and wrong about forms no word
         // with its neighbours; the picture tells which one is drawn.
         if (w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text))
-            checkIdeographs(cleaned, lines[i].box, best.spans, &best.text);
+            checkIdeographs(cleaned, lines[i].box, best.spans, widgets, &best.text);
         if (containsIdeographs(best.text))
             Worker::latinAtEnd(w->english.get(), latinPicture, lines[i].box, scale, &best);
         Worker::starRuleText(w->english.get(), onCells, scale, &best.text);

@@ -32,31 +32,45 @@ struct Painted {
     std::vector<std::pair<double, double>> spans;
 };
 
-Painted paint(const QString& text, const QString& family, int px, bool bold = false)
+// How a line is painted: in black on white, or as a window's widget draws
+// it (the window's font hinted fully, its text colour over its ground, from
+// half a pixel), light or dark.
+struct Look {
+    bool bold = false;
+    bool widget = false;
+    bool dark = false;
+};
+
+Painted paint(const QString& text, const QString& family, int px, const Look& look = {})
 {
-    QImage image(40 + px * int(text.size()) * 2, px * 3, QImage::Format_Grayscale8);
-    image.fill(255);
+    QImage image(40 + px * int(text.size()) * 2, px * 3,
+                 look.widget ? QImage::Format_ARGB32_Premultiplied : QImage::Format_Grayscale8);
+    image.fill(look.dark ? QColor(0x1e1e1e) : QColor(0xffffff));
     QFont font(family);
     font.setPixelSize(px);
-    font.setBold(bold);
+    font.setBold(look.bold);
+    if (look.widget)
+        font.setHintingPreference(QFont::PreferFullHinting);
     const QFontMetricsF metrics(font);
+    const double left = look.widget ? 20.5 : 20;
     std::vector<std::pair<double, double>> columns;
     {
         QPainter p(&image);
         p.setFont(font);
-        p.setPen(Qt::black);
-        p.drawText(QPointF(20, px * 2), text);
+        p.setPen(!look.widget ? QColor(Qt::black) : look.dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a));
+        p.drawText(QPointF(left, px * 2), text);
     }
     for (int i = 0; i < text.size(); ++i) {
-        const double from = 20 + metrics.horizontalAdvance(text.left(i));
+        const double from = left + metrics.horizontalAdvance(text.left(i));
         columns.emplace_back(from, from + metrics.horizontalAdvance(text.mid(i, 1)));
     }
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
     Painted out;
-    out.image.width = image.width();
-    out.image.height = image.height();
-    out.image.pixels.resize(size_t(image.width()) * size_t(image.height()));
-    for (int y = 0; y < image.height(); ++y)
-        std::copy_n(image.constScanLine(y), image.width(), out.image.pixels.data() + size_t(y) * size_t(image.width()));
+    out.image.width = gray.width();
+    out.image.height = gray.height();
+    out.image.pixels.resize(size_t(gray.width()) * size_t(gray.height()));
+    for (int y = 0; y < gray.height(); ++y)
+        std::copy_n(gray.constScanLine(y), gray.width(), out.image.pixels.data() + size_t(y) * size_t(gray.width()));
     const std::vector<TextLine> lines = findLines(out.image);
     if (lines.size() == 1)
         out.box = lines.front().box;
@@ -232,14 +246,14 @@ private slots:
         QFETCH(QString, expected);
         if (!installed(family))
             QSKIP("face not installed");
-        Painted line = paint(drawn, family, px, bold);
+        Painted line = paint(drawn, family, px, {bold});
         QVERIFY(line.box.width() > px);
         for (size_t i = 2; i < line.spans.size(); ++i) {
             line.spans[i].first += drift * px;
             line.spans[i].second += drift * px;
         }
         QString text = read;
-        checkIdeographs(line.image, line.box, line.spans, pairsOf(words), &text);
+        checkIdeographs(line.image, line.box, line.spans, pairsOf(words), false, &text);
         QCOMPARE(text, expected);
     }
 
@@ -271,7 +285,7 @@ private slots:
         }
         QString text = QStringLiteral("列出蔡的文件");
         checkIdeographs(line.image, line.box, spans,
-                        pairsOf({QStringLiteral("列出"), QStringLiteral("出替"), QStringLiteral("文件")}), &text);
+                        pairsOf({QStringLiteral("列出"), QStringLiteral("出替"), QStringLiteral("文件")}), false, &text);
         QCOMPARE(text, QStringLiteral("列出替的文件"));
     }
 
@@ -306,8 +320,68 @@ private slots:
         const WordPairs pairs = pairsOf({QStringLiteral("指定"), QStringLiteral("已经"), QStringLiteral("完成"),
                                          QStringLiteral("定己")});
         QString text = read;
-        checkIdeographs(line.image, line.box, line.spans, pairs, &text);
+        checkIdeographs(line.image, line.box, line.spans, pairs, false, &text);
         QCOMPARE(text, read);
+    }
+
+    // Lines as a window's widgets draw them, misread, on a light and on a
+    // dark window.
+    void ideographsAsWidgetsDrawThem_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("drawn");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QStringList>("words");
+        struct Case {
+            const char* name;
+            const char* family;
+            int px;
+            const char16_t* drawn;
+            const char16_t* read;
+            QStringList words;
+        };
+        const QStringList registers{QStringLiteral("错误"), QStringLiteral("寄存"), QStringLiteral("存器"),
+                                    QStringLiteral("误的"), QStringLiteral("的寄"), QStringLiteral("器名")};
+        const QStringList files{QStringLiteral("奇怪"), QStringLiteral("怪的"), QStringLiteral("的文"),
+                                QStringLiteral("文件")};
+        const QStringList patches{QStringLiteral("生成"), QStringLiteral("成补"), QStringLiteral("补丁"),
+                                  QStringLiteral("节的"), QStringLiteral("的地"), QStringLiteral("地址")};
+        const Case cases[] = {
+            {"错 read 锚", "WenQuanYi Zen Hei", 13, u"错误的寄存器名", u"锚误的寄存器名", registers},
+            {"奇 read 育", "Noto Sans CJK SC", 12, u"奇怪的文件", u"育怪的文件", files},
+            {"丁 read 本", "WenQuanYi Zen Hei", 18, u"生成补丁节的地址", u"生成补本节的地址", patches},
+            // A label of a few ideographs: the line is measured by the
+            // others.
+            {"错 read 锚, a short label", "WenQuanYi Zen Hei", 13, u"未知错误", u"未知锚误",
+             {QStringLiteral("未知"), QStringLiteral("错误")}},
+            {"溢 read 道, a short label", "Noto Sans CJK SC", 15, u"代码溢出", u"代码道出",
+             {QStringLiteral("代码"), QStringLiteral("溢出")}},
+        };
+        for (const Case& c : cases) {
+            for (bool dark : {false, true}) {
+                QTest::newRow(QByteArray(c.name).append(dark ? ", dark" : ", light").constData())
+                    << QString::fromLatin1(c.family) << c.px << dark << QString::fromUtf16(c.drawn)
+                    << QString::fromUtf16(c.read) << c.words;
+            }
+        }
+    }
+    void ideographsAsWidgetsDrawThem()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(QString, drawn);
+        QFETCH(QString, read);
+        QFETCH(QStringList, words);
+        if (!installed(family))
+            QSKIP("face not installed");
+        const Painted line = paint(drawn, family, px, {false, true, dark});
+        QVERIFY(line.box.width() > px);
+        QString text = read;
+        checkIdeographs(line.image, line.box, line.spans, pairsOf(words), true, &text);
+        QCOMPARE(text, drawn);
     }
 };
 
