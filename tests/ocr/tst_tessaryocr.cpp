@@ -297,6 +297,10 @@ private Q_SLOTS:
         // Rules of asterisks, each read as a row of letters ("KEEEKEEEK"):
         // 73.6 % of the page's characters were wrong.
         QTest::newRow("rules of asterisks in comments") << QStringLiteral("stars.page") << 0.02;
+        // 234 characters: one wrong is 0.43 %. The quotes read in the blank
+        // after two long options and the "卖" for "读" stay; the short
+        // options read as one ideograph each came to 12.3 %.
+        QTest::newRow("short options amid Chinese") << QStringLiteral("options.page") << 0.015;
     }
     void readsTheCorpusPage()
     {
