@@ -8,6 +8,7 @@
 #include <tesseract/resultiterator.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -314,6 +315,97 @@ struct Recognizer::Worker {
             return;
         const bool spaced = (x0 - prevEnd - 1) * 4 >= box.height() * scale;
         t = t.left(before + 1) + (spaced ? QStringLiteral(" ") : QString()) + again;
+    }
+
+    // A short option amid Chinese ("-f读取", "或-f选项", "-T, --no-target")
+    // that the Chinese model read as one ideograph ("二", "飞", "荆"), or
+    // whose letter it took into the ideograph after it ("-读"): where
+    // an ideograph's symbol is centred on the ink of a hyphen and the glyph
+    // after it (shortOptions, on `shapes`), the English model reads that
+    // ink, and where it reads one letter or digit (after the hyphen, which
+    // it may drop, and before the comma, which the ideograph took in too),
+    // not unsure of them, they stand for the ideograph; a space after the
+    // comma, which the ideograph took in as well. (In the second case, the
+    // option stands between the ideograph's middle and the one's before,
+    // and its reading takes the hyphen's place.)
+    static void optionsReadAsIdeographs(tesseract::TessBaseAPI* english, const Gray& shapes, const Gray& line,
+                                        const Box& box, double scale, Reading* r)
+    {
+        if (!english)
+            return;
+        const std::vector<std::pair<int, int>> options = shortOptions(shapes);
+        if (options.empty())
+            return;
+        QString& t = r->text;
+        std::vector<int> at;
+        for (int i = 0; i < t.size(); ++i) {
+            if (containsIdeographs(QString(t.at(i))))
+                at.push_back(i);
+        }
+        if (at.size() != r->spans.size())
+            return;
+        static const QRegularExpression option(QStringLiteral("^-?[A-Za-z0-9],?$"));
+        bool imageSet = false;
+        const auto readOption = [&](const std::pair<int, int>& o) {
+            if (!imageSet) {
+                setLine(english, line, scale);
+                imageSet = true;
+            }
+            const int pad = int(std::lround(2 * scale));
+            const int l = std::max(0, o.first - pad);
+            auto [again, confidence] = readRectangle(english, l, 0, std::min(line.width, o.second + pad + 1) - l, line.height);
+            if (confidence < kEvenConfidence || !option.match(again).hasMatch())
+                return QString();
+            // The English model drops a hyphen that the picture shows.
+            if (!again.startsWith(QLatin1Char('-')))
+                again.prepend(QLatin1Char('-'));
+            return again;
+        };
+        const auto hyphen = [&](int j) { return j >= 0 && j < t.size() && t.at(j) == QLatin1Char('-'); };
+        // Right to left, so the places before stay.
+        for (size_t k = at.size(); k-- > 0;) {
+            const double centre = pictureColumn(box, scale, (r->spans[k].first + r->spans[k].second) / 2);
+            const auto o = std::find_if(options.begin(), options.end(),
+                                        [&](const auto& p) { return centre >= p.first && centre <= p.second; });
+            // Not beside a single hyphen read already: the symbol's box
+            // drifted onto the option after it ("教程-R"). (Two are the
+            // long option after it: "十 --force" for "-f, --force".)
+            const auto hyphenAt = [&](int i, int step) {
+                while (i >= 0 && i < t.size() && t.at(i).isSpace())
+                    i += step;
+                return hyphen(i) && !hyphen(i + step);
+            };
+            if (o == options.end() || hyphenAt(at[k] + 1, 1) || hyphenAt(at[k] - 1, -1)) {
+                // The option's hyphen read right before the ideograph, its
+                // letter taken into the ideograph ("-读" for "-f读"): an
+                // option between this ideograph's middle and the one's
+                // before.
+                if (!hyphen(at[k] - 1) || hyphen(at[k] - 2))
+                    continue;
+                const double before = k > 0 ? pictureColumn(box, scale, (r->spans[k - 1].first + r->spans[k - 1].second) / 2) : -1;
+                const auto left = std::find_if(options.begin(), options.end(),
+                                               [&](const auto& p) { return p.first > before && p.second < centre; });
+                const QString again = left == options.end() ? QString() : readOption(*left);
+                if (!again.isEmpty() && !again.endsWith(QLatin1Char(',')))
+                    t.replace(at[k] - 1, 1, again);
+                continue;
+            }
+            QString again = readOption(*o);
+            if (again.isEmpty())
+                continue;
+            const QChar next = at[k] + 1 < t.size() ? t.at(at[k] + 1) : QChar();
+            // The comma read after the ideograph as well.
+            if (next == QLatin1Char(',') || next == QChar(0xFF0C))
+                again.chop(again.endsWith(QLatin1Char(',')) ? 1 : 0);
+            else if (again.endsWith(QLatin1Char(',')) && !next.isNull() && !next.isSpace())
+                again += QLatin1Char(' ');
+            t.replace(at[k], 1, again);
+            r->spans.erase(r->spans.begin() + long(k));
+            if (r->sure.size() == at.size())
+                r->sure.erase(r->sure.begin() + long(k));
+        }
+        if (imageSet)
+            english->Clear();
     }
 
     // A rule of asterisks (a code comment's banner "/*****", "*****/"): the
@@ -1901,6 +1993,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         // with its neighbours; the picture tells which one is drawn.
         if (w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text))
             checkIdeographs(cleaned, lines[i].box, best.spans, widgets, &best.text);
+        if (containsIdeographs(best.text))
+            Worker::optionsReadAsIdeographs(w->english.get(), prepared, latinPicture, lines[i].box, scale, &best);
         if (containsIdeographs(best.text))
             Worker::latinAtEnd(w->english.get(), latinPicture, lines[i].box, scale, &best);
         Worker::starRuleText(w->english.get(), onCells, scale, &best.text);

@@ -1500,17 +1500,29 @@ std::vector<char> quoteShapes(const Gray& line)
     return found;
 }
 
+namespace {
+// The strokes of a small light face are pale: a lighter cut keeps the
+// tilde and the thin slash of a home folder's "~/" whole, and finds what
+// goes on of a stroke that the usual cut broke.
+constexpr int kPaleCut = 192;
+
+// A hyphen's, a dash's or a minus sign's ink: flat, above the baseline and
+// below the top quarter of the tallest glyph.
+bool flatBar(const std::array<int, 4>& r, int tall, int baseline)
+{
+    const int w = r[1] - r[0] + 1, h = r[3] - r[2] + 1;
+    return h * 100 <= tall * 18 && w >= 2 * h && baseline - r[3] >= std::max(2, tall / 8) &&
+           r[2] - (baseline - tall) >= tall / 4;
+}
+}  // namespace
+
 std::vector<int> dashBars(const Gray& line, bool notched)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
     int tall = 0, baseline = 0;
     if (runs.size() < 2 || !inkBaseline(runs, &tall, &baseline))
         return {};
-    const auto bar = [&](const std::array<int, 4>& r) {
-        const int w = r[1] - r[0] + 1, h = r[3] - r[2] + 1;
-        return h * 100 <= tall * 18 && w >= 2 * h && baseline - r[3] >= std::max(2, tall / 8) &&
-               r[2] - (baseline - tall) >= tall / 4;
-    };
+    const auto bar = [&](const std::array<int, 4>& r) { return flatBar(r, tall, baseline); };
     std::vector<int> groups;
     for (size_t q = 0; q < runs.size(); ++q) {
         if (!bar(runs[q]))
@@ -1526,6 +1538,59 @@ std::vector<int> dashBars(const Gray& line, bool notched)
             groups.push_back(count);
     }
     return groups;
+}
+
+std::vector<std::pair<int, int>> shortOptions(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0, baseline = 0;
+    if (runs.size() < 3 || !inkBaseline(runs, &tall, &baseline))
+        return {};
+    std::vector<std::pair<int, int>> found;
+    for (size_t q = 0; q + 1 < runs.size(); ++q) {
+        const auto& dash = runs[q];
+        const auto& letter = runs[q + 1];
+        // One hyphen: no wider than a Latin letter, no bar beside it ("--");
+        // a sixth of the tallest glyph wide at least, where the cut leaves
+        // crumbs of an ideograph's pale strokes ("十", "才").
+        const int dashWidth = dash[1] - dash[0] + 1;
+        if (!flatBar(dash, tall, baseline) || dashWidth * 20 > tall * 9 || dashWidth * 6 < tall ||
+            (q > 0 && flatBar(runs[q - 1], tall, baseline)))
+            continue;
+        // One glyph of a Latin letter's size right after it: as tall as
+        // the small letters at least, narrower than an ideograph.
+        const int w = letter[1] - letter[0] + 1, h = letter[3] - letter[2] + 1;
+        if (letter[0] - dash[1] - 1 > tall / 4 || h * 10 < tall * 4 || w * 10 > tall * 7 ||
+            flatBar(letter, tall, baseline))
+            continue;
+        // Clear about the hyphen, up to the glyph's edge: no pale stroke
+        // above or below it, where a stroke of an ideograph that the cut
+        // broke into pieces goes on ("当" in a pale serif face).
+        // Nor between the two, where such a stroke joins them ("十"). (The
+        // grey edges of the hyphen and the glyph aside: a tenth of the
+        // tallest glyph about the hyphen and before the glyph.)
+        bool clear = true;
+        const int edge = std::max(1, tall / 10);
+        for (int x = dash[0]; clear && x < letter[0] - edge; ++x) {
+            for (int y = 0; clear && y < line.height; ++y) {
+                const bool beside = x <= dash[1] + edge && y >= dash[2] - edge && y <= dash[3] + edge;
+                clear = beside || line.at(x, y) >= kPaleCut;
+            }
+        }
+        if (!clear)
+            continue;
+        // A comma right after it, small and low, is the option's too.
+        int end = letter[1];
+        if (q + 2 < runs.size()) {
+            const auto& c = runs[q + 2];
+            if (c[0] - letter[1] - 1 <= tall / 4 && (c[1] - c[0] + 1) * 10 <= tall * 3 &&
+                (c[3] - c[2] + 1) * 10 <= tall * 4 && (baseline - c[2]) * 3 <= tall)
+                end = c[1];
+        }
+        found.emplace_back(dash[0], end);
+        ++q;
+    }
+    return found;
 }
 
 // The mean difference, in grey levels, of a star of a rule from the mean
@@ -2074,10 +2139,6 @@ std::array<int, 2> bracketsAtEnds(const Gray& line)
 }
 
 namespace {
-// The strokes of a small light face are pale: a lighter cut keeps the
-// tilde and the thin slash of a home folder's "~/" whole.
-constexpr int kPaleCut = 192;
-
 // Where the ink of a prepared line from `column` on starts with "~/", the
 // column where the slash's top stands; -1 where it does not.
 // `runs` are the line's inkRuns() at kPaleCut.

@@ -143,6 +143,14 @@ std::vector<char> quoteShapes(const Gray& line);
 // (small Latin serif faces); told on Latin lines only, where it was
 // measured: on Chinese lines it took a "--" for three.
 std::vector<int> dashBars(const Gray& line, bool notched = true);
+// The short options of a prepared line ("-f", "-T"): a hyphen alone, no
+// wider than a Latin letter and with blank about it, and right after it
+// one glyph of a Latin letter's size (and a comma right after that); per
+// option the first and last column of its ink, left to right. The Chinese
+// model reads such a pair amid Chinese as one ideograph ("二" for "-f",
+// "飞" for "-t"); a word's hyphen before a letter looks the same, and the
+// reading tells the two apart.
+std::vector<std::pair<int, int>> shortOptions(const Gray& line);
 // Where a prepared line starts with a home folder's "~/" (a tilde, a
 // wide mark at mid-height, then a thin stroke leaning right from its foot
 // to its top), the column of the slash's top; -1 where it does not. The

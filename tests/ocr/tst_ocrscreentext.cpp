@@ -1065,6 +1065,54 @@ private Q_SLOTS:
         QCOMPARE(QList<int>(found.begin(), found.end()), bars);
     }
 
+    // A hyphen alone with one glyph of a Latin letter's size after it, as a
+    // short option is drawn; not a long option's two hyphens, a dash, nor
+    // the bars of ideographs. The comma after an option is its own too, so
+    // the option ends past its letter.
+    void shortOptionsFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<int>("options");
+        QTest::addColumn<bool>("comma");
+        QTest::newRow("at the start") << QStringLiteral("-f读取指定的统计文件") << QStringLiteral("Noto Sans CJK SC") << 14 << 1
+                                      << false;
+        QTest::newRow("after Chinese") << QStringLiteral("且未提供或-f选项，拒绝执行") << QStringLiteral("WenQuanYi Zen Hei") << 14
+                                       << 1 << false;
+        QTest::newRow("a comma after it") << QStringLiteral("-f, --force强制立即停机") << QStringLiteral("WenQuanYi Micro Hei") << 16
+                                          << 1 << true;
+        // The "-t" of "no-target" is drawn as an option is: the reading
+        // tells the two apart.
+        QTest::newRow("a capital, and a word's hyphen") << QStringLiteral("-T, --no-target将目标文件") << QStringLiteral("Noto Sans CJK SC")
+                                                        << 18 << 2 << true;
+        QTest::newRow("a long option") << QStringLiteral("--force强制立即停机") << QStringLiteral("Noto Sans CJK SC") << 14 << 0
+                                       << false;
+        QTest::newRow("a dash") << QStringLiteral("这个 — 那个选项") << QStringLiteral("Noto Sans CJK SC") << 16 << 0 << false;
+        QTest::newRow("ideographs of bars") << QStringLiteral("一二三十七上下") << QStringLiteral("Noto Serif CJK SC") << 15 << 0
+                                            << false;
+    }
+    void shortOptionsFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(int, options);
+        QFETCH(bool, comma);
+        Gray prepared;
+        QVERIFY(preparedPageLine(text, family, px, &prepared));
+        const std::vector<std::pair<int, int>> found = shortOptions(prepared);
+        QCOMPARE(int(found.size()), options);
+        if (found.empty())
+            return;
+        // With the comma, the ink after the option is the long option's
+        // first hyphen.
+        const std::vector<std::array<int, 4>> runs = inkRuns(prepared);
+        const auto next = std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return r[0] > found[0].second; });
+        QVERIFY(next != runs.end());
+        QCOMPARE(((*next)[3] - (*next)[2] + 1) * 2 <= (*next)[1] - (*next)[0] + 1, comma);
+    }
+
     // Backslashes, with the hyphen of troff's "\-" at their middle, which
     // some faces draw touching the backslash; told from the letters the
     // models read for the two ("N", "V", "X") and from a backslash alone.

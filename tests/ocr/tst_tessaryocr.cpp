@@ -302,6 +302,10 @@ private Q_SLOTS:
         // stay (5.1 %); the footed "l"s the Chinese model read as "L", and
         // as "tL", came to 9.2 %.
         QTest::newRow("footed l in the Latin words of Chinese lines") << QStringLiteral("footedzh.page") << 0.055;
+        // 234 characters: one wrong is 0.43 %. The quotes read in the blank
+        // after two long options and the "卖" for "读" stay; the short
+        // options read as one ideograph each came to 12.3 %.
+        QTest::newRow("short options amid Chinese") << QStringLiteral("options.page") << 0.015;
     }
     void readsTheCorpusPage()
     {
