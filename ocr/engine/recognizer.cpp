@@ -2003,20 +2003,11 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         // model's symbols already.
         if (!containsIdeographs(best.text))
             best.text = midDotsFromPicture(best.text, midDots(prepared));
-        else {
-            // A colon the model dropped stands right of its last ideograph's
-            // box: two small marks within the box are a part of the
-            // ideograph ("止"'s strokes).
-            const int colon = colonEndingLine(prepared);
-            const bool colonEnds = colon >= 0 && !best.spans.empty() &&
-                                   pictureColumn(lines[i].box, scale, best.spans.back().second) < colon;
-            best.text = fullStopsFromPicture(
-                lastColonFromPicture(colonWidthsFromPicture(colonAtEndFromPicture(quotesWithoutMarks(best.text, raisedMarks(prepared)),
-                                                                                  colonEnds),
-                                                            colonWidths(prepared)),
-                                     lastColonWidth(prepared)),
-                stopShapes(dark));
-        }
+        else
+            best.text = fullStopsFromPicture(lastColonFromPicture(colonWidthsFromPicture(quotesWithoutMarks(best.text, raisedMarks(prepared)),
+                                                                                         colonWidths(prepared)),
+                                                                  lastColonWidth(prepared)),
+                                             stopShapes(dark));
         // The first ideograph's box centred left of the slash's top covers
         // the "~/" (where the two are not read, the ideograph after them
         // starts at the slash's top or right of it).

@@ -1831,19 +1831,11 @@ char stemShape(const Gray& line, const std::array<int, 4>& run)
 
 namespace {
 // The marks of a line made of two small dots one above the other, left to
-// right: the run each stands on, whether it is a colon (the lower dot no
-// taller nor wider than the upper one) or a semicolon (a comma below), and
-// whether its parts have a colon's build (`dots`): each a twelfth of the
-// line's tallest ink across or more, not both thin upright strokes, and
-// the two over four tenths of the tallest ink from top to bottom. A
-// bracket's thin bow broken in two, an ideograph's strokes that fell apart
-// at the cut or a full stop's ring read as two small marks too; they are
-// thinner, smaller or closer together.
+// right: the run each stands on, and whether it is a colon (the lower dot
+// no taller nor wider than the upper one) or a semicolon (a comma below).
 struct TwoDots {
     size_t run;
     bool colon;
-    bool dots;
-    bool upright;  // one dot right above the other, within the middle seven tenths of the tallest ink
 };
 std::vector<TwoDots> twoDotMarks(const Gray& line, const std::vector<std::array<int, 4>>& runs, int tall)
 {
@@ -1889,14 +1881,7 @@ std::vector<TwoDots> twoDotMarks(const Gray& line, const std::vector<std::array<
                            upper.width() <= 2 * upper.height() + 1 && lower.width() <= 2 * lower.height() + 1;
         if (!small)
             continue;
-        const auto thin = [](const Part& p) { return p.height() > 2 * p.width() + 1; };
-        const bool dots = std::max(upper.width(), upper.height()) * 12 >= tall &&
-                          std::max(lower.width(), lower.height()) * 12 >= tall && !(thin(upper) && thin(lower)) &&
-                          (lower.bottom - upper.top + 1) * 10 >= tall * 4;
-        const bool upright = std::abs(upper.left - lower.left) <= 1 && std::abs(upper.right - lower.right) <= 1 &&
-                             (lower.bottom - upper.top + 1) * 10 <= tall * 7;
-        found.push_back({q, lower.height() * 4 <= upper.height() * 5 && lower.width() <= upper.width() + 1 + upper.width() / 4,
-                         dots, upright});
+        found.push_back({q, lower.height() * 4 <= upper.height() * 5 && lower.width() <= upper.width() + 1 + upper.width() / 4});
     }
     return found;
 }
@@ -1939,23 +1924,14 @@ bool squareRun(const std::array<int, 4>& r, int tall)
 }
 
 // The advance of a line's ideographs and the blank between two of them,
-// on neighbouring runs shaped as ideographs' squares and of about one
-// height; the number of such neighbours measured, 0 where no two stand
-// side by side. A Latin capital or digit is as wide as it is tall in some
-// faces, but a fifth shorter than an ideograph or more: beside one it
-// is no pair (WenQuanYi Zen Hei sets it a wide blank apart from the
-// ideograph, a terminal's cells' blank).
+// on neighbouring runs shaped as ideographs' squares; the number of such
+// neighbours measured, 0 where no two stand side by side.
 int squaresPitch(const std::vector<std::array<int, 4>>& runs, int tall, int* pitch, int* blank)
 {
     std::vector<int> pitches, blanks;
-    const auto oneHeight = [](const std::array<int, 4>& a, const std::array<int, 4>& b) {
-        const int ha = a[3] - a[2] + 1, hb = b[3] - b[2] + 1;
-        return std::min(ha, hb) * 10 >= std::max(ha, hb) * 8;
-    };
     for (size_t q = 0; q + 1 < runs.size(); ++q) {
         const int d = runs[q + 1][0] - runs[q][0];
-        if (squareRun(runs[q], tall) && squareRun(runs[q + 1], tall) && oneHeight(runs[q], runs[q + 1]) &&
-            d * 10 >= tall * 8 && d * 10 <= tall * 16) {
+        if (squareRun(runs[q], tall) && squareRun(runs[q + 1], tall) && d * 10 >= tall * 8 && d * 10 <= tall * 16) {
             pitches.push_back(d);
             blanks.push_back(runs[q + 1][0] - runs[q][1] - 1);
         }
@@ -2024,10 +2000,6 @@ std::vector<int> colonWidths(const Gray& line)
     const bool cells = onTerminalCells(pitch, blank);
     std::vector<int> found;
     for (const TwoDots& m : twoDotMarks(line, runs, tall)) {
-        if (!m.dots) {
-            found.push_back(kMaybeNoColon);
-            continue;
-        }
         const size_t q = m.run;
         const int before = q > 0 ? runs[q][0] - runs[q - 1][1] - 1 : -1;
         const int after = q + 1 < runs.size() ? runs[q + 1][0] - runs[q][1] - 1 : -1;
@@ -2086,18 +2058,6 @@ int lastColonWidth(const Gray& line)
     // stands as far as a full-width one after one of a narrow bearing.
     const int before = runs[q][0] - runs[q - 1][1] - 1;
     return (before - blank) * 30 < pitch ? 0 : 1;
-}
-
-int colonEndingLine(const Gray& line)
-{
-    const std::vector<std::array<int, 4>> runs = inkRuns(line);
-    const int tall = tallestRun(runs);
-    if (runs.size() < 2 || tall < kLeastTall)
-        return -1;
-    const std::vector<TwoDots> marks = twoDotMarks(line, runs, tall);
-    const bool colon = !marks.empty() && marks.back().run == runs.size() - 1 && marks.back().colon && marks.back().dots &&
-                       marks.back().upright;
-    return colon ? runs.back()[0] : -1;
 }
 
 std::array<int, 2> bracketsAtEnds(const Gray& line)

@@ -208,10 +208,7 @@ std::vector<bool> colonDots(const Gray& line);
 // blank of an ideograph's square, a half-width one between its side
 // bearings (at the line's start, the blank after it tells). Empty on a
 // line without ideographs to measure the square by: two side by side, or
-// else the line's height beside one (a short label's). kMaybeNoColon for
-// two small marks of ink without a colon's build, which may be no colon
-// at all (a bracket broken in two, the strokes of an ideograph's radical).
-constexpr int kMaybeNoColon = -2;
+// else the line's height beside one (a short label's).
 std::vector<int> colonWidths(const Gray& line);
 // The width of a colon or semicolon that ends a prepared line right after
 // an ideograph: 0 half, 1 full, -1 where no such mark ends the line, the
@@ -219,9 +216,6 @@ std::vector<int> colonWidths(const Gray& line);
 // stands in a terminal's cells. With no blank after it to tell its room by, the blank
 // before it against the blank between two ideographs tells.
 int lastColonWidth(const Gray& line);
-// The first column of a colon that is a prepared line's last ink (two dots
-// of a colon's build, one right above the other), or -1 where none is.
-int colonEndingLine(const Gray& line);
 // Whether the first and the last ink of a prepared line, beside an
 // ideograph, is a bracket set half width: 0 where it is, -1 where it is no
 // bracket or its ink does not tell (a full-width one is not told). At a

@@ -1,5 +1,4 @@
 #include "ocr/engine/textfix.h"
-#include "ocr/engine/screentext.h"
 
 #include <QRegularExpression>
 
@@ -857,38 +856,27 @@ QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widt
     if (std::all_of(widths.begin(), widths.end(), [](int w) { return w < 0; }))
         return line;
     static const QRegularExpression mark(QStringLiteral("[:;\uFF1A\uFF1B]"));
-    std::vector<int> told = widths;
-    std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, mark, told.size());
-    // Where the reading has fewer such marks, the picture's that may be no
-    // colon at all are left out. Matched so, only a full-width colon is set,
-    // which stands amid an ideograph's blank: a half-width one is told by
-    // the blank after it, which a terminal's cells leave as well where the
-    // ideographs' blank did not tell them.
-    if (found.empty()) {
-        told.erase(std::remove(told.begin(), told.end(), kMaybeNoColon), told.end());
-        found = matchesAsInPicture(line, mark, told.size());
-        std::replace_if(told.begin(), told.end(), [](int w) { return w != 1; }, -1);
-    }
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, mark, widths.size());
     QString out = line;
     // From the end, as a full-width colon takes the spaces beside it.
     for (size_t k = found.size(); k-- > 0;) {
         int at = int(found[k].capturedStart());
         const QChar c = out.at(at);
-        if (told[k] < 0 || (c != QLatin1Char(':') && c != QChar(0xFF1A)))
+        if (widths[k] < 0 || (c != QLatin1Char(':') && c != QChar(0xFF1A)))
             continue;
         int before = at - 1;
         while (before >= 0 && out.at(before) == QLatin1Char(' '))
             --before;
         // After an ideograph the recogniser's own boxes told its width already.
         const bool afterIdeograph = before >= 0 && containsIdeographs(QString(out.at(before)));
-        if (told[k] != 1 && !afterIdeograph)
+        if (widths[k] != 1 && !afterIdeograph)
             out[at] = QLatin1Char(':');
         // A half-width colon the picture shows a space after gets it: the
         // Chinese model drops the space after one that follows an ideograph
         // ("空格:4" for "空格: 4").
-        if (told[k] == 2 && out.at(at) == QLatin1Char(':') && at + 1 < out.size() && out.at(at + 1) != QLatin1Char(' '))
+        if (widths[k] == 2 && out.at(at) == QLatin1Char(':') && at + 1 < out.size() && out.at(at + 1) != QLatin1Char(' '))
             out.insert(at + 1, QLatin1Char(' '));
-        if (told[k] != 1 || afterIdeograph)
+        if (widths[k] != 1 || afterIdeograph)
             continue;
         out[at] = QChar(0xFF1A);
         int after = at + 1;
@@ -913,17 +901,6 @@ QString lastColonFromPicture(const QString& line, int width)
     if (!containsIdeographs(QString(line.at(before))))
         return line;
     return width == 1 ? line.left(before + 1) + full.at(kind) : line.left(at) + half.at(kind);
-}
-
-QString colonAtEndFromPicture(const QString& line, bool colonEnds)
-{
-    if (!colonEnds || line.isEmpty())
-        return line;
-    const QChar last = line.back();
-    static const QString closing = QStringLiteral(")]\uFF09\u3011");
-    if (!last.isLetterOrNumber() && !closing.contains(last))
-        return line;
-    return line + (containsIdeographs(QString(last)) ? QChar(0xFF1A) : QLatin1Char(':'));
 }
 
 QString fullStopsFromPicture(const QString& line, const std::vector<int>& shapes)

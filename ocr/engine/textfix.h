@@ -178,11 +178,6 @@ QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widt
 // the width the picture told (lastColonWidth: 0 half, 1 full, -1 left as
 // read); a full-width one takes the spaces read before it.
 QString lastColonFromPicture(const QString& line, int width);
-// The colon that ends a line on the picture (colonEndingLine), where the
-// Chinese model dropped it after a word, a digit or a closing bracket: a
-// full-width one after an ideograph, else a half-width one, for the
-// picture's widths to tell after that.
-QString colonAtEndFromPicture(const QString& line, bool colonEnds);
 
 // A Chinese line whose picture holds the marks on the baseline right after
 // an ideograph that `shapes` tells, left to right (stopShapes): the

@@ -790,14 +790,6 @@ private Q_SLOTS:
         QTest::newRow("half after a star, Micro Hei") << QStringLiteral("*\u672a\u77e5*:") << micro << 13 << QList<int>{0};
         QTest::newRow("full before two ideographs") << QStringLiteral("FIXME\uff1a\u672a\u77e5") << zen << 12 << QList<int>{1};
         QTest::newRow("half before two ideographs") << QStringLiteral("FIXME:\u672a\u77e5") << zen << 12 << QList<int>{0};
-        // WenQuanYi Zen Hei sets Latin capitals a wide blank apart from the
-        // ideograph before them, as wide as a terminal's cells leave between
-        // two ideographs; a capital is no ideograph's square to measure by.
-        QTest::newRow("full after capitals, Zen Hei") << QStringLiteral("\u53ea\u91cd\u7f6eHEAD\uff1a") << zen << 12 << QList<int>{1};
-        // The ring of a full stop before a colon makes two small marks of
-        // ink as well, too close together for a colon's dots.
-        QTest::newRow("after a full stop") << QStringLiteral("\u574f\u7684\u5bf9\u8c61\u7c7b\u578b\u3002\uff1a~/\u57fa\u7ebf\u63d0\u4ea4")
-                                           << zen << 18 << QList<int>{kMaybeNoColon, 1};
         QTest::newRow("no ideographs to measure by") << QStringLiteral("ID: 4525") << noto << 16 << QList<int>{};
         QTest::newRow("a terminal's colon and space, 19 px") << QStringLiteral("cat: helper_slot.h: \u5c5e\u6027\u7c7b\u578b")
                                                              << QString() << 19 << QList<int>{-1, -1};
@@ -861,42 +853,6 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), size_t(1));
         double scale = 1;
         QCOMPARE(lastColonWidth(prepareLine(g, lines[0].box, &scale)), width);
-    }
-
-    // A line that ends in a colon's two dots, full or half width, light on
-    // dark too; not one that ends in a letter, a digit, a full stop's ring
-    // or a semicolon.
-    void colonEndingLine_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("family");
-        QTest::addColumn<int>("px");
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<bool>("ends");
-        const QString sans = QStringLiteral("Noto Sans CJK SC"), zen = QStringLiteral("WenQuanYi Zen Hei");
-        const QString micro = QStringLiteral("WenQuanYi Micro Hei");
-        QTest::newRow("full after ideographs") << QStringLiteral("\u4e0d\u80fd\u8986\u76d6\uff1a") << zen << 13 << true << true;
-        QTest::newRow("full after a bracket") << QStringLiteral("[\u65b0\u6807\u7b7e]\uff1a") << micro << 15 << false << true;
-        QTest::newRow("half after a digit") << QStringLiteral("\u6307\u6570\u5c0f\u4e8e0:") << sans << 16 << false << true;
-        QTest::newRow("ideographs alone") << QStringLiteral("\u4e0d\u80fd\u8986\u76d6") << zen << 13 << true << false;
-        QTest::newRow("a digit") << QStringLiteral("\u6307\u6570\u5c0f\u4e8e0") << sans << 16 << false << false;
-        QTest::newRow("a full stop") << QStringLiteral("\u5df2\u7ecf\u662f\u6700\u65b0\u7684\u3002") << zen << 18 << true << false;
-        QTest::newRow("a semicolon") << QStringLiteral("\u4e0d\u80fd\u8986\u76d6\uff1b") << sans << 16 << false << false;
-        QTest::newRow("a colon amid the line") << QStringLiteral("\u5730\u5740\uff1a2388 px") << zen << 13 << true << false;
-    }
-    void colonEndingLine()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, family);
-        QFETCH(int, px);
-        QFETCH(bool, dark);
-        QFETCH(bool, ends);
-        const QColor ink(0x1a1a1a), ground(0xefefef);
-        const Gray g = dark ? paintLine(text, family, px, ground, ink) : paintLine(text, family, px, ink, ground);
-        const std::vector<TextLine> lines = findLines(g);
-        QCOMPARE(lines.size(), size_t(1));
-        double scale = 1;
-        QCOMPARE(tessary::ocrengine::colonEndingLine(prepareLine(g, lines[0].box, &scale)) >= 0, ends);
     }
 
     // A bracket that opens or closes a line has no blank beyond it to tell

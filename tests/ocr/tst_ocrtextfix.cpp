@@ -1,7 +1,6 @@
 // The engine's clean-up of a recognised line: what the models misread on
 // screens is mended, and what the screen really showed is left alone.
 
-#include "ocr/engine/screentext.h"
 #include "ocr/engine/textfix.h"
 #include "tests/support/testenv.h"
 
@@ -499,21 +498,6 @@ private Q_SLOTS:
                                                      << QStringLiteral("a; \u6587\u4ef6ID\uff1a7");
         QTest::newRow("more marks than the picture") << QStringLiteral("\u6587\u4ef6ID:7 x:") << QList<int>{1}
                                                      << QStringLiteral("\u6587\u4ef6ID:7 x:");
-        // Marks of the picture that may be no colon (a bracket's bow broken
-        // in two, a full stop's ring) are left out where the reading has
-        // fewer colons, and then only full-width ones set; where it has as
-        // many, none is left out.
-        const int maybe = tessary::ocrengine::kMaybeNoColon;
-        QTest::newRow("fewer colons read: the doubtful mark left out")
-            << QStringLiteral("{\u672a\u77e5\u7684\u6848\u4f8b) : 2938 ms") << QList<int>{maybe, 1}
-            << QStringLiteral("{\u672a\u77e5\u7684\u6848\u4f8b)\uff1a2938 ms");
-        QTest::newRow("as many read: each in its place") << QStringLiteral("\u8bbe:\u7f6e HEAD : 7") << QList<int>{maybe, 1}
-                                                         << QStringLiteral("\u8bbe:\u7f6e HEAD\uff1a7");
-        QTest::newRow("fewer colons read: only a full one set") << QStringLiteral("\u590d\u3002@print:~/\u8fde\u63a5")
-                                                               << QList<int>{maybe, 2}
-                                                               << QStringLiteral("\u590d\u3002@print:~/\u8fde\u63a5");
-        QTest::newRow("fewer still: left as read") << QStringLiteral("\u6807\u51c6 ID : 7") << QList<int>{maybe, 1, 0}
-                                                   << QStringLiteral("\u6807\u51c6 ID : 7");
         QTest::newRow("full at the line's start, its space goes") << QStringLiteral(": m32r\u6307\u4ee4") << QList<int>{1}
                                                                   << QStringLiteral("\uff1am32r\u6307\u4ee4");
         QTest::newRow("half at the line's start") << QStringLiteral("\uff1am32r\u6307\u4ee4") << QList<int>{0}
@@ -552,34 +536,6 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(QString, line);
         QCOMPARE(tessary::ocrengine::lastColonFromPicture(read, width), line);
-    }
-
-    // A colon the picture ends the line with, where the reading dropped it.
-    void colonAtEndFromPicture_data()
-    {
-        QTest::addColumn<QString>("read");
-        QTest::addColumn<bool>("ends");
-        QTest::addColumn<QString>("line");
-        QTest::newRow("full after an ideograph") << QStringLiteral("\u4e0d\u80fd\u8986\u76d6") << true
-                                                 << QStringLiteral("\u4e0d\u80fd\u8986\u76d6\uff1a");
-        QTest::newRow("half after a digit") << QStringLiteral("\u6307\u6570\u5c0f\u4e8e0") << true
-                                            << QStringLiteral("\u6307\u6570\u5c0f\u4e8e0:");
-        QTest::newRow("half after a bracket") << QStringLiteral("[\u65b0\u6807\u7b7e]") << true
-                                              << QStringLiteral("[\u65b0\u6807\u7b7e]:");
-        QTest::newRow("read already") << QStringLiteral("\u4e0d\u80fd\u8986\u76d6\uff1a") << true
-                                      << QStringLiteral("\u4e0d\u80fd\u8986\u76d6\uff1a");
-        QTest::newRow("read as a semicolon") << QStringLiteral("\u4e0d\u80fd;") << true << QStringLiteral("\u4e0d\u80fd;");
-        QTest::newRow("after a full stop, which may be the colon") << QStringLiteral("\u6700\u65b0\u7684\u3002") << true
-                                                                   << QStringLiteral("\u6700\u65b0\u7684\u3002");
-        QTest::newRow("no colon on the picture") << QStringLiteral("\u4e0d\u80fd\u8986\u76d6") << false
-                                                 << QStringLiteral("\u4e0d\u80fd\u8986\u76d6");
-    }
-    void colonAtEndFromPicture()
-    {
-        QFETCH(QString, read);
-        QFETCH(bool, ends);
-        QFETCH(QString, line);
-        QCOMPARE(tessary::ocrengine::colonAtEndFromPicture(read, ends), line);
     }
 
     void fullStopsFromPicture_data()
