@@ -219,9 +219,16 @@ struct Recognizer::Worker {
                 // "L", or for "t" and "L" on its one stem ("shaLLow",
                 // "UsefutL"): where the English model's reading of a run is
                 // not kept, the stems' shapes tell those, and only those (a
-                // barred stem needs the whole line's Latin to be told).
-                QString footed = raw;
+                // barred stem needs the whole line's Latin to be told). And
+                // it reads a small "z", "s" or "x" as the capital, as the
+                // English model does: their heights tell (casesBySize).
+                QString footed = raw, cased = raw;
                 lettersOfStems(api, line, &footed, nullptr, true);
+                casesBySize(api, line, &cased, true);
+                for (int c = 0; c < raw.size() && footed.size() == raw.size(); ++c) {
+                    if (cased.at(c) != raw.at(c) && footed.at(c) == raw.at(c))
+                        footed[c] = cased.at(c);
+                }
                 rereadLatinRuns(api, latin, latinLine ? *latinLine : line, scale,
                                 noIdeographs || strayIdeographs(raw), &raw, stems, footed);
                 raw.remove(kDropped);
@@ -754,8 +761,13 @@ struct Recognizer::Worker {
     // heights measured on the line's other letters alone on their runs,
     // and told apart by a sixth of the capitals' height or more; never one
     // beside another capital. (A small one is left as read: the runs of
-    // letters that touch tell less.)
-    static void casesBySize(tesseract::TessBaseAPI* api, const Gray& line, QString* text)
+    // letters that touch tell less.) On a line of ideographs, `ideographs`,
+    // a height its few letters do not show is taken from the ideographs'
+    // band (ideographBand): the Chinese faces draw their Latin's x-height
+    // at three fifths of it (a tenth more or less), their capitals at
+    // eight to nine tenths; so a short option amid Chinese is told too
+    // ("-z, --zero", "-s使free": the run "-z, --zero" shows no capital).
+    static void casesBySize(tesseract::TessBaseAPI* api, const Gray& line, QString* text, bool ideographs = false)
     {
         static const QString twins = QStringLiteral("SXZ");
         if (std::none_of(text->begin(), text->end(), [](QChar c) { return twins.contains(c); }))
@@ -781,9 +793,17 @@ struct Recognizer::Worker {
             else if (tall.contains(ink.symbols[k].text.front()))
                 talls.push_back(height(k));
         }
-        if (smalls.size() < 3 || talls.size() < 2)
+        int band = 0;
+        if (ideographs && (smalls.size() < 3 || talls.size() < 2)) {
+            int top = 0, bottom = 0;
+            if (!bandRuns(line, &top, &bottom).empty())
+                band = bottom - top + 1;
+        }
+        const bool xMeasured = smalls.size() >= 3, capMeasured = talls.size() >= 2;
+        if ((!xMeasured || !capMeasured) && band == 0)
             return;
-        const int xHeight = medianOf(smalls), capHeight = medianOf(talls);
+        const int xHeight = xMeasured ? medianOf(smalls) : band * 3 / 5;
+        const int capHeight = capMeasured ? medianOf(talls) : band * 9 / 10;
         if ((capHeight - xHeight) * 6 < capHeight)
             return;
         for (size_t k = 0; k < ink.symbols.size(); ++k) {
@@ -798,6 +818,21 @@ struct Recognizer::Worker {
                 continue;
             const QChar c = ink.symbols[k].text.front();
             const int h = height(k);
+            // The band's measure is rough, and the runs of letters that
+            // touch, or of a serif face's hairlines, go to the wrong
+            // symbol at times: a letter before another of its word (the
+            // capital that opens "Samba", "SpinBox") is told small by the
+            // band alone only where it stands within a tenth of the
+            // x-height its own line's small letters show; one before
+            // none (an option's "-z," or "-s使") by the nearer height.
+            if (!xMeasured || !capMeasured) {
+                const int next = ink.at[k] + 1;
+                if (next < text->size() && text->at(next).isLetter()) {
+                    if (xMeasured && h * 10 <= xHeight * 11)
+                        (*text)[ink.at[k]] = c.toLower();
+                    continue;
+                }
+            }
             // Nearer by a quarter of the difference: "o" and "s" overshoot.
             const int margin = (capHeight - xHeight) / 4;
             if (std::abs(h - xHeight) + margin < std::abs(h - capHeight))
@@ -1793,7 +1828,7 @@ struct Recognizer::Worker {
             auto [again, confidence] = readRectangle(latin, x0, y0, x1 - x0, y1 - y0);
             if (!again.isEmpty()) {
                 lettersOfStems(latin, line, &again, stems);
-                casesBySize(latin, line, &again);
+                casesBySize(latin, line, &again, true);
             }
             const bool ascii = std::all_of(again.begin(), again.end(),
                                            [](QChar c) { return c.unicode() < 0x80 || isCurlyQuote(c); });

@@ -306,6 +306,13 @@ private Q_SLOTS:
         // after two long options and the "卖" for "读" stay; the short
         // options read as one ideograph each came to 12.3 %.
         QTest::newRow("short options amid Chinese") << QStringLiteral("options.page") << 0.015;
+        // 313 characters: one wrong is 0.32 %. The "C" of "--context" and
+        // the "S" of "--set" read as capitals, the "5" for the "s" of 12 px,
+        // the space lost before "<" and two full-width commas read half
+        // width stay (1.9 %); the small letters of options read as capitals
+        // ("-Z, --Zero", "-S") came to 3.5 %, and a capital that opens a
+        // name, told small by the ideographs' height alone, is one more.
+        QTest::newRow("small option letters amid Chinese") << QStringLiteral("optioncase.page") << 0.02;
     }
     void readsTheCorpusPage()
     {
