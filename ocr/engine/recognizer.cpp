@@ -2036,13 +2036,31 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         best.text = commaReadTwice(best.text);
         // Chinese lines have their middle dots found by the Chinese
         // model's symbols already.
-        if (!containsIdeographs(best.text))
+        if (!containsIdeographs(best.text)) {
             best.text = midDotsFromPicture(best.text, midDots(prepared));
-        else
-            best.text = fullStopsFromPicture(lastColonFromPicture(colonWidthsFromPicture(quotesWithoutMarks(best.text, raisedMarks(prepared)),
-                                                                                         colonWidths(prepared)),
-                                                                  lastColonWidth(prepared)),
-                                             stopShapes(dark));
+        } else {
+            // A colon the model dropped at the end of a widget's label
+            // stands right of its last ideograph's box: two small marks
+            // within the box are a part of the ideograph ("止"'s strokes).
+            // The colon and the brackets' widths are told on windows of
+            // widgets alone, the pages where they were shown to hold: on
+            // an article's running text the brackets' widths mended some
+            // lines and broke others.
+            const int colon = widgets ? colonEndingLine(prepared) : -1;
+            const bool colonEnds = colon >= 0 && !best.spans.empty() &&
+                                   pictureColumn(lines[i].box, scale, best.spans.back().second) < colon;
+            std::vector<std::pair<bool, int>> brackets;
+            for (const BracketWidth& b : widgets ? bracketWidths(prepared) : std::vector<BracketWidth>{})
+                brackets.emplace_back(b.opening, b.width);
+            best.text = bracketWidthsFromPicture(
+                fullStopsFromPicture(
+                    lastColonFromPicture(colonWidthsFromPicture(colonAtEndFromPicture(quotesWithoutMarks(best.text, raisedMarks(prepared)),
+                                                                                      colonEnds),
+                                                                colonWidths(prepared)),
+                                         lastColonWidth(prepared)),
+                    stopShapes(dark)),
+                brackets);
+        }
         // The first ideograph's box centred left of the slash's top covers
         // the "~/" (where the two are not read, the ideograph after them
         // starts at the slash's top or right of it).

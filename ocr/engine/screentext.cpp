@@ -1831,11 +1831,19 @@ char stemShape(const Gray& line, const std::array<int, 4>& run)
 
 namespace {
 // The marks of a line made of two small dots one above the other, left to
-// right: the run each stands on, and whether it is a colon (the lower dot
-// no taller nor wider than the upper one) or a semicolon (a comma below).
+// right: the run each stands on, whether it is a colon (the lower dot no
+// taller nor wider than the upper one) or a semicolon (a comma below), and
+// whether its parts have a colon's build (`dots`): each a twelfth of the
+// line's tallest ink across or more, not both thin upright strokes, and
+// the two over four tenths of the tallest ink from top to bottom. A
+// bracket's thin bow broken in two, an ideograph's strokes that fell apart
+// at the cut or a full stop's ring read as two small marks too; they are
+// thinner, smaller or closer together.
 struct TwoDots {
     size_t run;
     bool colon;
+    bool dots;
+    bool upright;  // one dot right above the other, within the middle seven tenths of the tallest ink
 };
 std::vector<TwoDots> twoDotMarks(const Gray& line, const std::vector<std::array<int, 4>>& runs, int tall)
 {
@@ -1881,7 +1889,14 @@ std::vector<TwoDots> twoDotMarks(const Gray& line, const std::vector<std::array<
                            upper.width() <= 2 * upper.height() + 1 && lower.width() <= 2 * lower.height() + 1;
         if (!small)
             continue;
-        found.push_back({q, lower.height() * 4 <= upper.height() * 5 && lower.width() <= upper.width() + 1 + upper.width() / 4});
+        const auto thin = [](const Part& p) { return p.height() > 2 * p.width() + 1; };
+        const bool dots = std::max(upper.width(), upper.height()) * 12 >= tall &&
+                          std::max(lower.width(), lower.height()) * 12 >= tall && !(thin(upper) && thin(lower)) &&
+                          (lower.bottom - upper.top + 1) * 10 >= tall * 4;
+        const bool upright = std::abs(upper.left - lower.left) <= 1 && std::abs(upper.right - lower.right) <= 1 &&
+                             (lower.bottom - upper.top + 1) * 10 <= tall * 7;
+        found.push_back({q, lower.height() * 4 <= upper.height() * 5 && lower.width() <= upper.width() + 1 + upper.width() / 4,
+                         dots, upright});
     }
     return found;
 }
@@ -1980,14 +1995,22 @@ bool squareByHeight(const std::vector<std::array<int, 4>>& runs, int tall, int* 
     return true;
 }
 
+// The height of a line's tallest ink, and the advance of its ideographs and
+// the blank between two of them (squaresPitch, or else squareByHeight);
+// false where the line has none to measure by.
+bool measuredSquares(const std::vector<std::array<int, 4>>& runs, int* tall, int* pitch, int* blank)
+{
+    *tall = tallestRun(runs);
+    return *tall >= kLeastTall && (squaresPitch(runs, *tall, pitch, blank) > 0 || squareByHeight(runs, *tall, pitch, blank));
+}
+
 }  // namespace
 
 std::vector<int> colonWidths(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
-    const int tall = tallestRun(runs);
-    int pitch = 0, blank = 0;
-    if (tall < kLeastTall || (squaresPitch(runs, tall, &pitch, &blank) == 0 && !squareByHeight(runs, tall, &pitch, &blank)))
+    int tall = 0, pitch = 0, blank = 0;
+    if (!measuredSquares(runs, &tall, &pitch, &blank))
         return {};
     // A terminal sets its Latin in cells of half that advance, each glyph
     // in the middle of its cell, and there a half-width colon and the
@@ -2035,6 +2058,105 @@ std::vector<int> colonWidths(const Gray& line)
     return found;
 }
 
+namespace {
+// The runs of a line shaped as a round bracket, left to right: thin, two
+// thirds of the tallest ink tall or more, one stroke whose middle bows out
+// beyond its ends on one side (an opening bracket's to the left, a closing
+// one's to the right). A square bracket's stem, an "l" or a stroke of an
+// ideograph stand straight; a slash leans one way; a radical's strokes
+// ("氵", "讠") stand apart.
+struct RoundBracket {
+    size_t run;
+    bool opening;
+};
+std::vector<RoundBracket> roundBrackets(const Gray& line, const std::vector<std::array<int, 4>>& runs, int tall)
+{
+    std::vector<RoundBracket> found;
+    for (size_t q = 0; q < runs.size(); ++q) {
+        const int x0 = runs[q][0], x1 = runs[q][1], t = runs[q][2], b = runs[q][3];
+        const int w = x1 - x0 + 1, h = b - t + 1;
+        if (w * 10 > tall * 4 || h * 3 < tall * 2 || h < 8)
+            continue;
+        // One stroke: each row's ink one segment, or none where its thin
+        // middle is paler than mid-grey.
+        bool stroke = true;
+        for (int y = t; y <= b && stroke; ++y) {
+            int segments = 0, palest = 255;
+            for (int x = x0; x <= x1; ++x) {
+                segments += line.at(x, y) < 128 && (x == x0 || line.at(x - 1, y) >= 128);
+                palest = std::min(palest, int(line.at(x, y)));
+            }
+            stroke = segments == 1 || (segments == 0 && palest < 192);
+        }
+        if (!stroke)
+            continue;
+        // The stroke's sides at its top, a quarter down, its middle, three
+        // quarters down and its bottom: an arc, even above and below its
+        // middle. The upright stroke of "亻" bends out above its middle
+        // alone.
+        const int band = std::max(1, h / 8);
+        int left[5], right[5];
+        for (int k = 0; k < 5; ++k) {
+            const int ya = std::clamp(t + (h - band) * k / 4, t, b), yb = std::min(b, ya + band - 1);
+            left[k] = INT_MAX;
+            right[k] = INT_MIN;
+            for (int y = ya; y <= yb; ++y) {
+                for (int x = x0; x <= x1; ++x) {
+                    if (line.at(x, y) < 128) {
+                        left[k] = std::min(left[k], x);
+                        right[k] = std::max(right[k], x);
+                    }
+                }
+            }
+        }
+        if (std::any_of(left, left + 5, [](int v) { return v == INT_MAX; }))
+            continue;
+        const int bow = std::max(1, w / 4), even = std::max(1, w / 5);
+        const auto arc = [&](const int* side, int sign) {
+            // sign 1: bowed to the left (the sides grow towards the ends).
+            const auto out = [&](int a, int b2) { return (side[a] - side[b2]) * sign; };
+            return out(0, 2) >= bow && out(4, 2) >= bow && out(0, 1) >= 0 && out(4, 3) >= 0 && out(1, 2) >= 0 &&
+                   out(3, 2) >= 0 && std::abs(side[1] - side[3]) <= even && std::abs(side[0] - side[4]) <= even;
+        };
+        if (arc(left, 1))
+            found.push_back({q, true});
+        else if (arc(right, -1))
+            found.push_back({q, false});
+    }
+    return found;
+}
+}  // namespace
+
+std::vector<BracketWidth> bracketWidths(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0, pitch = 0, blank = 0;
+    if (!measuredSquares(runs, &tall, &pitch, &blank) || onTerminalCells(pitch, blank))
+        return {};
+    std::vector<BracketWidth> found;
+    for (const RoundBracket& m : roundBrackets(line, runs, tall)) {
+        const size_t q = m.run;
+        // A full-width bracket keeps the blank of its square on one side
+        // at least: the Noto faces set its ink to the inner side of the
+        // square, more than half an advance from the glyph outside; the
+        // WenQuanYi faces in its middle, a sixth of an advance or more from
+        // the glyph inside. A half-width one stands within its side
+        // bearings of the glyph inside, and outside of it the glyph's own
+        // bearing (an ideograph's) leaves under half an advance. Where a
+        // line's end or a widget's far neighbour leaves no glyph beside
+        // it, nothing is told.
+        int told = -1;
+        if (q > 0 && q + 1 < runs.size()) {
+            const int before = runs[q][0] - runs[q - 1][1] - 1 - blank, after = runs[q + 1][0] - runs[q][1] - 1 - blank;
+            const int outer = m.opening ? before : after, inner = m.opening ? after : before;
+            if (outer * 100 < pitch * 45 && inner * 100 < pitch * 16)
+                told = 0;
+        }
+        found.push_back({m.opening, told});
+    }
+    return found;
+}
+
 int lastColonWidth(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
@@ -2058,6 +2180,18 @@ int lastColonWidth(const Gray& line)
     // stands as far as a full-width one after one of a narrow bearing.
     const int before = runs[q][0] - runs[q - 1][1] - 1;
     return (before - blank) * 30 < pitch ? 0 : 1;
+}
+
+int colonEndingLine(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    const int tall = tallestRun(runs);
+    if (runs.size() < 2 || tall < kLeastTall)
+        return -1;
+    const std::vector<TwoDots> marks = twoDotMarks(line, runs, tall);
+    const bool colon = !marks.empty() && marks.back().run == runs.size() - 1 && marks.back().colon && marks.back().dots &&
+                       marks.back().upright;
+    return colon ? runs.back()[0] : -1;
 }
 
 std::array<int, 2> bracketsAtEnds(const Gray& line)

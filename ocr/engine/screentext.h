@@ -210,12 +210,25 @@ std::vector<bool> colonDots(const Gray& line);
 // line without ideographs to measure the square by: two side by side, or
 // else the line's height beside one (a short label's).
 std::vector<int> colonWidths(const Gray& line);
+// The round brackets of a prepared line, left to right (thin ink as tall as
+// the line's letters or nearly, bowed out on one side), each with its
+// width: 0 where the ink beside it shows a half-width one, -1 where it does
+// not tell (a full-width one, or one at the line's ends). Empty where the
+// line has no ideographs to measure by, or stands in a terminal's cells.
+struct BracketWidth {
+    bool opening;
+    int width;
+};
+std::vector<BracketWidth> bracketWidths(const Gray& line);
 // The width of a colon or semicolon that ends a prepared line right after
 // an ideograph: 0 half, 1 full, -1 where no such mark ends the line, the
 // line has fewer than three ideographs side by side to measure by, or
 // stands in a terminal's cells. With no blank after it to tell its room by, the blank
 // before it against the blank between two ideographs tells.
 int lastColonWidth(const Gray& line);
+// The first column of a colon that is a prepared line's last ink (two dots
+// of a colon's build, one right above the other), or -1 where none is.
+int colonEndingLine(const Gray& line);
 // Whether the first and the last ink of a prepared line, beside an
 // ideograph, is a bracket set half width: 0 where it is, -1 where it is no
 // bracket or its ink does not tell (a full-width one is not told). At a

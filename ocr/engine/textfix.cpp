@@ -464,6 +464,27 @@ namespace {
 // The matches of `pattern` in `line`, where the picture told one fact each
 // of the same things, left to right; empty when the reading holds more or
 // fewer of them than the picture, and nothing is mended then.
+// The places of the marks of `line` that are in `first` or in `second`,
+// where they are the picture's marks one for one: as many, each in `first`
+// where `inFirst` tells it for its place. Empty where they are not.
+template <typename Marks, typename InFirst>
+std::vector<int> placesAsInPicture(const QString& line, const QString& first, const QString& second, const Marks& marks,
+                                   InFirst inFirst)
+{
+    std::vector<int> at;
+    for (int i = 0; i < line.size(); ++i) {
+        if (first.contains(line.at(i)) || second.contains(line.at(i)))
+            at.push_back(i);
+    }
+    if (at.size() != marks.size())
+        return {};
+    for (size_t k = 0; k < at.size(); ++k) {
+        if (first.contains(line.at(at[k])) != inFirst(marks[k]))
+            return {};
+    }
+    return at;
+}
+
 std::vector<QRegularExpressionMatch> matchesAsInPicture(const QString& line, const QRegularExpression& pattern,
                                                         size_t inPicture)
 {
@@ -677,17 +698,9 @@ QString backquotesFromPicture(const QString& line, const std::vector<char>& shap
         std::find(shapes.begin(), shapes.end(), '|') == shapes.end())
         return line;
     static const QString singles = QStringLiteral("'`\u2018\u2019"), doubles = QStringLiteral("\"\u201C\u201D");
-    std::vector<int> at;
-    for (int i = 0; i < line.size(); ++i) {
-        if (singles.contains(line.at(i)) || doubles.contains(line.at(i)))
-            at.push_back(i);
-    }
-    if (at.size() != shapes.size())
+    const std::vector<int> at = placesAsInPicture(line, doubles, singles, shapes, [](char shape) { return shape == '"'; });
+    if (at.empty())
         return line;
-    for (size_t k = 0; k < at.size(); ++k) {
-        if (doubles.contains(line.at(at[k])) != (shapes[k] == '"'))
-            return line;
-    }
     QString out = line;
     const auto curly = [&](int i) { return out.at(i) == QChar(0x2018) || out.at(i) == QChar(0x2019); };
     for (size_t k = 0; k < at.size(); ++k) {
@@ -886,6 +899,56 @@ QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widt
         out.remove(before + 1, at - before - 1);
     }
     return out;
+}
+
+QString bracketWidthsFromPicture(const QString& line, const std::vector<std::pair<bool, int>>& brackets)
+{
+    if (std::none_of(brackets.begin(), brackets.end(), [](const std::pair<bool, int>& b) { return b.second == 0; }))
+        return line;
+    static const QString opening = QStringLiteral("(\uFF08"), closing = QStringLiteral(")\uFF09");
+    const std::vector<int> at =
+        placesAsInPicture(line, opening, closing, brackets, [](const std::pair<bool, int>& b) { return b.first; });
+    if (at.empty())
+        return line;
+    QString out = line;
+    const auto half = [&](size_t k) { out[at[k]] = brackets[k].first ? QLatin1Char('(') : QLatin1Char(')'); };
+    for (size_t k = 0; k < at.size(); ++k) {
+        if (brackets[k].second != 0)
+            continue;
+        half(k);
+        // Its partner: the next closing bracket at the same depth, or the
+        // previous opening one.
+        int depth = 0;
+        if (brackets[k].first) {
+            for (size_t j = k + 1; j < at.size(); ++j) {
+                depth += brackets[j].first ? 1 : -1;
+                if (depth < 0) {
+                    half(j);
+                    break;
+                }
+            }
+        } else {
+            for (size_t j = k; j-- > 0;) {
+                depth += brackets[j].first ? -1 : 1;
+                if (depth < 0) {
+                    half(j);
+                    break;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+QString colonAtEndFromPicture(const QString& line, bool colonEnds)
+{
+    if (!colonEnds || line.isEmpty())
+        return line;
+    const QChar last = line.back();
+    static const QString closing = QStringLiteral(")]\uFF09\u3011");
+    if (!last.isLetterOrNumber() && !closing.contains(last))
+        return line;
+    return line + (containsIdeographs(QString(last)) ? QChar(0xFF1A) : QLatin1Char(':'));
 }
 
 QString lastColonFromPicture(const QString& line, int width)

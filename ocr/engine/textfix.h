@@ -174,10 +174,21 @@ QString colonsFromPicture(const QString& line, const std::vector<bool>& colons);
 // width is left as read). Left as read where the
 // reading holds more or fewer such marks than the picture.
 QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widths);
+// A line whose round brackets the picture shows as `brackets` (left to
+// right: whether each opens, and its width, 0 half, -1 not told), each
+// bracket the picture tells half width set half width, and the bracket
+// that pairs with it too (a pair is set in one width). Left as read where
+// the reading's brackets are not the picture's, in number or in kind.
+QString bracketWidthsFromPicture(const QString& line, const std::vector<std::pair<bool, int>>& brackets);
 // A colon or semicolon that ends a line right after an ideograph set to
 // the width the picture told (lastColonWidth: 0 half, 1 full, -1 left as
 // read); a full-width one takes the spaces read before it.
 QString lastColonFromPicture(const QString& line, int width);
+// The colon that ends a line on the picture (colonEndingLine), where the
+// Chinese model dropped it after a word, a digit or a closing bracket: a
+// full-width one after an ideograph, else a half-width one, for the
+// picture's widths to tell after that.
+QString colonAtEndFromPicture(const QString& line, bool colonEnds);
 
 // A Chinese line whose picture holds the marks on the baseline right after
 // an ideograph that `shapes` tells, left to right (stopShapes): the

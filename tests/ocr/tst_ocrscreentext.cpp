@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using namespace tessary::ocrengine;
 
@@ -855,6 +856,42 @@ private Q_SLOTS:
         QCOMPARE(lastColonWidth(prepareLine(g, lines[0].box, &scale)), width);
     }
 
+    // A line that ends in a colon's two dots, full or half width, light on
+    // dark too; not one that ends in a letter, a digit, a full stop's ring
+    // or a semicolon.
+    void colonEndingLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("ends");
+        const QString sans = QStringLiteral("Noto Sans CJK SC"), zen = QStringLiteral("WenQuanYi Zen Hei");
+        const QString micro = QStringLiteral("WenQuanYi Micro Hei");
+        QTest::newRow("full after ideographs") << QStringLiteral("\u4e0d\u80fd\u8986\u76d6\uff1a") << zen << 13 << true << true;
+        QTest::newRow("full after a bracket") << QStringLiteral("[\u65b0\u6807\u7b7e]\uff1a") << micro << 15 << false << true;
+        QTest::newRow("half after a digit") << QStringLiteral("\u6307\u6570\u5c0f\u4e8e0:") << sans << 16 << false << true;
+        QTest::newRow("ideographs alone") << QStringLiteral("\u4e0d\u80fd\u8986\u76d6") << zen << 13 << true << false;
+        QTest::newRow("a digit") << QStringLiteral("\u6307\u6570\u5c0f\u4e8e0") << sans << 16 << false << false;
+        QTest::newRow("a full stop") << QStringLiteral("\u5df2\u7ecf\u662f\u6700\u65b0\u7684\u3002") << zen << 18 << true << false;
+        QTest::newRow("a semicolon") << QStringLiteral("\u4e0d\u80fd\u8986\u76d6\uff1b") << sans << 16 << false << false;
+        QTest::newRow("a colon amid the line") << QStringLiteral("\u5730\u5740\uff1a2388 px") << zen << 13 << true << false;
+    }
+    void colonEndingLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(bool, ends);
+        const QColor ink(0x1a1a1a), ground(0xefefef);
+        const Gray g = dark ? paintLine(text, family, px, ground, ink) : paintLine(text, family, px, ink, ground);
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        QCOMPARE(tessary::ocrengine::colonEndingLine(prepareLine(g, lines[0].box, &scale)) >= 0, ends);
+    }
+
     // A bracket that opens or closes a line has no blank beyond it to tell
     // its room by: a Latin one stands on the Latin letters' lines, below
     // the ideographs' band, close beside its ideograph; a full-width one of
@@ -910,6 +947,66 @@ private Q_SLOTS:
         const std::array<int, 2> found = bracketsAtEnds(prepareLine(g, lines[0].box, &scale));
         QCOMPARE(found[0], opening);
         QCOMPARE(found[1], closing);
+    }
+
+    // A round bracket amid a line: a half-width one stands within side
+    // bearings of the glyph inside it and under half an advance from the
+    // ideograph outside; a full-width one keeps the blank of its square on
+    // one side (Noto: outside, WenQuanYi: inside too). At the line's ends,
+    // with nothing beyond, and in a terminal's cells nothing is told. Each
+    // bracket found as "(" or ")", with "h" after it where told half width
+    // and "?" where not told.
+    void bracketWidthsByPlace_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("told");
+        const QString noto = QStringLiteral("Noto Sans CJK SC"), serif = QStringLiteral("Noto Serif CJK SC");
+        const QString micro = QStringLiteral("WenQuanYi Micro Hei"), zen = QStringLiteral("WenQuanYi Zen Hei");
+        const QString half = QStringLiteral("\u5df2\u505c\u6b62(\u4fe1\u53f7)\u53ef\u7528");
+        const QString full = QStringLiteral("\u5df2\u505c\u6b62\uff08\u4fe1\u53f7\uff09\u53ef\u7528");
+        const QString verb = QStringLiteral("\u65e0\u6cd5\u8bc6\u522b(*VERB)");
+        const QString fullVerb = QStringLiteral("\u65e0\u6cd5\u8bc6\u522b\uff08*VERB\uff09");
+        const QList<std::tuple<QString, int, bool>> faces = {{noto, 15, false}, {noto, 18, true},   {serif, 13, true},
+                                                             {serif, 19, false}, {micro, 14, false}, {micro, 18, true},
+                                                             {zen, 18, false}};
+        for (const auto& [face, px, dark] : faces) {
+            const QByteArray row = QStringLiteral("%1, %2 px%3").arg(face).arg(px).arg(dark ? QStringLiteral(" dark") : QString()).toUtf8();
+            QTest::newRow(("half amid the line, " + row).constData()) << half << face << px << dark << QStringLiteral("(h)h");
+            QTest::newRow(("full amid the line, " + row).constData()) << full << face << px << dark << QStringLiteral("(?)?");
+            QTest::newRow(("half, closing at the end, " + row).constData()) << verb << face << px << dark << QStringLiteral("(h)?");
+            QTest::newRow(("full, closing at the end, " + row).constData()) << fullVerb << face << px << dark << QStringLiteral("(?)?");
+        }
+        // Where the picture does not show it, nothing is told: the blank of
+        // the star's side bearings inside a bracket, and of "号"'s after it
+        // in WenQuanYi Zen Hei; a serif face's ideographs set a fifth of
+        // their advance apart, as a terminal's cells set them.
+        QTest::newRow("half before a star, serif") << verb << serif << 16 << false << QStringLiteral("(?)?");
+        QTest::newRow("half after \u53f7, Zen Hei") << half << zen << 15 << false << QStringLiteral("(h)?");
+        QTest::newRow("half before a star, Zen Hei") << verb << zen << 15 << false << QStringLiteral("(?)?");
+        QTest::newRow("ideographs far apart, serif") << half << serif << 16 << false << QString();
+        QTest::newRow("a terminal's brackets") << half << QString() << 16 << false << QString();
+        QTest::newRow("no brackets") << QStringLiteral("\u672a\u5b9a\u4e49\u7684\u7c7b\u578b") << noto << 15 << false << QString();
+    }
+    void bracketWidthsByPlace()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(QString, told);
+        const Gray g = family.isEmpty() ? paintCells(text, px)
+                                        : paintLine(text, family, px, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a),
+                                                    dark ? QColor(0x2b2b2b) : QColor(0xefefef));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        QString found;
+        for (const BracketWidth& b : bracketWidths(prepareLine(g, lines[0].box, &scale)))
+            found += QString(QLatin1Char(b.opening ? '(' : ')')) + QLatin1Char(b.width == 0 ? 'h' : '?');
+        QCOMPARE(found, told);
     }
 
     // The marks on the baseline after an ideograph: a Chinese face's full

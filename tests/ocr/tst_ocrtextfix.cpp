@@ -471,6 +471,71 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::homesAfterMarksFromPicture(read, std::vector<bool>(homes.begin(), homes.end())), line);
     }
 
+    // A colon the picture ends the line with, where the reading dropped it.
+    void colonAtEndFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<bool>("ends");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("full after an ideograph") << QStringLiteral("\u4e0d\u80fd\u8986\u76d6") << true
+                                                 << QStringLiteral("\u4e0d\u80fd\u8986\u76d6\uff1a");
+        QTest::newRow("half after a digit") << QStringLiteral("\u6307\u6570\u5c0f\u4e8e0") << true
+                                            << QStringLiteral("\u6307\u6570\u5c0f\u4e8e0:");
+        QTest::newRow("half after a bracket") << QStringLiteral("[\u65b0\u6807\u7b7e]") << true
+                                              << QStringLiteral("[\u65b0\u6807\u7b7e]:");
+        QTest::newRow("read already") << QStringLiteral("\u4e0d\u80fd\u8986\u76d6\uff1a") << true
+                                      << QStringLiteral("\u4e0d\u80fd\u8986\u76d6\uff1a");
+        QTest::newRow("read as a semicolon") << QStringLiteral("\u4e0d\u80fd;") << true << QStringLiteral("\u4e0d\u80fd;");
+        QTest::newRow("after a full stop, which may be the colon") << QStringLiteral("\u6700\u65b0\u7684\u3002") << true
+                                                                   << QStringLiteral("\u6700\u65b0\u7684\u3002");
+        QTest::newRow("no colon on the picture") << QStringLiteral("\u4e0d\u80fd\u8986\u76d6") << false
+                                                 << QStringLiteral("\u4e0d\u80fd\u8986\u76d6");
+    }
+    void colonAtEndFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(bool, ends);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::colonAtEndFromPicture(read, ends), line);
+    }
+
+    // Round brackets the picture tells half width set half width with
+    // the bracket that pairs with them; the picture's brackets given as
+    // "(" and ")" each followed by "h" (half) or "?" (not told).
+    void bracketWidthsFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("both told") << QStringLiteral("\u5df2\u505c\u6b62\uff08\u4fe1\u53f7\uff09\u53ef\u7528")
+                                   << QStringLiteral("(h)h") << QStringLiteral("\u5df2\u505c\u6b62(\u4fe1\u53f7)\u53ef\u7528");
+        QTest::newRow("the opening one tells its pair") << QStringLiteral("\u65e0\u6cd5\u8bc6\u522b\uff08*VERB\uff09")
+                                                        << QStringLiteral("(h)?") << QStringLiteral("\u65e0\u6cd5\u8bc6\u522b(*VERB)");
+        QTest::newRow("the closing one tells its pair") << QStringLiteral("\uff08\u4fe1\u53f7\uff09\u53ef\u7528")
+                                                        << QStringLiteral("(?)h") << QStringLiteral("(\u4fe1\u53f7)\u53ef\u7528");
+        QTest::newRow("a mixed pair") << QStringLiteral("\u5df2\u505c\u6b62(\u4fe1\u53f7\uff09\u53ef\u7528")
+                                      << QStringLiteral("(h)?") << QStringLiteral("\u5df2\u505c\u6b62(\u4fe1\u53f7)\u53ef\u7528");
+        QTest::newRow("nested, the inner pair alone")
+            << QStringLiteral("\uff08\u7a7a\uff08\u4fe1\u53f7\uff09\u503c\uff09") << QStringLiteral("(?(h)?)?")
+            << QStringLiteral("\uff08\u7a7a(\u4fe1\u53f7)\u503c\uff09");
+        QTest::newRow("none told") << QStringLiteral("\u65e0\u6cd5\u8bc6\u522b\uff08*VERB\uff09") << QStringLiteral("(?)?")
+                                   << QStringLiteral("\u65e0\u6cd5\u8bc6\u522b\uff08*VERB\uff09");
+        QTest::newRow("more brackets than the picture") << QStringLiteral("\u5339\u914d\uff08\u9ed8\u8ba4\uff09\uff08")
+                                                        << QStringLiteral("(h)?") << QStringLiteral("\u5339\u914d\uff08\u9ed8\u8ba4\uff09\uff08");
+        QTest::newRow("another kind in its place") << QStringLiteral("\u5339\u914d\uff09\u9ed8\u8ba4\uff09")
+                                                   << QStringLiteral("(h)?") << QStringLiteral("\u5339\u914d\uff09\u9ed8\u8ba4\uff09");
+    }
+    void bracketWidthsFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, picture);
+        QFETCH(QString, line);
+        std::vector<std::pair<bool, int>> brackets;
+        for (int i = 0; i + 1 < picture.size(); i += 2)
+            brackets.emplace_back(picture.at(i) == QLatin1Char('('), picture.at(i + 1) == QLatin1Char('h') ? 0 : -1);
+        QCOMPARE(tessary::ocrengine::bracketWidthsFromPicture(read, brackets), line);
+    }
+
     // Colons after Latin text set to the width the picture told, each in
     // its place among the line's colons and semicolons.
     void colonWidthsFromPicture_data()
