@@ -884,9 +884,12 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
                 proposed.insert(it->begin(), it->end());
         }
         // Not one of the line's own: the place looked at may lie on
-        // another of its ideographs.
+        // another of its ideographs. Not on a window of widgets: its text
+        // is drawn here only so near that a right reading's drawing lies a
+        // fifth or more from the picture, and a look-alike's ("巳" for "已")
+        // may come nearer.
         std::set<uint> alike;
-        for (const Placed& read : reads) {
+        for (const Placed& read : widgets ? std::vector<Placed>{} : reads) {
             for (uint c : lookAlikes(d, face % d.regularFaces(), pairs, ink, read.x, read.y, size)) {
                 if (!text->contains(QChar(char16_t(c))))
                     alike.insert(c);

@@ -327,11 +327,13 @@ private slots:
     // An ideograph misread where the right one forms no pair of the word
     // list with its neighbours ("目录栈", "栈为"): the model's ideographs
     // shaped most as the picture are proposed, and one taken only where the
-    // model has it and it is drawn there.
+    // model has it and it is drawn there; on a window of widgets, which is
+    // drawn here less closely, none is.
     void ideographsOfNoWordPair_data()
     {
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("widget");
         QTest::addColumn<QString>("drawn");
         QTest::addColumn<QString>("read");
         QTest::addColumn<QString>("charset");
@@ -341,8 +343,8 @@ private slots:
         for (const QString& face : {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")}) {
             for (int px : {16, 20}) {
                 const QByteArray at = (face + QLatin1Char(' ') + QString::number(px)).toUtf8();
-                const auto row = [&](const char* name) -> QTestData& {
-                    return QTest::newRow((name + at).constData()) << face << px;
+                const auto row = [&](const char* name, bool widget = false) -> QTestData& {
+                    return QTest::newRow((name + at).constData()) << face << px << widget;
                 };
                 row("misread, ") << stack << misread << model << stack;
                 row("read right, ") << stack << stack << model << stack;
@@ -350,6 +352,7 @@ private slots:
                 row("not the model's, ") << stack << misread << QStringLiteral("目录为空村枝桃模") << misread;
                 // A look-alike read right.
                 row("its look-alike read right, ") << misread << misread << model << misread;
+                row("a window of widgets, ", true) << stack << misread << model << misread;
             }
         }
     }
@@ -357,20 +360,21 @@ private slots:
     {
         QFETCH(QString, family);
         QFETCH(int, px);
+        QFETCH(bool, widget);
         QFETCH(QString, drawn);
         QFETCH(QString, read);
         QFETCH(QString, charset);
         QFETCH(QString, expected);
         if (!installed(family))
             QSKIP("face not installed");
-        const Painted line = paint(drawn, family, px);
+        const Painted line = paint(drawn, family, px, {false, widget, false});
         QVERIFY(line.box.width() > px);
         WordPairs pairs = pairsOf({QStringLiteral("目录"), QStringLiteral("为空")});
         for (QChar c : charset)
             pairs.ideographs.push_back(c.unicode());
         std::sort(pairs.ideographs.begin(), pairs.ideographs.end());
         QString text = read;
-        checkIdeographs(line.image, line.box, line.spans, pairs, false, &text);
+        checkIdeographs(line.image, line.box, line.spans, pairs, widget, &text);
         QCOMPARE(text, expected);
     }
 
