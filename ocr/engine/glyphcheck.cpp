@@ -11,11 +11,13 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -28,7 +30,12 @@ namespace {
 // well under it, a few hundredths where face and size are the picture's.
 constexpr double kDrawn = 0.2;
 // How much closer a proposed ideograph's drawing must be than the read one's.
-constexpr double kCloser = 0.5;
+constexpr double kCloser = 0.6;
+// How far a proposed ideograph's drawing may be on a window of widgets: its
+// text is drawn here only as near as a gamma and half pixels come to the
+// widgets' own, and a right proposal's lies up to a quarter from the
+// picture's ink there.
+constexpr double kProposedOfWidgets = 0.25;
 // The line's ideographs whose drawings measure its face and size.
 constexpr int kMeasured = 4;
 // The faces and sizes that drew two of the line's ideographs closest, tried
@@ -229,7 +236,13 @@ public:
             return it->second;
         if (m_cache.size() >= kCachedGlyphs)
             m_cache.clear();
-        Ink& out = m_cache[key];
+        return m_cache[key] = drawn(face, size, code, how);
+    }
+
+    // The glyph drawn afresh, kept nowhere.
+    Ink drawn(int face, int size, uint code, const Drawing& how = {})
+    {
+        Ink out;
         const auto [f, thickened] = m_faces[size_t(face)];
         // Hinted lightly, as screens draw with the hinting fontconfig sets
         // here; a face's own bitmaps at the sizes it has them.
@@ -263,16 +276,15 @@ public:
         }
         if (how.widget) {
             static const std::vector<uint8_t> darker = [] {
-                std::vector<uint8_t> out(256);
+                std::vector<uint8_t> table(256);
                 for (int i = 0; i < 256; ++i)
-                    out[size_t(i)] = uint8_t(std::lround(255 * std::pow(i / 255.0, kWidgetGamma)));
-                return out;
+                    table[size_t(i)] = uint8_t(std::lround(255 * std::pow(i / 255.0, kWidgetGamma)));
+                return table;
             }();
             for (uint8_t& p : v)
                 p = darker[p];
         }
-        out = cropped(v, int(bm.width), int(bm.rows));
-        return out;
+        return cropped(v, int(bm.width), int(bm.rows));
     }
 
 private:
@@ -497,6 +509,146 @@ double glyphDistance(const Ink& a, const Ink& b)
     return sum > 0 ? diff / sum : 1;
 }
 
+// A glyph's shape in brief: the mean ink of a grid over its ink's box, and
+// that box's width over its height.
+constexpr int kGrid = 6;
+struct Shape {
+    std::array<float, kGrid * kGrid> cells{};
+    float aspect = 0;
+};
+
+// The shape of the ink `v` (shares of full ink, `stride` a row) in the box
+// of w by h at (x0, y0); none for a box too small to fill the grid.
+std::optional<Shape> shapeOf(const float* v, int stride, int x0, int y0, int w, int h)
+{
+    if (w < kGrid || h < kGrid)
+        return std::nullopt;
+    Shape out;
+    std::array<int, kGrid * kGrid> count{};
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const size_t cell = size_t(y * kGrid / h * kGrid + x * kGrid / w);
+            out.cells[cell] += v[size_t((y0 + y) * stride + x0 + x)];
+            ++count[cell];
+        }
+    }
+    // As shares of the glyph's mean ink: a small glyph's strokes are
+    // thicker for its size than a large one's.
+    float sum = 0;
+    for (size_t i = 0; i < out.cells.size(); ++i) {
+        out.cells[i] /= float(count[i]);
+        sum += out.cells[i];
+    }
+    if (sum <= 0)
+        return std::nullopt;
+    for (float& c : out.cells)
+        c *= float(out.cells.size()) / sum;
+    out.aspect = float(w) / float(h);
+    return out;
+}
+
+double shapeDistance(const Shape& a, const Shape& b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < a.cells.size(); ++i)
+        sum += std::fabs(a.cells[i] - b.cells[i]);
+    return sum / double(a.cells.size()) + std::fabs(std::log(a.aspect / b.aspect));
+}
+
+// The size the shapes of a face's ideographs are drawn at: large enough
+// that each cell of the grid holds several pixels.
+constexpr int kShapeSize = 24;
+// The ideographs shaped most as a misread one's picture proposed beside those
+// of its word pairs: where the right one forms no pair of the word list with
+// its neighbours, or they are misread too.
+constexpr size_t kLookAlikes = 32;
+// How far at most the drawing of an ideograph proposed by its shape alone
+// may be from the picture's ink: all but its very drawing, as a right
+// reading's is where face and size are the picture's.
+constexpr double kLookAlikeDrawn = 0.12;
+
+// The shapes of the ideographs of a word list in a face, drawn once for the
+// process's life on the first line that needs them: a few thousand glyphs.
+class ShapeBook {
+public:
+    struct Entry {
+        std::vector<uint> codes;
+        std::vector<Shape> shapes;
+    };
+    const Entry& of(Drawer& d, int face, const WordPairs& pairs)
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        const auto key = std::make_pair(face, pairs.after.size() + pairs.before.size() + qsizetype(pairs.ideographs.size()));
+        const auto it = m_entries.find(key);
+        if (it != m_entries.end())
+            return it->second;
+        Entry& e = m_entries[key];
+        // The model's ideographs, or where its charset is not known those
+        // of its words.
+        std::set<uint> codes(pairs.ideographs.begin(), pairs.ideographs.end());
+        for (auto p = pairs.after.begin(); pairs.ideographs.empty() && p != pairs.after.end(); ++p)
+            codes.insert(p.key());
+        for (auto p = pairs.before.begin(); pairs.ideographs.empty() && p != pairs.before.end(); ++p)
+            codes.insert(p.key());
+        for (uint c : codes) {
+            if (c > 0xFFFF)
+                continue;
+            const Ink g = d.drawn(face, kShapeSize, c);
+            if (const auto shape = shapeOf(g.share.data(), g.w, 0, 0, g.w, g.h)) {
+                e.codes.push_back(c);
+                e.shapes.push_back(*shape);
+            }
+        }
+        return e;
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<std::pair<int, qsizetype>, Entry> m_entries;
+};
+
+ShapeBook& shapeBook()
+{
+    // Never destroyed, as the drawers.
+    static ShapeBook* book = new ShapeBook;
+    return *book;
+}
+
+// The `kLookAlikes` ideographs of the model whose shapes come nearest the ink
+// of the line about (x, y), a glyph of `size` drawn there in the regular `face`.
+std::vector<uint> lookAlikes(Drawer& d, int face, const WordPairs& pairs, const LineInk& ink, int x, int y, int size)
+{
+    // The ink's box within the glyph's square there.
+    const int left = std::max(0, x - size / 2 - ink.x0), top = std::max(0, y - size / 2 - ink.y0);
+    const int right = std::min(ink.w, x - size / 2 + size - ink.x0), bottom = std::min(ink.h, y - size / 2 + size - ink.y0);
+    int x0 = right, y0 = bottom, x1 = -1, y1 = -1;
+    for (int v = top; v < bottom; ++v) {
+        for (int u = left; u < right; ++u) {
+            if (ink.v[size_t(v * ink.w + u)] > 0.3f) {
+                x0 = std::min(x0, u);
+                x1 = std::max(x1, u);
+                y0 = std::min(y0, v);
+                y1 = std::max(y1, v);
+            }
+        }
+    }
+    if (x1 < 0)
+        return {};
+    const auto picture = shapeOf(ink.v.data(), ink.w, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    if (!picture)
+        return {};
+    const ShapeBook::Entry& book = shapeBook().of(d, face, pairs);
+    std::vector<std::pair<double, uint>> nearest;
+    for (size_t i = 0; i < book.codes.size(); ++i)
+        nearest.emplace_back(shapeDistance(*picture, book.shapes[i]), book.codes[i]);
+    const size_t n = std::min(kLookAlikes, nearest.size());
+    std::partial_sort(nearest.begin(), nearest.begin() + long(n), nearest.end());
+    std::vector<uint> out;
+    for (size_t i = 0; i < n; ++i)
+        out.push_back(nearest[i].second);
+    return out;
+}
+
 std::mutex g_wordsLock;
 QString g_wordsFile;
 
@@ -679,28 +831,36 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
                 return placedAbout(ink, box, spans[k], g, side, 2.0 / 3, b);
             }));
         // Of `proposed`, the one drawn closest where the read one's drawing
-        // lies, when it is drawn closely and far closer than the read one.
-        // Not the drawing of an ideograph near it, which the search about
-        // its columns may find, nor one drawn much as a neighbour is: the
-        // columns lie on that neighbour's ink ("为" read "和", and "力"
-        // proposed).
-        const auto drawnBest = [&](std::set<uint> proposed) {
+        // lies, when it is drawn closely and far closer than the read one;
+        // one of `alike` alone, which no word of the list proposes, when it
+        // is drawn there all but exactly. Not the drawing of an ideograph
+        // near it, which the search about its columns may find, nor one
+        // drawn much as a neighbour is: the columns lie on that neighbour's
+        // ink ("为" read "和", and "力" proposed).
+        const auto drawnBest = [&](std::set<uint> proposed, const std::set<uint>& alike) {
             for (size_t j = k >= kNear ? k - kNear : 0; j <= k + kNear && j < places.size(); ++j)
                 proposed.erase(code(j));
+            const size_t paired = proposed.size();
+            std::vector<uint> tried(proposed.begin(), proposed.end());
+            for (uint c : alike) {
+                if (!proposed.count(c))
+                    tried.push_back(c);
+            }
             uint best = 0;
-            double closest = kDrawn;
+            double closest = widgets ? kProposedOfWidgets : kDrawn;
             for (const Placed& read : reads) {
-                for (uint c : proposed) {
+                for (size_t i = 0; i < tried.size(); ++i) {
+                    const uint c = tried[i];
                     if (c > 0xFFFF)
                         continue;
+                    const double most =
+                        std::min(i < paired ? closest : std::min(closest, kLookAlikeDrawn), kCloser * read.distance);
                     // About the place of the read one's drawing: the ink is
                     // there.
-                    const double dc = shifted(face, size, c, std::min(closest, kCloser * read.distance),
-                                           [&](const Ink& g, double b) {
-                                               return placed(ink, g, side, read.x, read.y, 3, 2, b);
-                                           })
-                                          .distance;
-                    if (dc < closest && dc < kCloser * read.distance) {
+                    const double dc = shifted(face, size, c, most, [&](const Ink& g, double b) {
+                                          return placed(ink, g, side, read.x, read.y, 3, 2, b);
+                                      }).distance;
+                    if (dc < most) {
                         closest = dc;
                         best = c;
                     }
@@ -723,7 +883,19 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
             if (it != pairs.before.constEnd())
                 proposed.insert(it->begin(), it->end());
         }
-        const uint best = drawnBest(proposed);
+        // Not one of the line's own: the place looked at may lie on
+        // another of its ideographs. Not on a window of widgets: its text
+        // is drawn here only so near that a right reading's drawing lies a
+        // fifth or more from the picture, and a look-alike's ("巳" for "已")
+        // may come nearer.
+        std::set<uint> alike;
+        for (const Placed& read : widgets ? std::vector<Placed>{} : reads) {
+            for (uint c : lookAlikes(d, face % d.regularFaces(), pairs, ink, read.x, read.y, size)) {
+                if (!text->contains(QChar(char16_t(c))))
+                    alike.insert(c);
+            }
+        }
+        const uint best = drawnBest(proposed, alike);
         if (best)
             (*text)[places[k]] = QChar(char16_t(best));
     }

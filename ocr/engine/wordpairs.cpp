@@ -129,6 +129,12 @@ WordPairs wordPairsOf(const QByteArray& bytes)
     }
     for (auto it = out.before.begin(); it != out.before.end(); ++it)
         std::sort(it->begin(), it->end());
+    for (uint c : letters) {
+        if (c)
+            out.ideographs.push_back(c);
+    }
+    std::sort(out.ideographs.begin(), out.ideographs.end());
+    out.ideographs.erase(std::unique(out.ideographs.begin(), out.ideographs.end()), out.ideographs.end());
     return out;
 }
 

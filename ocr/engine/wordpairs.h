@@ -14,6 +14,9 @@ struct WordPairs {
     // For each ideograph, those that follow it in a word, and those that
     // come before it.
     QHash<uint, std::vector<uint>> after, before;
+    // The ideographs of the model's charset, in order: those it can read,
+    // in words of its list or not.
+    std::vector<uint> ideographs;
     bool empty() const { return after.isEmpty(); }
     bool pairs(uint first, uint second) const;
 };

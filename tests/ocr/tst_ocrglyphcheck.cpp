@@ -324,6 +324,60 @@ private slots:
         QCOMPARE(text, read);
     }
 
+    // An ideograph misread where the right one forms no pair of the word
+    // list with its neighbours ("目录栈", "栈为"): the model's ideographs
+    // shaped most as the picture are proposed, and one taken only where the
+    // model has it and it is drawn there; on a window of widgets, which is
+    // drawn here less closely, none is.
+    void ideographsOfNoWordPair_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("widget");
+        QTest::addColumn<QString>("drawn");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<QString>("expected");
+        const QString stack = QStringLiteral("目录栈为空"), misread = QStringLiteral("目录村为空");
+        const QString model = QStringLiteral("目录为空村枝桃模栈");
+        for (const QString& face : {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")}) {
+            for (int px : {16, 20}) {
+                const QByteArray at = (face + QLatin1Char(' ') + QString::number(px)).toUtf8();
+                const auto row = [&](const char* name, bool widget = false) -> QTestData& {
+                    return QTest::newRow((name + at).constData()) << face << px << widget;
+                };
+                row("misread, ") << stack << misread << model << stack;
+                row("read right, ") << stack << stack << model << stack;
+                // The model cannot read the drawn one.
+                row("not the model's, ") << stack << misread << QStringLiteral("目录为空村枝桃模") << misread;
+                // A look-alike read right.
+                row("its look-alike read right, ") << misread << misread << model << misread;
+                row("a window of widgets, ", true) << stack << misread << model << misread;
+            }
+        }
+    }
+    void ideographsOfNoWordPair()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, widget);
+        QFETCH(QString, drawn);
+        QFETCH(QString, read);
+        QFETCH(QString, charset);
+        QFETCH(QString, expected);
+        if (!installed(family))
+            QSKIP("face not installed");
+        const Painted line = paint(drawn, family, px, {false, widget, false});
+        QVERIFY(line.box.width() > px);
+        WordPairs pairs = pairsOf({QStringLiteral("目录"), QStringLiteral("为空")});
+        for (QChar c : charset)
+            pairs.ideographs.push_back(c.unicode());
+        std::sort(pairs.ideographs.begin(), pairs.ideographs.end());
+        QString text = read;
+        checkIdeographs(line.image, line.box, line.spans, pairs, widget, &text);
+        QCOMPARE(text, expected);
+    }
+
     // Lines as a window's widgets draw them, misread, on a light and on a
     // dark window.
     void ideographsAsWidgetsDrawThem_data()
@@ -358,6 +412,12 @@ private slots:
              {QStringLiteral("未知"), QStringLiteral("错误")}},
             {"溢 read 道, a short label", "Noto Sans CJK SC", 15, u"代码溢出", u"代码道出",
              {QStringLiteral("代码"), QStringLiteral("溢出")}},
+            // Drawn a little less closely than on other screens, and the
+            // read one's drawing not twice as far.
+            {"操 read 探", "WenQuanYi Zen Hei", 12, u"分支操作数未对齐", u"分支探作数未对齐",
+             {QStringLiteral("分支"), QStringLiteral("操作"), QStringLiteral("作数"), QStringLiteral("对齐")}},
+            {"范 read 苑", "WenQuanYi Zen Hei", 11, u"范围差异", u"苑围差异",
+             {QStringLiteral("范围"), QStringLiteral("差异")}},
         };
         for (const Case& c : cases) {
             for (bool dark : {false, true}) {
