@@ -117,6 +117,7 @@ float leastSure(const Reading& r)
 Gray preparedAgain(const Gray& cleaned, const Box& box, double at)
 {
     Gray again = prepareLineAt(cleaned, box, at);
+    levelPaleInk(&again);
     closeGaps(&again);
     strengthenUnderscores(&again);
     return again;
@@ -1895,6 +1896,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
     const auto readOne = [&](Worker* w, size_t i) {
         double scale = 1;
         Gray prepared = prepareLine(cleaned, lines[i].box, &scale);
+        levelPaleInk(&prepared);
         // Its cells as drawn, before wide gaps are narrowed.
         const Gray onCells = prepared;
         closeGaps(&prepared);

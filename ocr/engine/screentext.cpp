@@ -2521,6 +2521,27 @@ int denseColumns(const Gray& line)
     return dense;
 }
 
+namespace {
+// The most strokes (ink darker than `cut`) a row, or a column, of a box of
+// a prepared line crosses.
+int mostCrossings(const Gray& line, const std::array<int, 4>& box, bool across, int cut)
+{
+    const auto [x0, x1, y0, y1] = box;
+    int most = 0;
+    for (int a = across ? y0 : x0; a <= (across ? y1 : x1); ++a) {
+        int strokes = 0;
+        bool inside = false;
+        for (int b = across ? x0 : y0; b <= (across ? x1 : y1); ++b) {
+            const bool ink = (across ? line.at(b, a) : line.at(a, b)) < cut;
+            strokes += ink && !inside;
+            inside = ink;
+        }
+        most = std::max(most, strokes);
+    }
+    return most;
+}
+}  // namespace
+
 int squareGlyphs(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
@@ -2532,27 +2553,13 @@ int squareGlyphs(const Gray& line)
     const int inkHeight = inkBottom - inkTop + 1;
     if (runs.empty() || inkHeight < 8)
         return 0;
-    // The most strokes a row or a column of the run crosses.
-    const auto crossings = [&](int x0, int x1, int y0, int y1, bool across) {
-        int most = 0;
-        for (int a = across ? y0 : x0; a <= (across ? y1 : x1); ++a) {
-            int strokes = 0;
-            bool inside = false;
-            for (int b = across ? x0 : y0; b <= (across ? x1 : y1); ++b) {
-                const bool ink = (across ? line.at(b, a) : line.at(a, b)) < 128;
-                strokes += ink && !inside;
-                inside = ink;
-            }
-            most = std::max(most, strokes);
-        }
-        return most;
-    };
     int square = 0;
     for (const auto& [x0, x1, top, bottom] : runs) {
         const int w = x1 - x0 + 1, h = bottom - top + 1;
         if (h * 10 < inkHeight * 7 || w * 4 < h * 3 || w * 4 > h * 5)
             continue;
-        if (crossings(x0, x1, top, bottom, true) >= 3 && crossings(x0, x1, top, bottom, false) >= 3)
+        const std::array<int, 4> box{x0, x1, top, bottom};
+        if (mostCrossings(line, box, true, 128) >= 3 && mostCrossings(line, box, false, 128) >= 3)
             ++square;
     }
     return square;
@@ -2653,6 +2660,100 @@ std::vector<size_t> lostSpaces(const Gray& line, const std::vector<SymbolSpan>& 
             lost.push_back(k);
     }
     return lost;
+}
+
+void levelPaleInk(Gray* line)
+{
+    // Runs of inked columns, faint edges included, with their darkest grey
+    // and the rows of their ink.
+    struct Run {
+        int x0, x1, top, bottom, darkest;
+    };
+    std::vector<Run> runs;
+    int inkTop = INT_MAX, inkBottom = INT_MIN;
+    for (int x = 0; x < line->width; ++x) {
+        int darkest = 255, top = INT_MAX, bottom = INT_MIN;
+        for (int y = 0; y < line->height; ++y) {
+            const int v = line->at(x, y);
+            if (v < kFaintInk) {
+                darkest = std::min(darkest, v);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        if (darkest == 255)
+            continue;
+        if (!runs.empty() && runs.back().x1 == x - 1) {
+            Run& r = runs.back();
+            r.x1 = x;
+            r.darkest = std::min(r.darkest, darkest);
+            r.top = std::min(r.top, top);
+            r.bottom = std::max(r.bottom, bottom);
+        } else {
+            runs.push_back({x, x, top, bottom, darkest});
+        }
+        inkTop = std::min(inkTop, top);
+        inkBottom = std::max(inkBottom, bottom);
+    }
+    if (runs.empty())
+        return;
+    const int inkHeight = inkBottom - inkTop + 1;
+    const auto glyphTall = [&](const Run& r) { return (r.bottom - r.top + 1) * 2 >= inkHeight; };
+    const auto pale = [](const Run& r) { return r.darkest >= kPaleInk; };
+    // Two ideographs at least of the paler colour, beside glyphs of the
+    // darker one: ink as tall as seven tenths of the line's or more, as
+    // wide as nine tenths of its height or more and no wider than half as
+    // much again (a monospace face's "@" is narrower, a bold word whose
+    // letters touch wider), whose strokes, at half the way to their own
+    // darkest grey, cross three in a row and four in a column, as dense
+    // characters do and Latin letters mostly do not. Latin text of a paler
+    // colour (a line's number, a keyword, a comment in English, a
+    // terminal's prompt) is left as it reads: made bolder, its small
+    // letters, underscores and "$" read worse.
+    int squares = 0;
+    bool dark = false;
+    for (const Run& r : runs) {
+        if (!glyphTall(r))
+            continue;
+        const int w = r.x1 - r.x0 + 1, h = r.bottom - r.top + 1;
+        dark = dark || r.darkest < kFaintInk / 4;
+        const std::array<int, 4> box{r.x0, r.x1, r.top, r.bottom};
+        const int cut = (255 + r.darkest) / 2;
+        squares += pale(r) && h * 10 >= inkHeight * 7 && w * 10 >= h * 9 && w * 2 <= h * 3 &&
+                   mostCrossings(*line, box, true, cut) >= 3 && mostCrossings(*line, box, false, cut) >= 4;
+    }
+    if (squares < 2 || !dark)
+        return;
+    // A glyph's own darkest grey is its colour's; a small mark (a star, a
+    // comma) takes the colour of the nearest glyph, whose strokes are full.
+    std::vector<int> level(runs.size(), 0);
+    for (size_t q = 0; q < runs.size(); ++q) {
+        if (glyphTall(runs[q])) {
+            level[q] = runs[q].darkest;
+            continue;
+        }
+        int nearest = -1, best = INT_MAX;
+        for (size_t o = 0; o < runs.size(); ++o) {
+            if (!glyphTall(runs[o]))
+                continue;
+            const int gap = o < q ? runs[q].x0 - runs[o].x1 : runs[o].x0 - runs[q].x1;
+            if (gap < best) {
+                best = gap;
+                nearest = int(o);
+            }
+        }
+        level[q] = nearest >= 0 ? runs[size_t(nearest)].darkest : 0;
+    }
+    for (size_t q = 0; q < runs.size(); ++q) {
+        if (level[q] < kPaleInk)
+            continue;
+        const int span = 255 - level[q];
+        for (int y = 0; y < line->height; ++y) {
+            uint8_t* row = line->pixels.data() + size_t(y) * size_t(line->width);
+            for (int x = runs[q].x0; x <= runs[q].x1; ++x)
+                row[x] = uint8_t(255 - std::min(255, (255 - row[x]) * 255 / span));
+        }
+    }
 }
 
 Gray smoothed(const Gray& line)

@@ -277,6 +277,20 @@ struct SymbolSpan {
 // parted, by the ink's height; lines of a monospace face are left alone.
 std::vector<size_t> lostSpaces(const Gray& line, const std::vector<SymbolSpan>& symbols);
 
+// A prepared line whose glyphs of a paler colour than the rest (a code
+// editor's comments, coloured apart from the code they follow) are drawn
+// at full ink: the line's contrast is stretched to its darkest ink, and
+// the paler text stays a light grey that both models misread (a comment's
+// ideographs as Latin letters and marks, "/* i&8& CVS PAS Git WH */", its
+// stars not at all). Where two ideographs at least are of a paler colour,
+// each glyph as tall as half the line's ink or more whose darkest grey is
+// kPaleInk or paler is stretched to its own darkest, and a small mark
+// takes the level of the glyph nearest to it. Lines of one colour, and
+// lines whose paler text is Latin alone, are left as they are.
+constexpr int kPaleInk = 72;
+constexpr int kFaintInk = 224;
+void levelPaleInk(Gray* line);
+
 // A prepared line scaled up, smoothed by a small binomial kernel: the steps
 // that scaling leaves on the strokes' edges go.
 Gray smoothed(const Gray& line);

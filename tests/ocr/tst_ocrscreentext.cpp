@@ -813,6 +813,67 @@ private Q_SLOTS:
         QCOMPARE(QList<int>(found.begin(), found.end()), widths);
     }
 
+    // A code editor colours a comment apart from the code before it: the
+    // line's contrast is stretched to the code's ink, and the comment's
+    // ideographs stay a grey whose strokes barely show (few columns or
+    // none cross four of them), so the line went to the English model
+    // alone. Drawn at the ink of their own colour they do; a line of one
+    // colour is left as it is.
+    void paleInkLevelled_data()
+    {
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QColor>("commentInk");
+        QTest::addColumn<bool>("levelled");
+        const QColor green(0x6a9955), code(0xd4d4d4);
+        const QString zh = QStringLiteral("/* \u59cb\u7ec8\u4f7f\u7528\u957f\u63d0\u4ea4\u53f7\u683c\u5f0f */");
+        const QString mixed = QStringLiteral("/* \u65e0\u6cd5\u653e\u5f03 setgid \u7279\u6743 */");
+        for (const QString& family : {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")}) {
+            for (const int px : {12, 14, 16}) {
+                QTest::addRow("pale Chinese comment, %s %d px", qPrintable(family), px) << zh << family << px << green << true;
+                if (px == 12)
+                    QTest::addRow("pale mixed comment, %s %d px", qPrintable(family), px) << mixed << family << px << green << true;
+                QTest::addRow("one colour, %s %d px", qPrintable(family), px) << zh << family << px << code << false;
+            }
+        }
+    }
+    void paleInkLevelled()
+    {
+        QFETCH(QString, comment);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QColor, commentInk);
+        QFETCH(bool, levelled);
+        QImage image(1000, px * 3, QImage::Format_RGB32);
+        image.fill(QColor(0x1e1e1e));
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+            QFont font(family);
+            font.setPixelSize(px);
+            p.setFont(font);
+            const QString code = QStringLiteral("unsigned char answer; ");
+            p.setPen(QColor(0xd4d4d4));
+            p.drawText(20, px * 2, code);
+            p.setPen(commentInk);
+            p.drawText(20 + QFontMetrics(font).horizontalAdvance(code), px * 2, comment);
+        }
+        const Gray g = grey(image);
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const Gray before = prepareLine(g, lines[0].box, &scale);
+        Gray after = before;
+        levelPaleInk(&after);
+        if (!levelled) {
+            QVERIFY(after.pixels == before.pixels);
+            return;
+        }
+        QVERIFY(denseColumns(after) > denseColumns(before));
+        QVERIFY(looksIdeographic(after));
+    }
+
     // A colon or semicolon that ends a line after an ideograph: a
     // half-width one stands as close to it as two ideographs stand to
     // each other, a full-width one keeps a part of its square's blank
