@@ -16,6 +16,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -1885,6 +1886,34 @@ bool Recognizer::init(const QString& dataDir, const QStringList& languages, int 
     return ok;
 }
 
+namespace {
+
+// A terminal's lines drawn alike from the left read alike there: on the
+// cells most lines of the page were set on, three of them at least.
+void sameWordsOnPage(const Gray& page, const std::vector<int>& cells, std::vector<ReadLine>* lines)
+{
+    std::map<int, int> widths;
+    for (int c : cells) {
+        if (c > 0)
+            ++widths[c];
+    }
+    const auto most = std::max_element(widths.begin(), widths.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (most == widths.end() || most->second < 3)
+        return;
+    std::vector<Box> boxes;
+    std::vector<QString> texts;
+    for (const ReadLine& l : *lines) {
+        boxes.push_back(l.box);
+        texts.push_back(l.text);
+    }
+    sameWordsOnSameInk(page, boxes, most->first, &texts);
+    for (size_t i = 0; i < lines->size(); ++i)
+        (*lines)[i].text = texts[i];
+}
+
+}  // namespace
+
 std::vector<ReadLine> Recognizer::read(const Gray& image)
 {
     Gray cleaned;
@@ -1893,6 +1922,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
     const bool widgets = std::any_of(lines.begin(), lines.end(), [](const TextLine& l) { return l.button; });
     std::vector<ReadLine> out(lines.size());
     std::vector<Stems> stems(lines.size());
+    // The width of the cells each line was set on, where it was.
+    std::vector<int> cells(lines.size(), 0);
     const auto readOne = [&](Worker* w, size_t i) {
         double scale = 1;
         Gray prepared = prepareLine(cleaned, lines[i].box, &scale);
@@ -2079,7 +2110,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
                                                                  underscores.between),
                                            ellipses(prepared));
-        text = promptAt(spacedOnCells(text, onCells, scale));
+        text = promptAt(spacedOnCells(text, onCells, scale, &cells[i]));
         if (lines[i].button)
             text = buttonEllipsis(text);
         out[i] = {text,
@@ -2127,6 +2158,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         stems[i] = Stems{true, false, false};
     if (!again.empty())
         readAll(again);
+    sameWordsOnPage(cleaned, cells, &out);
     out.erase(std::remove_if(out.begin(), out.end(), [](const ReadLine& l) { return l.text.isEmpty(); }), out.end());
     return out;
 }

@@ -2,7 +2,10 @@
 
 #include "ocr/engine/textfix.h"
 
+#include <QMap>
 #include <QStringList>
+
+#include <array>
 
 #include <algorithm>
 #include <climits>
@@ -729,8 +732,10 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
 
 }  // namespace
 
-QString spacedOnCells(const QString& text, const Gray& line, double scale)
+QString spacedOnCells(const QString& text, const Gray& line, double scale, int* cell)
 {
+    if (cell)
+        *cell = 0;
     const std::vector<Token> tokens = tokensOf(text);
     if (tokens.size() < 6 || scale <= 0)
         return text;
@@ -767,8 +772,8 @@ QString spacedOnCells(const QString& text, const Gray& line, double scale)
     const int scaled = std::max(1, int(std::lround(scale)));
     QString best = text;
     int bestChanges = INT_MAX;
-    for (int cell = std::max(3, band * 3 / (10 * scaled)); cell * scaled <= band; ++cell) {
-        const double pitch = cell * scale;
+    for (int width = std::max(3, band * 3 / (10 * scaled)); width * scaled <= band; ++width) {
+        const double pitch = width * scale;
         // The reading needs about as many cells as the ink spans.
         const double spans = (last - first + 1) / pitch;
         if (spans + 1 < cellsLeast || spans > cellsLeast * 3 + 4)
@@ -791,9 +796,172 @@ QString spacedOnCells(const QString& text, const Gray& line, double scale)
         if (changes < bestChanges) {
             bestChanges = changes;
             best = laid;
+            if (cell)
+                *cell = width;
         }
     }
     return best;
+}
+
+
+namespace {
+
+// The columns, from their common left, over which two lines of a page are
+// drawn alike, pixel for pixel but for a little grey: their rows matched
+// by the offset, near that of their boxes' tops or bottoms (a tall glyph
+// further on makes a box taller), that keeps them alike the longest. Past a
+// box's right, and outside the page, its line is the ground `ground`.
+int alikeFromLeft(const Gray& page, const Box& a, const Box& b, int groundA, int groundB)
+{
+    if (a.left != b.left)
+        return 0;
+    constexpr int kGrey = 24;
+    const int right = std::max(a.right, b.right);
+    const int near = std::min(b.top - a.top, b.bottom - a.bottom), far = std::max(b.top - a.top, b.bottom - a.bottom);
+    const auto pixel = [&](const Box& box, int ground, int x, int y) {
+        return x > box.right || y < 0 || y >= page.height ? ground : int(page.at(x, y));
+    };
+    int most = 0;
+    for (int dy = near - 2; dy <= far + 2; ++dy) {
+        const int top = std::min(a.top, b.top - dy), bottom = std::max(a.bottom, b.bottom - dy);
+        int x = a.left;
+        for (; x <= right; ++x) {
+            bool same = true;
+            for (int y = top; y <= bottom && same; ++y)
+                same = std::abs((pixel(a, groundA, x, y) - groundA) - (pixel(b, groundB, x, y + dy) - groundB)) <= kGrey;
+            if (!same)
+                break;
+        }
+        most = std::max(most, x - a.left);
+    }
+    return most;
+}
+
+// The grey that most of a box's pixels have: its ground.
+int groundOf(const Gray& page, const Box& box)
+{
+    std::array<int, 256> hist{};
+    for (int y = std::max(0, box.top); y <= std::min(page.height - 1, box.bottom); ++y)
+        for (int x = std::max(0, box.left); x <= std::min(page.width - 1, box.right); ++x)
+            ++hist[page.at(x, y)];
+    return int(std::max_element(hist.begin(), hist.end()) - hist.begin());
+}
+
+// Where the blanks of a line at least `least` columns wide between its
+// glyphs begin, left to right.
+std::vector<int> blanksAt(const Gray& page, const Box& box, int ground, int least)
+{
+    constexpr int kGrey = 48;
+    std::vector<int> starts;
+    int blank = 0;
+    for (int x = box.left; x <= box.right; ++x) {
+        bool empty = true;
+        for (int y = box.top; y <= box.bottom && empty; ++y)
+            empty = std::abs(int(page.at(x, y)) - ground) <= kGrey;
+        if (empty) {
+            ++blank;
+            continue;
+        }
+        if (blank >= least && x > box.left)
+            starts.push_back(x - blank);
+        blank = 0;
+    }
+    return starts;
+}
+
+// The cells a word takes: two for an ideograph or a full-width mark.
+int cellsOf(const QString& word)
+{
+    int cells = 0;
+    for (const Token& t : tokensOf(word))
+        cells += t.kind == Wide || (t.kind == Mark && t.full) ? 2 : 1;
+    return cells;
+}
+
+// The fewest edits that make `words` of some start of `text` that ends
+// before a space or at the text's end, and that end; -1 for none.
+int closestStart(const QString& text, const QString& words, int* end)
+{
+    const int n = int(words.size()), m = int(text.size());
+    std::vector<int> row(size_t(m) + 1), next(size_t(m) + 1);
+    for (int j = 0; j <= m; ++j)
+        row[size_t(j)] = j;
+    for (int i = 1; i <= n; ++i) {
+        next[0] = i;
+        for (int j = 1; j <= m; ++j)
+            next[size_t(j)] = std::min({row[size_t(j)] + 1, next[size_t(j) - 1] + 1,
+                                        row[size_t(j) - 1] + (words.at(i - 1) == text.at(j - 1) ? 0 : 1)});
+        std::swap(row, next);
+    }
+    int best = -1;
+    for (int j = 0; j <= m; ++j) {
+        if ((j == m || text.at(j) == QLatin1Char(' ')) && (best < 0 || row[size_t(j)] < best)) {
+            best = row[size_t(j)];
+            *end = j;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void sameWordsOnSameInk(const Gray& page, const std::vector<Box>& boxes, int cell, std::vector<QString>* texts)
+{
+    const size_t n = boxes.size();
+    if (cell <= 0 || n < 3 || texts->size() != n)
+        return;
+    std::vector<int> ground(n);
+    for (size_t i = 0; i < n; ++i)
+        ground[i] = groundOf(page, boxes[i]);
+    // Lines alike from the left, by the columns they are alike over.
+    std::vector<std::vector<std::pair<size_t, int>>> alike(n);
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = i + 1; j < n; ++j) {
+            if (boxes[i].left != boxes[j].left || (*texts)[i].isEmpty() || (*texts)[j].isEmpty())
+                continue;
+            const int columns = alikeFromLeft(page, boxes[i], boxes[j], ground[i], ground[j]);
+            if (columns >= 2 * cell) {
+                alike[i].push_back({j, columns});
+                alike[j].push_back({i, columns});
+            }
+        }
+    }
+    const std::vector<QString> read = *texts;
+    const auto firstWord = [&](size_t k) { return read[k].section(QLatin1Char(' '), 0, 0); };
+    for (size_t i = 0; i < n; ++i) {
+        if (alike[i].size() < 2)
+            continue;
+        // The first word ends at a blank cell: the one before which its
+        // ink takes as many cells as the word read there (its first and
+        // its last glyph stand inside their cells, a pixel or so of grey
+        // aside). The others are alike over that word and that cell.
+        for (const int blank : blanksAt(page, boxes[i], ground[i], cell)) {
+            const int reach = blank + cell - boxes[i].left;
+            std::vector<size_t> group{i};
+            for (const auto& [j, columns] : alike[i]) {
+                if (columns >= reach)
+                    group.push_back(j);
+            }
+            if (group.size() < 3)
+                break;
+            QMap<QString, int> votes;
+            for (size_t k : group)
+                ++votes[firstWord(k)];
+            const auto most = std::max_element(votes.begin(), votes.end());
+            const QString& word = most.key();
+            if (cellsOf(word) != (blank - boxes[i].left - 2 + cell - 1) / cell)
+                continue;
+            // A misreading that most of them share is the model's of that
+            // ink: then none is taken.
+            if (most.value() >= 3 && size_t(most.value()) * 3 > group.size() * 2 && firstWord(i) != word) {
+                int end = 0;
+                const int edits = closestStart(read[i], word, &end);
+                if (edits >= 0 && edits * 3 <= int(word.size()))
+                    (*texts)[i] = word + read[i].mid(end);
+            }
+            break;
+        }
+    }
 }
 
 }  // namespace tessary::ocrengine

@@ -19,7 +19,17 @@ namespace tessary::ocrengine {
 // the two it has on the screen, and a "9" or a "6" whose cell holds a
 // ring inked down both its sides is the face's zero. Any other reading
 // comes back as it is, and so does one of a line set in a proportional
-// face, whose narrow letters stand closer than a cell.
-QString spacedOnCells(const QString& text, const Gray& line, double scale);
+// face, whose narrow letters stand closer than a cell. `cell`, when
+// given, gets the width of the cells the reading was set on, in pixels of
+// the screen, or 0 where it was not.
+QString spacedOnCells(const QString& text, const Gray& line, double scale, int* cell = nullptr);
+
+// Lines of a page (`boxes` in it) that a terminal drew alike from their
+// common left over their first word, up to a blank cell `cell` pixels wide
+// (a shell's prompt, drawn again on every line it stands on; a listing's
+// modes), show the same word there: where three such lines or more, and
+// more than two thirds of those, read it alike, in as many cells as its ink
+// takes, the others in `texts` are read so too, the rest of each as read.
+void sameWordsOnSameInk(const Gray& page, const std::vector<Box>& boxes, int cell, std::vector<QString>* texts);
 
 }  // namespace tessary::ocrengine

@@ -88,11 +88,12 @@ bool preparedPageLine(const QString& text, const QString& family, int px, Gray* 
     return true;
 }
 
-// One line painted as a terminal draws it: each character in the middle of
-// its cell, ideographs (of their own face) in two cells.
-Gray paintCells(const QString& text, int px)
+// Lines painted as a terminal draws them, one to a row: each character in
+// the middle of its cell, ideographs (of their own face) in two cells.
+Gray paintRows(const QStringList& rows, int px, int* cellWidth = nullptr)
 {
-    QImage image(1000, px * 3, QImage::Format_RGB32);
+    const int pitch = px * 3 / 2;
+    QImage image(1000, px * 3 + pitch * int(rows.size() - 1), QImage::Format_RGB32);
     image.fill(QColor(0xffffff));
     {
         QPainter p(&image);
@@ -101,17 +102,28 @@ Gray paintCells(const QString& text, int px)
         latin.setPixelSize(px);
         wide.setPixelSize(px);
         const int cell = QFontMetrics(latin).horizontalAdvance(QLatin1Char('M'));
+        if (cellWidth)
+            *cellWidth = cell;
         p.setPen(QColor(0x1a1a1a));
-        int x = 20;
-        for (const QChar c : text) {
-            const bool ideograph = c.unicode() >= 0x2E80;
-            const int w = ideograph ? 2 * cell : cell;
-            p.setFont(ideograph ? wide : latin);
-            p.drawText(QRect(x, px, w, px * 2), Qt::AlignHCenter | Qt::AlignTop, QString(c));
-            x += w;
+        for (qsizetype row = 0; row < rows.size(); ++row) {
+            int x = 20;
+            const int y = px + pitch * int(row);
+            for (const QChar c : rows.at(row)) {
+                const bool ideograph = c.unicode() >= 0x2E80;
+                const int w = ideograph ? 2 * cell : cell;
+                p.setFont(ideograph ? wide : latin);
+                p.drawText(QRect(x, y, w, px * 2), Qt::AlignHCenter | Qt::AlignTop, QString(c));
+                x += w;
+            }
         }
     }
     return grey(image);
+}
+
+// One line painted as a terminal draws it.
+Gray paintCells(const QString& text, int px)
+{
+    return paintRows({text}, px);
 }
 
 // One painted line, found alone and prepared for a recogniser; an empty
@@ -1669,6 +1681,80 @@ private Q_SLOTS:
         double scale = 0;
         const Gray line = prepareLine(g, lines.front().box, &scale);
         QCOMPARE(tessary::ocrengine::spacedOnCells(reading, line, scale), spaced);
+    }
+
+    // Rows of a terminal drawn alike from the left over their first word
+    // (a shell's prompt on every line it stands on) read alike there: the
+    // word that more than two thirds of them read is put where the others
+    // misread it, with the rest of each line as read. Rows drawn otherwise
+    // over that word keep their reading.
+    void sameWordsOnSameInk_data()
+    {
+        QTest::addColumn<QStringList>("painted");
+        QTest::addColumn<QStringList>("read");
+        QTest::addColumn<QStringList>("mended");
+        const QString prompt = QStringLiteral("仓库浏览@推荐安装-pc:~/src$ ");
+        const QStringList commands{QStringLiteral("ls -l"), QStringLiteral("cat jump_phased.log"),
+                                   QStringLiteral("pwd"), QStringLiteral("git log --oneline -5"),
+                                   QStringLiteral("df -h")};
+        QStringList painted;
+        for (const QString& c : commands)
+            painted << prompt + c;
+        QTest::newRow("a prompt misread on one row of five")
+            << painted
+            << QStringList{prompt + commands[0], QStringLiteral("仓库浏览全推荐安装-pc:~/src$ cat jump_phased.log"),
+                           prompt + commands[2], prompt + commands[3], prompt + commands[4]}
+            << painted;
+        QTest::newRow("its glyphs lost and a space put in")
+            << painted
+            << QStringList{prompt + commands[0], prompt + commands[1], QStringLiteral("仓库浏览推荐安装-pc :~/src$ pwd"),
+                           prompt + commands[3], prompt + commands[4]}
+            << painted;
+        const QStringList twoOfFive{QStringLiteral("仓库浏览全推荐安装-pc:~/src$ ls -l"),
+                                    QStringLiteral("仓库浏览全推荐安装-pc:~/src$ cat jump_phased.log"),
+                                    prompt + commands[2], prompt + commands[3], prompt + commands[4]};
+        QTest::newRow("misread on two rows of five: not told") << painted << twoOfFive << twoOfFive;
+        const QStringList otherHome{prompt + commands[0], prompt + commands[1], prompt + commands[2],
+                                    QStringLiteral("仓库浏览@推荐安装-pc:~/doc$ pwd")};
+        const QStringList otherRead{prompt + commands[0], prompt + commands[1], prompt + commands[2],
+                                    QStringLiteral("仓库浏览全推荐安装-pc:~/doc$ pwd")};
+        QTest::newRow("a row drawn otherwise in its first word") << otherHome << otherRead << otherRead;
+        // A word the others read with a glyph more than its cells hold is
+        // their misreading: the row read right keeps its reading.
+        const QString queue = QStringLiteral("rerere@queue-pc:~/modules$ ");
+        QStringList queues;
+        QStringList queuesRead;
+        for (const QString& c : commands) {
+            queues << queue + c;
+            queuesRead << QStringLiteral("rerere@queue--pc:~/modules$ ") + c;
+        }
+        queuesRead[2] = queue + commands[2];
+        QTest::newRow("most read a glyph more than the cells hold") << queues << queuesRead << queuesRead;
+        // A full stop leaves most of its square blank: the word goes on
+        // after that blank, to the one its cells end at.
+        const QString stop = QStringLiteral("复。@print:~/连接进行$ ");
+        QStringList stops;
+        for (const QString& c : commands)
+            stops << stop + c;
+        QStringList stopsRead = stops;
+        stopsRead[3] = QStringLiteral("复。@print :~/连接进行$ ") + commands[3];
+        QTest::newRow("a full stop's blank inside the word") << stops << stopsRead << stops;
+    }
+    void sameWordsOnSameInk()
+    {
+        QFETCH(QStringList, painted);
+        QFETCH(QStringList, read);
+        QFETCH(QStringList, mended);
+        int cell = 0;
+        const Gray page = paintRows(painted, 14, &cell);
+        const std::vector<TextLine> lines = findLines(page);
+        QCOMPARE(lines.size(), size_t(painted.size()));
+        std::vector<Box> boxes;
+        for (const TextLine& l : lines)
+            boxes.push_back(l.box);
+        std::vector<QString> texts(read.begin(), read.end());
+        tessary::ocrengine::sameWordsOnSameInk(page, boxes, cell, &texts);
+        QCOMPARE(QStringList(texts.begin(), texts.end()), mended);
     }
 
     void raisedMarksCounted_data()
