@@ -889,10 +889,12 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
         // fifth or more from the picture, and a look-alike's ("巳" for "已")
         // may come nearer.
         std::set<uint> alike;
-        for (const Placed& read : widgets ? std::vector<Placed>{} : reads) {
-            for (uint c : lookAlikes(d, face % d.regularFaces(), pairs, ink, read.x, read.y, size)) {
-                if (!text->contains(QChar(char16_t(c))))
-                    alike.insert(c);
+        if (!widgets) {
+            for (const Placed& read : reads) {
+                for (uint c : lookAlikes(d, face % d.regularFaces(), pairs, ink, read.x, read.y, size)) {
+                    if (!text->contains(QChar(char16_t(c))))
+                        alike.insert(c);
+                }
             }
         }
         const uint best = drawnBest(proposed, alike);

@@ -2082,9 +2082,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             const int colon = widgets ? colonEndingLine(prepared) : -1;
             const bool colonEnds = colon >= 0 && !best.spans.empty() &&
                                    pictureColumn(lines[i].box, scale, best.spans.back().second) < colon;
-            std::vector<std::pair<bool, int>> brackets;
-            for (const BracketWidth& b : widgets ? bracketWidths(prepared) : std::vector<BracketWidth>{})
-                brackets.emplace_back(b.opening, b.width);
+            const std::vector<BracketWidth> brackets = widgets ? bracketWidths(prepared) : std::vector<BracketWidth>{};
             best.text = bracketWidthsFromPicture(
                 fullStopsFromPicture(
                     lastColonFromPicture(colonWidthsFromPicture(colonAtEndFromPicture(quotesWithoutMarks(best.text, raisedMarks(prepared)),

@@ -10,6 +10,18 @@
 
 namespace tessary::ocrengine {
 
+int groundOf(const Gray& image, const Box& box)
+{
+    std::array<int, 256> hist{};
+    const int left = std::max(0, box.left), right = std::min(image.width - 1, box.right);
+    for (int y = std::max(0, box.top); y <= std::min(image.height - 1, box.bottom); ++y) {
+        const uint8_t* r = image.pixels.data() + size_t(y) * size_t(image.width);
+        for (int x = left; x <= right; ++x)
+            ++hist[r[x]];
+    }
+    return int(std::max_element(hist.begin(), hist.end()) - hist.begin());
+}
+
 namespace {
 
 // Grounds this far apart are two panels (a list beside a form).
@@ -218,17 +230,7 @@ private:
         return heights[heights.size() / 2];
     }
 
-    // The region's most common grey.
-    int ground(const Box& b) const
-    {
-        std::array<int, 256> hist{};
-        for (int y = b.top; y <= b.bottom; ++y) {
-            const uint8_t* r = m_gray.pixels.data() + size_t(y) * size_t(m_gray.width);
-            for (int x = b.left; x <= b.right; ++x)
-                ++hist[r[x]];
-        }
-        return int(std::max_element(hist.begin(), hist.end()) - hist.begin());
-    }
+    int ground(const Box& b) const { return groundOf(m_gray, b); }
 
     // Ink per row: contrast pixels that differ from the region's ground.
     // The contrast mask alone reaches a pixel past the strokes, which

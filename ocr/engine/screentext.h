@@ -45,6 +45,9 @@ struct TextLine {
     bool button = false;
 };
 
+// The grey most of the pixels of `box` (within the image) have: its ground.
+int groundOf(const Gray& image, const Box& box);
+
 // `cleaned`, when given, receives the image without the indicators of
 // check boxes and radio buttons, to read the lines from.
 std::vector<TextLine> findLines(const Gray& image, Gray* cleaned = nullptr);

@@ -5,8 +5,6 @@
 #include <QMap>
 #include <QStringList>
 
-#include <array>
-
 #include <algorithm>
 #include <climits>
 #include <cctype>
@@ -803,7 +801,6 @@ QString spacedOnCells(const QString& text, const Gray& line, double scale, int* 
     return best;
 }
 
-
 namespace {
 
 // The columns, from their common left, over which two lines of a page are
@@ -835,16 +832,6 @@ int alikeFromLeft(const Gray& page, const Box& a, const Box& b, int groundA, int
         most = std::max(most, x - a.left);
     }
     return most;
-}
-
-// The grey that most of a box's pixels have: its ground.
-int groundOf(const Gray& page, const Box& box)
-{
-    std::array<int, 256> hist{};
-    for (int y = std::max(0, box.top); y <= std::min(page.height - 1, box.bottom); ++y)
-        for (int x = std::max(0, box.left); x <= std::min(page.width - 1, box.right); ++x)
-            ++hist[page.at(x, y)];
-    return int(std::max_element(hist.begin(), hist.end()) - hist.begin());
 }
 
 // Where the blanks of a line at least `least` columns wide between its

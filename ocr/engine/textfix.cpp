@@ -461,9 +461,6 @@ QString capitalsAsIdeographs(const QString& english, const QString& chinese)
 
 namespace {
 
-// The matches of `pattern` in `line`, where the picture told one fact each
-// of the same things, left to right; empty when the reading holds more or
-// fewer of them than the picture, and nothing is mended then.
 // The places of the marks of `line` that are in `first` or in `second`,
 // where they are the picture's marks one for one: as many, each in `first`
 // where `inFirst` tells it for its place. Empty where they are not.
@@ -485,6 +482,9 @@ std::vector<int> placesAsInPicture(const QString& line, const QString& first, co
     return at;
 }
 
+// The matches of `pattern` in `line`, where the picture told one fact each
+// of the same things, left to right; empty when the reading holds more or
+// fewer of them than the picture, and nothing is mended then.
 std::vector<QRegularExpressionMatch> matchesAsInPicture(const QString& line, const QRegularExpression& pattern,
                                                         size_t inPicture)
 {
@@ -901,27 +901,27 @@ QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widt
     return out;
 }
 
-QString bracketWidthsFromPicture(const QString& line, const std::vector<std::pair<bool, int>>& brackets)
+QString bracketWidthsFromPicture(const QString& line, const std::vector<BracketWidth>& brackets)
 {
-    if (std::none_of(brackets.begin(), brackets.end(), [](const std::pair<bool, int>& b) { return b.second == 0; }))
+    if (std::none_of(brackets.begin(), brackets.end(), [](const BracketWidth& b) { return b.width == 0; }))
         return line;
     static const QString opening = QStringLiteral("(\uFF08"), closing = QStringLiteral(")\uFF09");
     const std::vector<int> at =
-        placesAsInPicture(line, opening, closing, brackets, [](const std::pair<bool, int>& b) { return b.first; });
+        placesAsInPicture(line, opening, closing, brackets, [](const BracketWidth& b) { return b.opening; });
     if (at.empty())
         return line;
     QString out = line;
-    const auto half = [&](size_t k) { out[at[k]] = brackets[k].first ? QLatin1Char('(') : QLatin1Char(')'); };
+    const auto half = [&](size_t k) { out[at[k]] = brackets[k].opening ? QLatin1Char('(') : QLatin1Char(')'); };
     for (size_t k = 0; k < at.size(); ++k) {
-        if (brackets[k].second != 0)
+        if (brackets[k].width != 0)
             continue;
         half(k);
         // Its partner: the next closing bracket at the same depth, or the
         // previous opening one.
         int depth = 0;
-        if (brackets[k].first) {
+        if (brackets[k].opening) {
             for (size_t j = k + 1; j < at.size(); ++j) {
-                depth += brackets[j].first ? 1 : -1;
+                depth += brackets[j].opening ? 1 : -1;
                 if (depth < 0) {
                     half(j);
                     break;
@@ -929,7 +929,7 @@ QString bracketWidthsFromPicture(const QString& line, const std::vector<std::pai
             }
         } else {
             for (size_t j = k; j-- > 0;) {
-                depth += brackets[j].first ? -1 : 1;
+                depth += brackets[j].opening ? -1 : 1;
                 if (depth < 0) {
                     half(j);
                     break;

@@ -175,11 +175,11 @@ QString colonsFromPicture(const QString& line, const std::vector<bool>& colons);
 // reading holds more or fewer such marks than the picture.
 QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widths);
 // A line whose round brackets the picture shows as `brackets` (left to
-// right: whether each opens, and its width, 0 half, -1 not told), each
+// right, as bracketWidths tells them), each
 // bracket the picture tells half width set half width, and the bracket
 // that pairs with it too (a pair is set in one width). Left as read where
 // the reading's brackets are not the picture's, in number or in kind.
-QString bracketWidthsFromPicture(const QString& line, const std::vector<std::pair<bool, int>>& brackets);
+QString bracketWidthsFromPicture(const QString& line, const std::vector<BracketWidth>& brackets);
 // A colon or semicolon that ends a line right after an ideograph set to
 // the width the picture told (lastColonWidth: 0 half, 1 full, -1 left as
 // read); a full-width one takes the spaces read before it.

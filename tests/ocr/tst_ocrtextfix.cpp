@@ -530,9 +530,9 @@ private Q_SLOTS:
         QFETCH(QString, read);
         QFETCH(QString, picture);
         QFETCH(QString, line);
-        std::vector<std::pair<bool, int>> brackets;
+        std::vector<tessary::ocrengine::BracketWidth> brackets;
         for (int i = 0; i + 1 < picture.size(); i += 2)
-            brackets.emplace_back(picture.at(i) == QLatin1Char('('), picture.at(i + 1) == QLatin1Char('h') ? 0 : -1);
+            brackets.push_back({picture.at(i) == QLatin1Char('('), picture.at(i + 1) == QLatin1Char('h') ? 0 : -1});
         QCOMPARE(tessary::ocrengine::bracketWidthsFromPicture(read, brackets), line);
     }
 
