@@ -2146,14 +2146,20 @@ std::vector<BracketWidth> bracketWidths(const Gray& line)
         // bearings of the glyph inside, and outside of it the glyph's own
         // bearing (an ideograph's) leaves under half an advance. Where a
         // line's end or a widget's far neighbour leaves no glyph beside
-        // it, nothing is told.
+        // it, nothing is told on that side.
         int told = -1;
-        if (q > 0 && q + 1 < runs.size()) {
-            const int before = runs[q][0] - runs[q - 1][1] - 1 - blank, after = runs[q + 1][0] - runs[q][1] - 1 - blank;
-            const int outer = m.opening ? before : after, inner = m.opening ? after : before;
-            if (outer * 100 < pitch * 45 && inner * 100 < pitch * 16)
-                told = 0;
-        }
+        const int before = q > 0 ? runs[q][0] - runs[q - 1][1] - 1 - blank : INT_MAX;
+        const int after = q + 1 < runs.size() ? runs[q + 1][0] - runs[q][1] - 1 - blank : INT_MAX;
+        const int outer = m.opening ? before : after, inner = m.opening ? after : before;
+        if (outer != INT_MAX && inner != INT_MAX && outer * 100 < pitch * 45 && inner * 100 < pitch * 16)
+            told = 0;
+        // A bracket that opens at the line's end ("有未匹配的(") has its
+        // outer side alone to tell by, and there a full-width one leaves
+        // the blank of its square: the WenQuanYi faces' centred ink three
+        // tenths of the advance or more, the Noto faces' more than half. A
+        // half-width one stands by its bearings, a quarter of it at most.
+        else if (outer != INT_MAX && inner == INT_MAX && outer * 100 < pitch * 28)
+            told = 0;
         found.push_back({m.opening, told});
     }
     return found;

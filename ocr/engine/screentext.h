@@ -216,8 +216,9 @@ std::vector<int> colonWidths(const Gray& line);
 // The round brackets of a prepared line, left to right (thin ink as tall as
 // the line's letters or nearly, bowed out on one side), each with its
 // width: 0 where the ink beside it shows a half-width one, -1 where it does
-// not tell (a full-width one, or one at the line's ends). Empty where the
-// line has no ideographs to measure by, or stands in a terminal's cells.
+// not tell (a full-width one, or one with its outer side at the line's
+// ends). Empty where the line has no ideographs to measure by, or stands
+// in a terminal's cells.
 struct BracketWidth {
     bool opening;
     int width;

@@ -1025,8 +1025,11 @@ private Q_SLOTS:
     // A round bracket amid a line: a half-width one stands within side
     // bearings of the glyph inside it and under half an advance from the
     // ideograph outside; a full-width one keeps the blank of its square on
-    // one side (Noto: outside, WenQuanYi: inside too). At the line's ends,
-    // with nothing beyond, and in a terminal's cells nothing is told. Each
+    // one side (Noto: outside, WenQuanYi: inside too). One that opens at
+    // the line's end is told by its outer side alone: a half-width one
+    // stands by its bearings, a full-width one leaves its square's blank.
+    // Where its outer side is the line's end, with nothing beyond, and in
+    // a terminal's cells nothing is told. Each
     // bracket found as "(" or ")", with "h" after it where told half width
     // and "?" where not told.
     void bracketWidthsByPlace_data()
@@ -1042,6 +1045,8 @@ private Q_SLOTS:
         const QString full = QStringLiteral("\u5df2\u505c\u6b62\uff08\u4fe1\u53f7\uff09\u53ef\u7528");
         const QString verb = QStringLiteral("\u65e0\u6cd5\u8bc6\u522b(*VERB)");
         const QString fullVerb = QStringLiteral("\u65e0\u6cd5\u8bc6\u522b\uff08*VERB\uff09");
+        const QString unmatched = QStringLiteral("\u6709\u672a\u5339\u914d\u7684(");
+        const QString fullUnmatched = QStringLiteral("\u6709\u672a\u5339\u914d\u7684\uff08");
         const QList<std::tuple<QString, int, bool>> faces = {{noto, 15, false}, {noto, 18, true},   {serif, 13, true},
                                                              {serif, 19, false}, {micro, 14, false}, {micro, 18, true},
                                                              {zen, 18, false}};
@@ -1051,6 +1056,8 @@ private Q_SLOTS:
             QTest::newRow(("full amid the line, " + row).constData()) << full << face << px << dark << QStringLiteral("(?)?");
             QTest::newRow(("half, closing at the end, " + row).constData()) << verb << face << px << dark << QStringLiteral("(h)?");
             QTest::newRow(("full, closing at the end, " + row).constData()) << fullVerb << face << px << dark << QStringLiteral("(?)?");
+            QTest::newRow(("half, opening at the end, " + row).constData()) << unmatched << face << px << dark << QStringLiteral("(h");
+            QTest::newRow(("full, opening at the end, " + row).constData()) << fullUnmatched << face << px << dark << QStringLiteral("(?");
         }
         // Where the picture does not show it, nothing is told: the blank of
         // the star's side bearings inside a bracket, and of "号"'s after it
