@@ -2083,11 +2083,15 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             const bool colonEnds = colon >= 0 && !best.spans.empty() &&
                                    pictureColumn(lines[i].box, scale, best.spans.back().second) < colon;
             const std::vector<BracketWidth> brackets = widgets ? bracketWidths(prepared) : std::vector<BracketWidth>{};
+            const std::vector<int> colonsTold = colonWidths(prepared);
+            // So is a colon the model dropped amid a widget's label, right
+            // after an ideograph.
+            const QString withColons = widgets ? colonsAmidFromPicture(best.text, colonsAmidLine(prepared), colonsTold) : best.text;
             best.text = bracketWidthsFromPicture(
                 fullStopsFromPicture(
-                    lastColonFromPicture(colonWidthsFromPicture(colonAtEndFromPicture(quotesWithoutMarks(best.text, raisedMarks(prepared)),
+                    lastColonFromPicture(colonWidthsFromPicture(colonAtEndFromPicture(quotesWithoutMarks(withColons, raisedMarks(prepared)),
                                                                                       colonEnds),
-                                                                colonWidths(prepared)),
+                                                                colonsTold),
                                          lastColonWidth(prepared)),
                     stopShapes(dark)),
                 brackets);

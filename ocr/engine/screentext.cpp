@@ -2202,6 +2202,25 @@ int colonEndingLine(const Gray& line)
     return colon ? runs.back()[0] : -1;
 }
 
+std::vector<ColonAmid> colonsAmidLine(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    const int tall = tallestRun(runs);
+    std::vector<ColonAmid> found;
+    if (runs.size() < 3 || tall < kLeastTall)
+        return found;
+    const std::vector<TwoDots> marks = twoDotMarks(line, runs, tall);
+    for (size_t k = 0; k < marks.size(); ++k) {
+        const TwoDots& m = marks[k];
+        if (!m.colon || !m.dots || !m.upright || m.run == 0 || m.run + 1 >= runs.size())
+            continue;
+        const auto& r = runs[m.run - 1];
+        const int w = r[1] - r[0] + 1, h = r[3] - r[2] + 1;
+        found.push_back({k, h * 10 >= tall * 7 && w * 10 >= h * 7});
+    }
+    return found;
+}
+
 std::array<int, 2> bracketsAtEnds(const Gray& line)
 {
     std::array<int, 2> told{-1, -1};

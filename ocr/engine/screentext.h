@@ -233,6 +233,16 @@ int lastColonWidth(const Gray& line);
 // The first column of a colon that is a prepared line's last ink (two dots
 // of a colon's build, one right above the other), or -1 where none is.
 int colonEndingLine(const Gray& line);
+// The colons amid a prepared line (two dots one above the other, as
+// colonEndingLine tells them, with ink on both sides), left to right: their
+// places among the line's marks that colonWidths tells, and whether the
+// ink right before them is an ideograph's (or that of two or more run
+// together).
+struct ColonAmid {
+    size_t mark;
+    bool afterIdeograph;
+};
+std::vector<ColonAmid> colonsAmidLine(const Gray& line);
 // Whether the first and the last ink of a prepared line, beside an
 // ideograph, is a bracket set half width: 0 where it is, -1 where it is no
 // bracket or its ink does not tell (a full-width one is not told). At a

@@ -951,6 +951,55 @@ QString colonAtEndFromPicture(const QString& line, bool colonEnds)
     return line + (containsIdeographs(QString(last)) ? QChar(0xFF1A) : QLatin1Char(':'));
 }
 
+QString colonsAmidFromPicture(const QString& line, const std::vector<ColonAmid>& colons, const std::vector<int>& widths)
+{
+    if (colons.empty())
+        return line;
+    static const QString marks = QStringLiteral(":;\uFF1A\uFF1B");
+    const auto goesOn = [&](int i) {
+        while (i < line.size() && line.at(i) == QLatin1Char(' '))
+            ++i;
+        const QChar c = i < line.size() ? line.at(i) : QChar();
+        return (c.isLetterOrNumber() && c.unicode() < 0x80) || c == QLatin1Char('~');
+    };
+    int end = int(line.size());
+    while (end > 0 && line.at(end - 1) == QLatin1Char(' '))
+        --end;
+    // The line's colons and semicolons amid it (-1) and the places right
+    // after an ideograph where it has none (the column one goes in), in order.
+    std::vector<int> places;
+    int missing = 0;
+    for (int i = 0; i + 1 < end; ++i) {
+        if (i > 0 && marks.contains(line.at(i))) {
+            places.push_back(-1);
+        } else if (containsIdeographs(QString(line.at(i))) && !marks.contains(line.at(i + 1)) && goesOn(i + 1)) {
+            places.push_back(i + 1);
+            ++missing;
+        }
+    }
+    if (missing == 0 || places.size() != colons.size())
+        return line;
+    for (size_t k = 0; k < places.size(); ++k) {
+        if (places[k] >= 0 && !colons[k].afterIdeograph)
+            return line;
+    }
+    QString out = line;
+    for (size_t k = places.size(); k-- > 0;) {
+        const int at = places[k];
+        if (at < 0)
+            continue;
+        const int width = colons[k].mark < widths.size() ? widths[colons[k].mark] : -1;
+        int after = at;
+        while (after < out.size() && out.at(after) == QLatin1Char(' '))
+            ++after;
+        if (width == 0 || width == 2)
+            out.insert(at, width == 2 && after == at ? QStringLiteral(": ") : QStringLiteral(":"));
+        else
+            out.replace(at, after - at, QChar(0xFF1A));
+    }
+    return out;
+}
+
 QString lastColonFromPicture(const QString& line, int width)
 {
     static const QString half = QStringLiteral(":;"), full = QStringLiteral("\uFF1A\uFF1B");

@@ -189,6 +189,17 @@ QString lastColonFromPicture(const QString& line, int width);
 // full-width one after an ideograph, else a half-width one, for the
 // picture's widths to tell after that.
 QString colonAtEndFromPicture(const QString& line, bool colonEnds);
+// The colons the Chinese model dropped amid a line right after an
+// ideograph and before a digit, a letter or "~" ("要监听的地址2388 px" for
+// "要监听的地址：2388 px"). `colons` are those the picture shows amid the
+// line (colonsAmidLine), `widths` the widths colonWidths tells of the
+// line's marks (0 half, 2 half with a space after it, else full). Where
+// the picture shows more colons than the line holds colons and semicolons
+// amid it, by as many as the line has such places without one, and the
+// picture's colons in those places, counted in order, stand right after
+// an ideograph, each place takes one of the width told there; otherwise
+// the line is left as read.
+QString colonsAmidFromPicture(const QString& line, const std::vector<ColonAmid>& colons, const std::vector<int>& widths);
 
 // A Chinese line whose picture holds the marks on the baseline right after
 // an ideograph that `shapes` tells, left to right (stopShapes): the

@@ -965,6 +965,53 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::colonEndingLine(prepareLine(g, lines[0].box, &scale)) >= 0, ends);
     }
 
+    // The colons amid a line, full or half width, light on dark too, and
+    // which of them stand right after an ideograph's ink (or two run
+    // together): not one after a Latin word; none that ends the line, nor a
+    // semicolon. Each colon found as "i" after an ideograph, "l" after other
+    // ink.
+    void colonsAmidLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("colons");
+        const QString sans = QStringLiteral("Noto Sans CJK SC"), serif = QStringLiteral("Noto Serif CJK SC");
+        const QString zen = QStringLiteral("WenQuanYi Zen Hei"), micro = QStringLiteral("WenQuanYi Micro Hei");
+        const QString address = QStringLiteral("\u8981\u76d1\u542c\u7684\u5730\u5740\uff1a2388 px");
+        const QString home = QStringLiteral("\u5206\u652f\u62f7\u8d1d\u5931\u8d25\uff1a~/\u5217\u51fa");
+        const QString latin = QStringLiteral("\u8865\u4e01id\uff1a\u672a\u77e5");
+        QTest::newRow("full before digits, Noto Sans") << address << sans << 16 << true << QStringLiteral("i");
+        QTest::newRow("full before digits, Micro Hei") << address << micro << 15 << true << QStringLiteral("i");
+        QTest::newRow("full before a home, Zen Hei") << home << zen << 15 << true << QStringLiteral("i");
+        QTest::newRow("full before a home, serif") << home << serif << 17 << false << QStringLiteral("i");
+        QTest::newRow("two") << QStringLiteral("\u5730\u5740\uff1a23 \u5b57\u7b26\uff1a4 px") << sans << 16 << false << QStringLiteral("ii");
+        QTest::newRow("half before ideographs") << QStringLiteral("\u8def\u5f84:\u5185\u5bb9") << sans << 16 << false << QStringLiteral("i");
+        QTest::newRow("after a Latin word") << latin << sans << 16 << false << QStringLiteral("l");
+        QTest::newRow("after a Latin word, serif") << latin << serif << 17 << true << QStringLiteral("l");
+        QTest::newRow("at the end") << QStringLiteral("\u4e0d\u80fd\u8986\u76d6\uff1a") << zen << 13 << true << QString();
+        QTest::newRow("a semicolon") << QStringLiteral("\u4e0d\u80fd\uff1b2388 px") << sans << 16 << false << QString();
+        QTest::newRow("ideographs alone") << QStringLiteral("\u8981\u76d1\u542c\u7684\u5730\u5740") << sans << 16 << false << QString();
+    }
+    void colonsAmidLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(QString, colons);
+        const QColor ink(0x1a1a1a), ground(0xefefef);
+        const Gray g = dark ? paintLine(text, family, px, ground, ink) : paintLine(text, family, px, ink, ground);
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        QString found;
+        for (const ColonAmid& c : tessary::ocrengine::colonsAmidLine(prepareLine(g, lines[0].box, &scale)))
+            found += QLatin1Char(c.afterIdeograph ? 'i' : 'l');
+        QCOMPARE(found, colons);
+    }
+
     // A bracket that opens or closes a line has no blank beyond it to tell
     // its room by: a Latin one stands on the Latin letters' lines, below
     // the ideographs' band, close beside its ideograph; a full-width one of

@@ -471,6 +471,58 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::homesAfterMarksFromPicture(read, std::vector<bool>(homes.begin(), homes.end())), line);
     }
 
+    // Colons the picture shows amid a line where the reading dropped them
+    // right after an ideograph, of the width the picture told; the
+    // picture's colons given as "i" (after an ideograph) or "l" (after other
+    // ink), each followed by its width: "f" full, "h" half, "s" half with a
+    // space after it, "?" not told.
+    void colonsAmidFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("line");
+        const QString address = QStringLiteral("\u8981\u76d1\u542c\u7684\u5730\u5740");
+        QTest::newRow("full before digits") << address + QStringLiteral(" 2388 px") << QStringLiteral("i?")
+                                            << address + QStringLiteral("\uff1a2388 px");
+        QTest::newRow("full before a home") << QStringLiteral("\u5931\u8d25~/\u5217\u51fa") << QStringLiteral("if")
+                                            << QStringLiteral("\u5931\u8d25\uff1a~/\u5217\u51fa");
+        QTest::newRow("half") << address + QStringLiteral("2388 px") << QStringLiteral("ih") << address + QStringLiteral(":2388 px");
+        QTest::newRow("half with a space") << address + QStringLiteral("2388 px") << QStringLiteral("is")
+                                           << address + QStringLiteral(": 2388 px");
+        QTest::newRow("the second of two") << QStringLiteral("\u5730\u5740\uff1a23 \u5b57\u7b264 px") << QStringLiteral("i?i?")
+                                           << QStringLiteral("\u5730\u5740\uff1a23 \u5b57\u7b26\uff1a4 px");
+        QTest::newRow("after another read") << QStringLiteral("\u672a\u77e5ISA\uff1a364 px") << QStringLiteral("l?")
+                                            << QStringLiteral("\u672a\u77e5ISA\uff1a364 px");
+        QTest::newRow("after a Latin word") << QStringLiteral("\u8865\u4e01id\u672a\u77e5") << QStringLiteral("l?")
+                                            << QStringLiteral("\u8865\u4e01id\u672a\u77e5");
+        QTest::newRow("read as a semicolon") << QStringLiteral("\u5931\u8d25\uff1b\u64cd\u4f5c\u6570\u4e0d\u662f0")
+                                             << QStringLiteral("i?") << QStringLiteral("\u5931\u8d25\uff1b\u64cd\u4f5c\u6570\u4e0d\u662f0");
+        QTest::newRow("read already") << address + QStringLiteral("\uff1a2388 px") << QStringLiteral("i?")
+                                      << address + QStringLiteral("\uff1a2388 px");
+        QTest::newRow("more places than colons") << QStringLiteral("\u5730\u574023 \u5b57\u7b264 px") << QStringLiteral("i?")
+                                                 << QStringLiteral("\u5730\u574023 \u5b57\u7b264 px");
+        QTest::newRow("misread as another mark") << address + QStringLiteral("\u30022388 px") << QStringLiteral("i?")
+                                                 << address + QStringLiteral("\u30022388 px");
+        QTest::newRow("between ideographs, no place told") << QStringLiteral("\u8def\u5f84\u5185\u5bb9") << QStringLiteral("ih")
+                                                           << QStringLiteral("\u8def\u5f84\u5185\u5bb9");
+        QTest::newRow("no colon on the picture") << address + QStringLiteral("2388 px") << QString()
+                                                 << address + QStringLiteral("2388 px");
+    }
+    void colonsAmidFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, picture);
+        QFETCH(QString, line);
+        std::vector<tessary::ocrengine::ColonAmid> colons;
+        std::vector<int> widths;
+        static const QString told = QStringLiteral("hfs");
+        for (int i = 0; i + 1 < picture.size(); i += 2) {
+            colons.push_back({widths.size(), picture.at(i) == QLatin1Char('i')});
+            widths.push_back(int(told.indexOf(picture.at(i + 1))));
+        }
+        QCOMPARE(tessary::ocrengine::colonsAmidFromPicture(read, colons, widths), line);
+    }
+
     // A colon the picture ends the line with, where the reading dropped it.
     void colonAtEndFromPicture_data()
     {
@@ -522,6 +574,8 @@ private Q_SLOTS:
                                    << QStringLiteral("\u65e0\u6cd5\u8bc6\u522b\uff08*VERB\uff09");
         QTest::newRow("more brackets than the picture") << QStringLiteral("\u5339\u914d\uff08\u9ed8\u8ba4\uff09\uff08")
                                                         << QStringLiteral("(h)?") << QStringLiteral("\u5339\u914d\uff08\u9ed8\u8ba4\uff09\uff08");
+        QTest::newRow("opening at the end") << QStringLiteral("\u6709\u672a\u5339\u914d\u7684\uff08") << QStringLiteral("(h")
+                                            << QStringLiteral("\u6709\u672a\u5339\u914d\u7684(");
         QTest::newRow("another kind in its place") << QStringLiteral("\u5339\u914d\uff09\u9ed8\u8ba4\uff09")
                                                    << QStringLiteral("(h)?") << QStringLiteral("\u5339\u914d\uff09\u9ed8\u8ba4\uff09");
     }
