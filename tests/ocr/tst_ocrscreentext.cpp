@@ -1002,12 +1002,10 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         QFETCH(QString, colons);
         const QColor ink(0x1a1a1a), ground(0xefefef);
-        const Gray g = dark ? paintLine(text, family, px, ground, ink) : paintLine(text, family, px, ink, ground);
-        const std::vector<TextLine> lines = findLines(g);
-        QCOMPARE(lines.size(), size_t(1));
-        double scale = 1;
+        const Gray prepared = dark ? preparedLine(text, family, px, ground, ink) : preparedLine(text, family, px, ink, ground);
+        QVERIFY(prepared.width > 0);
         QString found;
-        for (const ColonAmid& c : tessary::ocrengine::colonsAmidLine(prepareLine(g, lines[0].box, &scale)))
+        for (const ColonAmid& c : tessary::ocrengine::colonsAmidLine(prepared))
             found += QLatin1Char(c.afterIdeograph ? 'i' : 'l');
         QCOMPARE(found, colons);
     }
