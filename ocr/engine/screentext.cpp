@@ -2153,11 +2153,12 @@ std::vector<BracketWidth> bracketWidths(const Gray& line)
         const int outer = m.opening ? before : after, inner = m.opening ? after : before;
         if (outer != INT_MAX && inner != INT_MAX && outer * 100 < pitch * 45 && inner * 100 < pitch * 16)
             told = 0;
-        // A bracket that opens at the line's end ("有未匹配的(") has its
-        // outer side alone to tell by, and there a full-width one leaves
-        // the blank of its square: the WenQuanYi faces' centred ink three
-        // tenths of the advance or more, the Noto faces' more than half. A
-        // half-width one stands by its bearings, a quarter of it at most.
+        // A bracket that opens at the line's end ("有未匹配的("), or closes
+        // at its start, has its outer side alone to tell by. There a
+        // full-width one leaves the blank of its square, the WenQuanYi
+        // faces' centred ink three tenths of the advance or more, the Noto
+        // faces' more than half; a half-width one stands by its bearings,
+        // a quarter of it at most.
         else if (outer != INT_MAX && inner == INT_MAX && outer * 100 < pitch * 28)
             told = 0;
         found.push_back({m.opening, told});
