@@ -2095,6 +2095,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                                          lastColonWidth(prepared)),
                     stopShapes(dark)),
                 brackets);
+            if (best.text.contains(QLatin1String(" ,")))
+                best.text = commaWidthsFromPicture(best.text, commaRooms(dark));
         }
         // The first ideograph's box centred left of the slash's top covers
         // the "~/" (where the two are not read, the ideograph after them

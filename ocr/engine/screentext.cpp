@@ -2436,12 +2436,23 @@ std::vector<int> backslashes(const Gray& line)
     return found;
 }
 
-std::vector<int> stopShapes(const Gray& line)
+namespace {
+// A small mark low in a line of ideographs: its columns' ink within the
+// band around the ideographs' baseline, none above it, dark somewhere.
+struct LowMark {
+    int x0, x1, t, b, darkest;
+    bool afterSquare;  // right after an ideograph
+    int after;         // the blank after it up to the next ink, or -1 at the line's end
+    int before;        // the blank before it from the ink before, or -1 at the line's start
+};
+// The square (`em`, `base`: the median height and bottom of the ideographs)
+// and the low marks of a prepared line whose ink is `runs`; false where it
+// shows too few ideographs to measure by.
+bool lowMarks(const Gray& line, const std::vector<std::array<int, 4>>& runs, int* em, int* base, std::vector<LowMark>* marks)
 {
-    const std::vector<std::array<int, 4>> runs = inkRuns(line);
     const int tall = tallestRun(runs);
     if (tall < kLeastTall)
-        return {};
+        return false;
     // The square and the baseline of the line's ideographs.
     const auto square = [tall](const std::array<int, 4>& r) { return squareRun(r, tall); };
     std::vector<int> heights, bottoms;
@@ -2452,16 +2463,16 @@ std::vector<int> stopShapes(const Gray& line)
         }
     }
     if (heights.size() < 2)
-        return {};
-    const int em = medianOf(heights), base = medianOf(bottoms);
-    if (em < 8)
-        return {};
+        return false;
+    *em = medianOf(heights);
+    *base = medianOf(bottoms);
+    if (*em < 8)
+        return false;
     // The marks are found on their light ink too: the thin arcs of a small
     // ring are grey, and on the darker ink alone it falls apart into two
     // bars as tall as a comma's tail.
     constexpr int kLight = 200;
-    const int from = std::max(0, base - em / 2), to = std::min(line.height - 1, base + em / 4);
-    std::vector<int> shapes;
+    const int from = std::max(0, *base - *em / 2), to = std::min(line.height - 1, *base + *em / 4);
     size_t before = 0;  // the last dark run left of the mark
     for (int x = 0; x < line.width;) {
         const auto inked = [&](int c, int y0, int y1) {
@@ -2490,19 +2501,67 @@ std::vector<int> stopShapes(const Gray& line)
         const int x1 = x - 1, w = x1 - x0 + 1, h = b - t + 1;
         while (before + 1 < runs.size() && runs[before + 1][1] < x0)
             ++before;
-        // A mark on the baseline, low and small, right after an ideograph.
-        const bool afterSquare = before < runs.size() && runs[before][1] < x0 && square(runs[before]);
-        if (above || !afterSquare || w * 2 > em || h * 2 > em || (base - t) * 20 > em * 9 || darkest >= 128)
+        if (above || w * 2 > *em || h * 2 > *em || (*base - t) * 20 > *em * 9 || darkest >= 128)
             continue;
-        const int middle = line.at((x0 + x1) / 2, (t + b) / 2);
+        const auto next = std::find_if(runs.begin(), runs.end(), [x1](const std::array<int, 4>& r) { return r[0] > x1; });
+        marks->push_back({x0, x1, t, b, darkest, before < runs.size() && runs[before][1] < x0 && square(runs[before]),
+                          next == runs.end() ? -1 : (*next)[0] - x1 - 1,
+                          before < runs.size() && runs[before][1] < x0 ? x0 - runs[before][1] - 1 : -1});
+    }
+    return true;
+}
+
+// A comma's tail makes it half again as tall as wide or more.
+bool tailed(const LowMark& m)
+{
+    return (m.b - m.t + 1) * 10 >= (m.x1 - m.x0 + 1) * 15;
+}
+}  // namespace
+
+std::vector<int> stopShapes(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int em = 0, base = 0;
+    std::vector<LowMark> marks;
+    if (!lowMarks(line, runs, &em, &base, &marks))
+        return {};
+    std::vector<int> shapes;
+    for (const LowMark& m : marks) {
+        // A mark on the baseline, low and small, right after an ideograph.
+        if (!m.afterSquare)
+            continue;
+        const int w = m.x1 - m.x0 + 1, h = m.b - m.t + 1;
+        const int middle = line.at((m.x0 + m.x1) / 2, (m.t + m.b) / 2);
         // A ring: as wide as tall, a fifth of the square or more, lighter
         // inside than its stroke.
-        const bool ring = w * 5 >= em && w * 10 >= h * 8 && h * 10 >= w * 8 && middle - darkest >= (255 - darkest) / 3;
-        // A comma: its tail makes it half again as tall as wide or more.
-        const bool tail = h * 10 >= w * 15;
-        shapes.push_back(ring ? 1 : tail ? 0 : -1);
+        const bool ring = w * 5 >= em && w * 10 >= h * 8 && h * 10 >= w * 8 && middle - m.darkest >= (255 - m.darkest) / 3;
+        shapes.push_back(ring ? 1 : tailed(m) ? 0 : -1);
     }
     return shapes;
+}
+
+std::vector<int> commaRooms(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int em = 0, base = 0, tall = 0, pitch = 0, blank = 0;
+    std::vector<LowMark> marks;
+    if (!lowMarks(line, runs, &em, &base, &marks) || !measuredSquares(runs, &tall, &pitch, &blank) ||
+        onTerminalCells(pitch, blank))
+        return {};
+    // A full-width comma keeps the blank of its square about it: the
+    // WenQuanYi Zen Hei face draws its ink in the square's middle, a third
+    // of an advance or more of blank on either side (the glyphs beside it
+    // keep their own bearings too). A half-width one after a space stands
+    // the space's width, under a third, from the word before it; one
+    // after its word stands within the side bearings. The faces that set
+    // the full-width comma's ink to the square's left (Noto) leave no blank
+    // before it, nor do they show a room before a half-width one.
+    std::vector<int> rooms;
+    for (const LowMark& m : marks) {
+        if (tailed(m))
+            rooms.push_back(m.before * 100 >= pitch * 36 && m.after * 100 >= pitch * 33 ? 1 : 0);
+    }
+    return rooms;
 }
 
 namespace {

@@ -1091,6 +1091,21 @@ QString buttonEllipsis(const QString& label)
     return out;
 }
 
+QString commaWidthsFromPicture(const QString& line, const std::vector<int>& rooms)
+{
+    static const QRegularExpression comma(QStringLiteral(" *[,\uFF0C] *"));
+    if (std::find(rooms.begin(), rooms.end(), 1) == rooms.end())
+        return line;
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, comma, rooms.size());
+    QString out = line;
+    for (size_t k = found.size(); k-- > 0;) {
+        const QString read = found[k].captured();
+        if (rooms[k] == 1 && read.startsWith(QLatin1Char(' ')) && read.contains(QLatin1Char(',')))
+            out.replace(found[k].capturedStart(), found[k].capturedLength(), QStringLiteral("\uFF0C"));
+    }
+    return out;
+}
+
 QString commaReadTwice(const QString& line)
 {
     QString out = line;

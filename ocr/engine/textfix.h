@@ -216,6 +216,14 @@ QString fullStopsFromPicture(const QString& line, const std::vector<int>& shapes
 // no text sets the two side by side.
 QString commaReadTwice(const QString& line);
 
+// A Chinese line whose picture holds the commas `rooms` tells (commaRooms),
+// when its reading holds as many: the Chinese model reads a full-width
+// comma after a Latin word as a half-width one with a space before it
+// ("ERR ,则" for "ERR，则"); where the picture shows the blank of its square
+// on either side, it is the full-width one, and the spaces around it go. A
+// half-width comma after a space ("swapon ,使") stays.
+QString commaWidthsFromPicture(const QString& line, const std::vector<int>& rooms);
+
 // The label of a push button read with three full stops after a word: the
 // labels of buttons end in an ellipsis ("Browse…", "Save As…"), which Latin
 // fonts draw as three full stops; a label of dots alone ("...") stays.

@@ -1173,6 +1173,51 @@ private Q_SLOTS:
         QCOMPARE(QList<int>(found.begin(), found.end()), shapes);
     }
 
+    // A full-width comma after a Latin word in a face that draws it in the
+    // middle of its square, told from a half-width one after a space (the
+    // Chinese model reads both as " ,"), and from one right after its word.
+    void commaRoomsByInk_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QList<int>>("rooms");
+        const QString zen = QStringLiteral("WenQuanYi Zen Hei"), micro = QStringLiteral("WenQuanYi Micro Hei");
+        const QString full = QStringLiteral("\u662fERR\uff0c\u5219\u53c2\u6570\u7b2c\u4e00\u4e2a");
+        QTest::newRow("full-width, Zen Hei 19 px") << full << zen << 19 << false << QList<int>{1};
+        QTest::newRow("full-width, Zen Hei 14 px, dark") << full << zen << 14 << true << QList<int>{1};
+        QTest::newRow("full-width, Zen Hei 12 px") << full << zen << 12 << false << QList<int>{1};
+        const QString half = QStringLiteral("rc\u4e2d\u8c03\u7528swapon ,\u4f7f\u6240\u6709\u7684\u4ea4\u6362\u8bbe\u5907\u751f\u6548,\u56e0\u6b64\u5206\u9875\u548c\u4ea4\u6362");
+        // Micro Hei's small comma after the space stays apart from the band
+        // the marks are looked for in; the one after its word is found.
+        QTest::newRow("half-width, Micro Hei 19 px") << half << micro << 19 << false << QList<int>{0};
+        QTest::newRow("half-width, Zen Hei 17 px") << half << zen << 17 << false << QList<int>{0, 0};
+        QTest::newRow("a terminal's") << half << QString() << 16 << false << QList<int>{};
+    }
+    void commaRoomsByInk()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(QList<int>, rooms);
+        Gray prepared;
+        if (family.isEmpty()) {
+            const Gray g = paintCells(text, px);
+            const std::vector<TextLine> lines = findLines(g);
+            QCOMPARE(lines.size(), size_t(1));
+            double scale = 1;
+            prepared = prepareLine(g, lines[0].box, &scale);
+        } else {
+            prepared = dark ? preparedLine(text, family, px, QColor(0xd4d4d4), QColor(0x1e1e1e))
+                            : preparedLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+        }
+        QVERIFY(prepared.width > 0);
+        const std::vector<int> found = commaRooms(darkened(prepared));
+        QCOMPARE(QList<int>(found.begin(), found.end()), rooms);
+    }
+
     // The middle dot that Latin fonts draw at the hyphen's height, told from
     // the hyphens of dates and of words, and from one between words.
     void midDotsByShape_data()

@@ -687,6 +687,34 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::fullStopsFromPicture(read, std::vector<int>(shapes.begin(), shapes.end())), line);
     }
 
+    // A comma read half-width with a space before it, told by the room the
+    // picture shows about it.
+    void commaWidthsFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<int>>("rooms");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("after a Latin word") << QStringLiteral("\u662f ERR , \u5219 <\u53c2\u6570>") << QList<int>{1}
+                                            << QStringLiteral("\u662f ERR\uff0c\u5219 <\u53c2\u6570>");
+        QTest::newRow("between Latin words") << QStringLiteral("INTEGER \u6216 ATOM , selection") << QList<int>{1}
+                                             << QStringLiteral("INTEGER \u6216 ATOM\uff0cselection");
+        QTest::newRow("each in its place") << QStringLiteral("\u662f 0 , 1 \u8fd8\u6709 2\uff0c\u6216 a, b") << QList<int>{1, 1, 0}
+                                           << QStringLiteral("\u662f 0\uff0c1 \u8fd8\u6709 2\uff0c\u6216 a, b");
+        QTest::newRow("half-width after a space stays") << QStringLiteral("\u8c03\u7528 swapon ,\u4f7f\u6240\u6709")
+                                                        << QList<int>{0} << QStringLiteral("\u8c03\u7528 swapon ,\u4f7f\u6240\u6709");
+        QTest::newRow("no space before: not this fault") << QStringLiteral("\u6587\u4ef6,\u53cd\u8fc7\u6765") << QList<int>{1}
+                                                         << QStringLiteral("\u6587\u4ef6,\u53cd\u8fc7\u6765");
+        QTest::newRow("more commas than the picture") << QStringLiteral("ERR , \u5219 a, b") << QList<int>{1}
+                                                      << QStringLiteral("ERR , \u5219 a, b");
+    }
+    void commaWidthsFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<int>, rooms);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::commaWidthsFromPicture(read, std::vector<int>(rooms.begin(), rooms.end())), line);
+    }
+
     void commaReadTwice_data()
     {
         QTest::addColumn<QString>("read");
