@@ -509,11 +509,18 @@ double glyphDistance(const Ink& a, const Ink& b)
     return sum > 0 ? diff / sum : 1;
 }
 
-// A glyph's shape in brief: the mean ink of a grid over its ink's box, and
-// that box's width over its height.
+// A glyph's shape in brief: the mean ink of a grid over its ink's box; the
+// directions its strokes' edges run in, in each of a coarser grid's zones
+// ("栈" and "术" fill the cells much alike); and that box's width over its
+// height.
 constexpr int kGrid = 6;
+constexpr int kZones = 3;
+constexpr int kDirections = 4;
+// How much the directions weigh beside the ink.
+constexpr double kDirectionWeight = 0.5;
 struct Shape {
     std::array<float, kGrid * kGrid> cells{};
+    std::array<float, kZones * kZones * kDirections> edges{};
     float aspect = 0;
 };
 
@@ -544,15 +551,41 @@ std::optional<Shape> shapeOf(const float* v, int stride, int x0, int y0, int w, 
     for (float& c : out.cells)
         c *= float(out.cells.size()) / sum;
     out.aspect = float(w) / float(h);
+    // Each edge's steepness where the ink changes by a fifth or more, one
+    // of kDirections a half turn, weighed by that change; as shares of the
+    // glyph's mean.
+    const auto at = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= w || y >= h ? 0.0f : v[size_t((y0 + y) * stride + x0 + x)];
+    };
+    float edges = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const float gx = at(x + 1, y) - at(x - 1, y), gy = at(x, y + 1) - at(x, y - 1);
+            const float change = std::sqrt(gx * gx + gy * gy);
+            if (change < 0.2f)
+                continue;
+            const double turn = std::atan2(gy, gx) + (gy < 0 ? M_PI : 0.0);
+            const int direction = int(std::lround(turn / M_PI * kDirections)) % kDirections;
+            out.edges[size_t((y * kZones / h * kZones + x * kZones / w) * kDirections + direction)] += change;
+            edges += change;
+        }
+    }
+    if (edges > 0) {
+        for (float& e : out.edges)
+            e *= float(out.edges.size()) / edges;
+    }
     return out;
 }
 
 double shapeDistance(const Shape& a, const Shape& b)
 {
-    double sum = 0;
+    double cells = 0, edges = 0;
     for (size_t i = 0; i < a.cells.size(); ++i)
-        sum += std::fabs(a.cells[i] - b.cells[i]);
-    return sum / double(a.cells.size()) + std::fabs(std::log(a.aspect / b.aspect));
+        cells += std::fabs(a.cells[i] - b.cells[i]);
+    for (size_t i = 0; i < a.edges.size(); ++i)
+        edges += std::fabs(a.edges[i] - b.edges[i]);
+    return cells / double(a.cells.size()) + kDirectionWeight * edges / double(a.edges.size()) +
+           std::fabs(std::log(a.aspect / b.aspect));
 }
 
 // The size the shapes of a face's ideographs are drawn at: large enough

@@ -142,6 +142,13 @@ QByteArray traineddata(const QString& letters, const QStringList& words)
     return out + graph + charset;
 }
 
+// The Chinese model Tesseract ships, empty where it is not installed.
+QByteArray shippedModel()
+{
+    QFile f(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/chi_sim.traineddata"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 bool installed(const QString& family)
 {
     return QFontDatabase::families().contains(family);
@@ -178,10 +185,10 @@ private slots:
     // The Chinese model Tesseract ships reads as Tesseract's own tools do.
     void wordPairsOfTheShippedModel()
     {
-        QFile f(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/chi_sim.traineddata"));
-        if (!f.open(QIODevice::ReadOnly))
+        const QByteArray model = shippedModel();
+        if (model.isEmpty())
             QSKIP("no chi_sim.traineddata installed");
-        const WordPairs pairs = wordPairsOf(f.readAll());
+        const WordPairs pairs = wordPairsOf(model);
         QVERIFY(pairs.pairs(QChar(u'替').unicode(), QChar(u'换').unicode()));
         QVERIFY(pairs.pairs(QChar(u'书').unicode(), QChar(u'写').unicode()));
         QVERIFY(!pairs.pairs(QChar(u'蔡').unicode(), QChar(u'换').unicode()));
@@ -376,6 +383,56 @@ private slots:
         QString text = read;
         checkIdeographs(line.image, line.box, line.spans, pairs, widget, &text);
         QCOMPARE(text, expected);
+    }
+
+    // An ideograph misread where the right one forms no pair of the word
+    // list with its neighbours, among all the shipped model's ideographs:
+    // the right one is among those shaped most as the picture, by its ink
+    // and the directions of its strokes ("栈" and "术" fill a grid alike).
+    void ideographsShapedAlike_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QString>("drawn");
+        QTest::addColumn<QString>("read");
+        const struct {
+            const char* name;
+            const char* family;
+            int px;
+            const char16_t* drawn;
+            const char16_t* read;
+        } cases[] = {
+            {"栈 read 术", "Noto Sans CJK SC", 16, u"目录栈为空", u"目录术为空"},
+            {"栈 read 术", "WenQuanYi Micro Hei", 11, u"目录栈为空", u"目录术为空"},
+            {"栈 read 术", "WenQuanYi Micro Hei", 14, u"目录栈为空", u"目录术为空"},
+            {"值 read 信", "Noto Sans CJK SC", 16, u"返回值为空", u"返回信为空"},
+            {"级 read 缀", "WenQuanYi Zen Hei", 11, u"返回级为空", u"返回缀为空"},
+            {"猎 read 键", "Noto Sans CJK SC", 12, u"返回猎为空", u"返回键为空"},
+            {"猎 read 键", "WenQuanYi Micro Hei", 14, u"返回猎为空", u"返回键为空"},
+        };
+        for (const auto& c : cases) {
+            QTest::newRow(QByteArray(c.name).append(", ").append(c.family).append(' ').append(QByteArray::number(c.px)).constData())
+                << QString::fromLatin1(c.family) << c.px << QString::fromUtf16(c.drawn) << QString::fromUtf16(c.read);
+        }
+    }
+    void ideographsShapedAlike()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QString, drawn);
+        QFETCH(QString, read);
+        if (!installed(family))
+            QSKIP("face not installed");
+        static const std::vector<uint> charset = wordPairsOf(shippedModel()).ideographs;
+        if (charset.empty())
+            QSKIP("no chi_sim.traineddata installed");
+        const Painted line = paint(drawn, family, px);
+        QVERIFY(line.box.width() > px);
+        WordPairs pairs = pairsOf({drawn.left(2), drawn.right(2)});
+        pairs.ideographs = charset;
+        QString text = read;
+        checkIdeographs(line.image, line.box, line.spans, pairs, false, &text);
+        QCOMPARE(text, drawn);
     }
 
     // Lines as a window's widgets draw them, misread, on a light and on a
