@@ -338,30 +338,42 @@ private Q_SLOTS:
     // Small screens generated from a seed held out from the engine's
     // tuning, of the kinds its rules were made for but on pages nobody
     // tuned them on: a real xterm with Chinese output and shell prompts, a
-    // settings window of Qt widgets, an English code editor.
-    void readsAHeldOutScreen_data()
+    // settings window of Qt widgets, an English code editor. And a whole
+    // screen of a tuning seed, which showed a fault.
+    void readsAGeneratedScreen_data()
     {
         using test::ocrcorpus::Kind;
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("chinese");
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<double>("maxCer");
         // The hash of the page's text: the bound holds for that page, drawn
         // from the packages ocrcorpus.sources names, and for no other.
         QTest::addColumn<QString>("text");
         // 11 px text, whose 0 and 6, l and L the models tell apart worst.
-        QTest::newRow("terminal") << int(Kind::Terminal) << true << 0.11 << QStringLiteral("fc030ba9ff9c288a");
-        QTest::newRow("widgets") << int(Kind::Ui) << true << 0.06 << QStringLiteral("f625552a1458f7a0");
-        QTest::newRow("code") << int(Kind::Code) << false << 0.02 << QStringLiteral("5ba4e32f0532d858");
+        const quint32 heldOut = std::end(test::ocrcorpus::kHeldOutSeeds)[-1];
+        const QSize small(960, 540);
+        QTest::newRow("terminal") << int(Kind::Terminal) << true << heldOut << small << 0.11 << QStringLiteral("fc030ba9ff9c288a");
+        QTest::newRow("widgets") << int(Kind::Ui) << true << heldOut << small << 0.06 << QStringLiteral("f625552a1458f7a0");
+        QTest::newRow("code") << int(Kind::Code) << false << heldOut << small << 0.02 << QStringLiteral("5ba4e32f0532d858");
+        // 2709 characters: one wrong is 0.037 %. 15 px Chinese on #002b36,
+        // where some ideographs amid the rows' text (a "程", whose strokes
+        // close a square) showed the faint edges of a check box's square and
+        // were painted out before reading: 52 edits (1.92 %), 47 without.
+        QTest::newRow("dark terminal, ideographs amid text") << int(Kind::Terminal) << true << quint32(18) << QSize(1920, 1080)
+                                                              << 0.018 << QStringLiteral("50ff0fe0f67e1da2");
     }
-    void readsAHeldOutScreen()
+    void readsAGeneratedScreen()
     {
         QFETCH(int, kind);
         QFETCH(bool, chinese);
+        QFETCH(quint32, seed);
+        QFETCH(QSize, size);
         QFETCH(double, maxCer);
         QFETCH(QString, text);
-        const quint32 seed = std::end(test::ocrcorpus::kHeldOutSeeds)[-1];
         QString error;
-        const auto painted = test::ocrcorpus::generate({test::ocrcorpus::Kind(kind), chinese, seed, QSize(960, 540)}, &error);
+        const auto painted = test::ocrcorpus::generate({test::ocrcorpus::Kind(kind), chinese, seed, size}, &error);
         QVERIFY2(painted, qPrintable(error));
         QVERIFY2(test::ocrcorpus::textHash(*painted) == text,
                  qPrintable(QStringLiteral("%1: not the page the bound was set on (its text hashes to %2, not %3); its text "
