@@ -262,6 +262,8 @@ bool ringIn(const Grid& grid, const Gray& line, size_t k, const QString& glyph)
             }
         }
     }
+    if (left > right)
+        return false;  // a blank cell
     const int w = right - left + 1, h = bottom - top + 1;
     if (w < 3 || h < 7 || h < w)
         return false;
