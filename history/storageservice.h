@@ -134,6 +134,9 @@ public:
     qint64 totalSizeBytes() const;
 
     // Conversations and messages.
+    // The title a conversation created without one is stored under: a stored
+    // value, which the conversation list shows in the interface's language.
+    static QString newConversationTitle();
     qint64 createConversation(const QString& title);
     bool renameConversation(qint64 id, const QString& title);
     qint64 appendMessage(qint64 conversationId, const QString& role, const QString& text,

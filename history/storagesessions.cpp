@@ -61,6 +61,11 @@ void readPinGeometry(const QSqlQuery& q, StorageService::PinSessionRaw* s)
 
 // ---- conversations and messages ----
 
+QString StorageService::newConversationTitle()
+{
+    return QStringLiteral("(新对话)");
+}
+
 qint64 StorageService::createConversation(const QString& title)
 {
     if (!m_ready)
@@ -69,7 +74,7 @@ qint64 StorageService::createConversation(const QString& title)
     QSqlQuery q(db());
     q.prepare(QStringLiteral(
         "INSERT INTO conversations(title, created_at, updated_at) VALUES(?,?,?)"));
-    q.addBindValue(title.isEmpty() ? QStringLiteral("(新对话)") : title);
+    q.addBindValue(title.isEmpty() ? newConversationTitle() : title);
     q.addBindValue(now);
     q.addBindValue(now);
     if (!q.exec()) {

@@ -29,14 +29,17 @@ void AiChatDialog::refreshConversationList()
     for (const ConversationRow& row : StorageService::instance().listConversations()) {
         auto* item = new QListWidgetItem;
         item->setData(Qt::UserRole, row.id);
-        item->setData(Qt::ToolTipRole, row.title);
+        // The stored title of a conversation begun without one is shown, and
+        // searched, in the interface's language.
+        const QString named = row.title == StorageService::newConversationTitle() ? tr("(新对话)") : row.title;
+        item->setData(Qt::ToolTipRole, named);
         auto* card = new QWidget;
         auto* v = new QVBoxLayout(card);
         v->setContentsMargins(10, 7, 8, 7);
         v->setSpacing(6);
         auto* title = new QLabel(card);
         title->setObjectName(QStringLiteral("ConvCardTitle"));
-        const QString shown = row.title.isEmpty() ? tr("（无标题）") : row.title;
+        const QString shown = named.isEmpty() ? tr("（无标题）") : named;
         ui::setPlainText(title, title->fontMetrics().elidedText(shown, Qt::ElideRight, 166));
         auto* time = new QLabel(card);
         time->setObjectName(QStringLiteral("ConvCardTime"));

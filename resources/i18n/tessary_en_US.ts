@@ -1826,6 +1826,10 @@ Answer in English from the very first sentence.
         <source>在本对话里搜索</source>
         <translation>Search this conversation</translation>
     </message>
+    <message>
+        <source>(新对话)</source>
+        <translation>(New chat)</translation>
+    </message>
 </context>
 <context>
     <name>tessary::AiChatSession</name>

@@ -15,6 +15,7 @@
 #include "history/storageservice.h"
 #include "tests/ai/aiserverfixture.h"
 #include "tests/ai/transportwait.h"
+#include "tests/support/english.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowwait.h"
 
@@ -27,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -374,6 +376,41 @@ private slots:
         QVERIFY(elided->text().endsWith(QChar(0x2026)));
         QVERIFY(elided->fontMetrics().horizontalAdvance(elided->text()) <= 166);
         QCOMPARE(labels(markup).first->text(), QStringLiteral("<i>x</i>"));
+    }
+
+    // A conversation begun without a title is stored under a fixed marker;
+    // the list shows it, and the title search finds it, in the interface's
+    // language. A title the user typed is shown as typed in both.
+    void newConversationTitle_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Chinese") << false << QStringLiteral("(新对话)");
+        QTest::newRow("English") << true << QStringLiteral("(New chat)");
+    }
+    void newConversationTitle()
+    {
+        QFETCH(bool, english);
+        QFETCH(QString, shown);
+        test::English texts(english);
+        QVERIFY(texts.ok());
+        const qint64 unnamed = store().createConversation(QString());
+        const qint64 typed = store().createConversation(QStringLiteral("(新对话)x"));
+        m_dlg->refreshConversationList();
+        auto titleOf = [this](qint64 id) {
+            return m_dlg->conversationList()->itemWidget(rowOf(id))->findChild<QLabel*>(QStringLiteral("ConvCardTitle"))->text();
+        };
+        QCOMPARE(titleOf(unnamed), shown);
+        QCOMPARE(rowOf(unnamed)->toolTip(), shown);
+        QCOMPARE(titleOf(typed), QStringLiteral("(新对话)x"));
+        auto* search = m_dlg->findChild<QLineEdit*>(QStringLiteral("ConvSearchEdit"));
+        QVERIFY(search);
+        search->setText(shown.mid(1, 3));
+        QVERIFY(!rowOf(unnamed)->isHidden());
+        search->clear();
+        store().deleteConversation(unnamed);
+        store().deleteConversation(typed);
+        m_dlg->refreshConversationList();
     }
 
     void timeLine()
