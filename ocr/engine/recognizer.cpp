@@ -2113,7 +2113,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         best.text = troffQuotes(best.text);
         QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
                                                                  underscores.between),
-                                           ellipses(prepared));
+                                           ellipses(prepared, widgets));
         text = promptAt(spacedOnCells(text, onCells, scale, &cells[i]));
         if (lines[i].button)
             text = buttonEllipsis(text);

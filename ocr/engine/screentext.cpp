@@ -1130,7 +1130,11 @@ std::vector<std::array<int, 4>> inkRuns(const Gray& line, int cut)
     return runs;
 }
 
-std::vector<bool> ellipses(const Gray& line)
+namespace {
+bool squareShape(int w, int h, int tall);
+}  // namespace
+
+std::vector<bool> ellipses(const Gray& line, bool bySquares)
 {
     // A dot is one run, a letter one or a few.
     struct Run {
@@ -1160,6 +1164,16 @@ std::vector<bool> ellipses(const Gray& line)
         const int w = r.x1 - r.x0 + 1, h = r.bottom - r.top + 1;
         return w * 4 <= tall && h * 4 <= tall && w <= 2 * h + 1 && h <= 2 * w + 1;
     };
+    // The squares' median bottom and height, where asked and found.
+    std::vector<int> squareBottoms, squareHeights;
+    for (const Run& r : runs) {
+        if (bySquares && squareShape(r.x1 - r.x0 + 1, r.bottom - r.top + 1, tall)) {
+            squareBottoms.push_back(r.bottom);
+            squareHeights.push_back(r.bottom - r.top + 1);
+        }
+    }
+    const int squaresBottom = squareBottoms.empty() ? 0 : medianOf(squareBottoms);
+    const int squaresHeight = squareHeights.empty() ? 0 : medianOf(squareHeights);
     std::vector<bool> found;
     for (size_t i = 0; i + 2 < runs.size();) {
         const Run &a = runs[i], &b = runs[i + 1], &c = runs[i + 2];
@@ -1179,7 +1193,8 @@ std::vector<bool> ellipses(const Gray& line)
         const int under = std::max({a.bottom, b.bottom, c.bottom});
         const auto level = std::count_if(bottoms.begin(), bottoms.end(),
                                          [&](int y) { return std::abs(y - under) <= std::max(1, h / 2); });
-        const bool raised = median - under >= std::max(2, h) && size_t(level) * 4 < bottoms.size();
+        const bool aboveSquares = squareBottoms.empty() || (squaresBottom - under) * 10 >= squaresHeight * 3;
+        const bool raised = median - under >= std::max(2, h) && size_t(level) * 4 < bottoms.size() && aboveSquares;
         found.push_back(raised);
         i += 3;
     }

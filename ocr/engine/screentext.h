@@ -102,8 +102,13 @@ int medianOf(std::vector<int> values);
 // The ellipses of a prepared line, left to right: runs of three small dots
 // side by side, each true when the dots sit at the middle of the letters
 // (the "…" of Chinese fonts) rather than on their baseline, where an
-// ellipsis and three full stops look alike.
-std::vector<bool> ellipses(const Gray& line);
+// ellipsis and three full stops look alike. With `bySquares`, where the
+// line holds ideographs' squares, dots are raised only above the lowest
+// three tenths of the squares: a Chinese face sets its ideographs lower
+// than the Latin baseline, so three full stops after ideographs alone
+// ("更多...") stand above the ideographs' bottoms too, though within
+// their lowest fifth, where the "…" stands near the squares' middle.
+std::vector<bool> ellipses(const Gray& line, bool bySquares = false);
 // The marks of a prepared line that stand alone between words above the
 // baseline (a hyphen, a dash, a middle dot between items), left to right,
 // each true when it is a small round dot: Latin fonts draw the middle dot

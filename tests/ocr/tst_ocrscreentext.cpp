@@ -631,37 +631,57 @@ private Q_SLOTS:
 
     // An ellipsis that a Chinese font sets at the middle of the letters is
     // told from three full stops on the baseline; in a Latin font the two
-    // look alike and both count as on the baseline.
+    // look alike and both count as on the baseline. Measured by the
+    // ideographs' squares (as on a window of widgets), three full stops
+    // after ideographs alone stay on the baseline, although the ideographs
+    // reach below it.
     void ellipsesByHeight_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("bySquares");
         QTest::addColumn<QList<bool>>("raised");
         const QString cjk = QStringLiteral("WenQuanYi Micro Hei");
+        const QString zen = QStringLiteral("WenQuanYi Zen Hei");
         const QString sans = QStringLiteral("DejaVu Sans");
-        QTest::newRow("Chinese font, 13 px") << QStringLiteral("Browse\u2026") << cjk << 13 << QList<bool>{true};
-        QTest::newRow("Chinese font, 18 px") << QStringLiteral("Open file\u2026 now") << cjk << 18 << QList<bool>{true};
-        QTest::newRow("full stops, Chinese font") << QStringLiteral("Loading...") << cjk << 15 << QList<bool>{false};
-        QTest::newRow("Latin font") << QStringLiteral("Browse\u2026") << sans << 14 << QList<bool>{false};
-        QTest::newRow("Chinese font, Latin ellipsis") << QStringLiteral("Browse\u2026") << QStringLiteral("Noto Sans CJK SC") << 14
-                                                      << QList<bool>{false};
+        const QString noto = QStringLiteral("Noto Sans CJK SC");
+        QTest::newRow("Chinese font, 13 px") << QStringLiteral("Browse\u2026") << cjk << 13 << false << QList<bool>{true};
+        QTest::newRow("Chinese font, 18 px") << QStringLiteral("Open file\u2026 now") << cjk << 18 << false << QList<bool>{true};
+        QTest::newRow("full stops, Chinese font") << QStringLiteral("Loading...") << cjk << 15 << false << QList<bool>{false};
+        QTest::newRow("Latin font") << QStringLiteral("Browse\u2026") << sans << 14 << false << QList<bool>{false};
+        QTest::newRow("Chinese font, Latin ellipsis") << QStringLiteral("Browse\u2026") << noto << 14 << false << QList<bool>{false};
         QTest::newRow("full stops between brackets") << QStringLiteral("[ arg... ]:") << QStringLiteral("Liberation Sans") << 15
-                                                     << QList<bool>{false};
-        QTest::newRow("full stops after a descender, Chinese font") << QStringLiteral("[ping...]") << cjk << 14 << QList<bool>{false};
-        QTest::newRow("both") << QStringLiteral("a...b Save\u2026") << cjk << 16 << QList<bool>{false, true};
+                                                     << false << QList<bool>{false};
+        QTest::newRow("full stops after a descender, Chinese font") << QStringLiteral("[ping...]") << cjk << 14 << false
+                                                                    << QList<bool>{false};
+        QTest::newRow("both") << QStringLiteral("a...b Save\u2026") << cjk << 16 << false << QList<bool>{false, true};
+        QTest::newRow("ellipsis after ideographs, by squares") << QStringLiteral("\u6D4F\u89C8\u2026") << zen << 15 << true
+                                                               << QList<bool>{true};
+        QTest::newRow("ellipsis after ideographs, by squares, 11 px") << QStringLiteral("\u6D4F\u89C8\u2026") << cjk << 11 << true
+                                                                      << QList<bool>{true};
+        for (const QString& family : {zen, noto, cjk}) {
+            for (int px : {11, 15, 19}) {
+                QTest::addRow("full stops after ideographs, by squares, %s %d px", qPrintable(family), px)
+                    << QStringLiteral("\u66F4\u591A...") << family << px << true << QList<bool>{false};
+                if (px > 11)
+                    QTest::addRow("full stops after ideographs in brackets, by squares, %s %d px", qPrintable(family), px)
+                        << QStringLiteral("[\u9009\u9879...]\uFF1A") << family << px << true << QList<bool>{false};
+            }
+        }
     }
     void ellipsesByHeight()
     {
         QFETCH(QString, text);
         QFETCH(QString, family);
         QFETCH(int, px);
+        QFETCH(bool, bySquares);
         QFETCH(QList<bool>, raised);
         const Gray g = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xffffff));
         const std::vector<TextLine> lines = findLines(g);
         QCOMPARE(lines.size(), size_t(1));
         double scale = 1;
-        const std::vector<bool> found = ellipses(prepareLine(g, lines[0].box, &scale));
+        const std::vector<bool> found = ellipses(prepareLine(g, lines[0].box, &scale), bySquares);
         QCOMPARE(QList<bool>(found.begin(), found.end()), raised);
     }
 
