@@ -2084,9 +2084,14 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                                    pictureColumn(lines[i].box, scale, best.spans.back().second) < colon;
             const std::vector<BracketWidth> brackets = widgets ? bracketWidths(prepared) : std::vector<BracketWidth>{};
             const std::vector<int> colonsTold = colonWidths(prepared);
+            // A widget's label is drawn small: a colon read as a semicolon
+            // there is told by its lower dot's roundness and ink too.
+            const QString read = widgets && (best.text.contains(QLatin1Char(';')) || best.text.contains(QChar(0xFF1B)))
+                                     ? colonsFromPicture(best.text, colonDots(prepared, true))
+                                     : best.text;
             // So is a colon the model dropped amid a widget's label, right
             // after an ideograph.
-            const QString withColons = widgets ? colonsAmidFromPicture(best.text, colonsAmidLine(prepared), colonsTold) : best.text;
+            const QString withColons = widgets ? colonsAmidFromPicture(read, colonsAmidLine(prepared), colonsTold) : read;
             best.text = bracketWidthsFromPicture(
                 fullStopsFromPicture(
                     lastColonFromPicture(colonWidthsFromPicture(colonAtEndFromPicture(quotesWithoutMarks(withColons, raisedMarks(prepared)),

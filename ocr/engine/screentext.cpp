@@ -1861,7 +1861,20 @@ struct TwoDots {
     bool colon;
     bool dots;
     bool upright;  // one dot right above the other, within the middle seven tenths of the tallest ink
+    bool roundBelow;  // the lower mark about round and of about the upper one's ink (colonDots)
 };
+// The ink of a box of a line, grey edges and all: scaling spreads a small
+// dot's ink over more or fewer pixels, and keeps its sum.
+long long inkOf(const Gray& line, int x0, int y0, int x1, int y1)
+{
+    long long sum = 0;
+    for (int y = std::max(0, y0); y <= std::min(line.height - 1, y1); ++y) {
+        for (int x = std::max(0, x0); x <= std::min(line.width - 1, x1); ++x)
+            sum += 255 - line.at(x, y);
+    }
+    return sum;
+}
+
 std::vector<TwoDots> twoDotMarks(const Gray& line, const std::vector<std::array<int, 4>>& runs, int tall)
 {
     struct Part {
@@ -1913,14 +1926,17 @@ std::vector<TwoDots> twoDotMarks(const Gray& line, const std::vector<std::array<
         const bool upright = std::abs(upper.left - lower.left) <= 1 && std::abs(upper.right - lower.right) <= 1 &&
                              (lower.bottom - upper.top + 1) * 10 <= tall * 7;
         found.push_back({q, lower.height() * 4 <= upper.height() * 5 && lower.width() <= upper.width() + 1 + upper.width() / 4,
-                         dots, upright});
+                         dots, upright,
+                         lower.height() <= lower.width() + 1 && lower.height() <= upper.height() + 2 &&
+                             inkOf(line, lower.left - 2, lower.top - 1, lower.right + 2, lower.bottom + lower.height()) * 4 <=
+                                 inkOf(line, upper.left - 2, upper.top - 1, upper.right + 2, upper.bottom + 1) * 5});
     }
     return found;
 }
 
 }  // namespace
 
-std::vector<bool> colonDots(const Gray& line)
+std::vector<bool> colonDots(const Gray& line, bool roundBelow)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
     const int tall = tallestRun(runs);
@@ -1928,7 +1944,7 @@ std::vector<bool> colonDots(const Gray& line)
         return {};
     std::vector<bool> found;
     for (const TwoDots& m : twoDotMarks(line, runs, tall))
-        found.push_back(m.colon);
+        found.push_back(m.colon || (roundBelow && m.roundBelow));
     return found;
 }
 

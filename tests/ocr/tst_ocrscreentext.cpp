@@ -729,35 +729,64 @@ private Q_SLOTS:
     }
 
     // A colon's two dots alike, told from a semicolon's dot and comma, in
-    // Chinese and Latin faces, full width and half.
+    // Chinese and Latin faces, full width and half. Told by the lower
+    // mark's roundness too (as on a window of widgets), a small face's
+    // colon whose dots fell across unlike rows and columns is a colon, and
+    // a semicolon stays one.
     void colonsByShape_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("roundBelow");
         QTest::addColumn<QList<bool>>("colons");
         const QString zen = QStringLiteral("WenQuanYi Zen Hei");
         const QString noto = QStringLiteral("Noto Sans CJK SC");
-        QTest::newRow("full-width colon, 13 px") << QStringLiteral("\u672a\u77e5\uff1a") << zen << 13 << QList<bool>{true};
-        QTest::newRow("full-width colon, 16 px") << QStringLiteral("\u7ee7\u7eed\uff1a\u5b8c\u6210") << noto << 16 << QList<bool>{true};
-        QTest::newRow("full-width semicolon") << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210") << noto << 16 << QList<bool>{false};
-        QTest::newRow("both, in order") << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210\uff1a\u662f") << zen << 15
+        const QString serif = QStringLiteral("Noto Serif CJK SC");
+        QTest::newRow("full-width colon, 13 px") << QStringLiteral("\u672a\u77e5\uff1a") << zen << 13 << false << false
+                                                 << QList<bool>{true};
+        QTest::newRow("full-width colon, 16 px") << QStringLiteral("\u7ee7\u7eed\uff1a\u5b8c\u6210") << noto << 16 << false << false
+                                                 << QList<bool>{true};
+        QTest::newRow("full-width semicolon") << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210") << noto << 16 << false << false
+                                              << QList<bool>{false};
+        QTest::newRow("both, in order") << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210\uff1a\u662f") << zen << 15 << false << false
                                         << QList<bool>{false, true};
-        QTest::newRow("code") << QStringLiteral("a = b; c: d;") << QStringLiteral("DejaVu Sans Mono") << 13
+        QTest::newRow("code") << QStringLiteral("a = b; c: d;") << QStringLiteral("DejaVu Sans Mono") << 13 << false << false
                               << QList<bool>{false, true, false};
-        QTest::newRow("no marks of two dots") << QStringLiteral("i = j % 2") << QStringLiteral("DejaVu Sans") << 14 << QList<bool>{};
+        QTest::newRow("no marks of two dots") << QStringLiteral("i = j % 2") << QStringLiteral("DejaVu Sans") << 14 << false << false
+                                              << QList<bool>{};
+        for (const QString& family : {serif, noto, zen}) {
+            for (int px : {11, 13, 16}) {
+                for (bool dark : {false, true}) {
+                    QTest::addRow("small colon by its lower dot, %s %d px%s", qPrintable(family), px, dark ? ", dark" : "")
+                        << QStringLiteral("\u9996\u5b57\u6bcd\uff1a") << family << px << dark << true << QList<bool>{true};
+                    // Where the semicolon's two marks are found at all (a
+                    // small one's comma can touch its dot).
+                    const bool found = !(family == serif && px == 13 && !dark) && !(family == noto && px == 11) &&
+                                       !(family == zen && px == 16);
+                    if (found)
+                        QTest::addRow("semicolon by its comma, %s %d px%s", qPrintable(family), px, dark ? ", dark" : "")
+                            << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210") << family << px << dark << true
+                            << QList<bool>{false};
+                }
+            }
+        }
     }
     void colonsByShape()
     {
         QFETCH(QString, text);
         QFETCH(QString, family);
         QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(bool, roundBelow);
         QFETCH(QList<bool>, colons);
-        const Gray g = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+        const Gray g = dark ? paintLine(text, family, px, QColor(0xdcdcdc), QColor(0x2b2b2b))
+                            : paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
         const std::vector<TextLine> lines = findLines(g);
         QCOMPARE(lines.size(), size_t(1));
         double scale = 1;
-        const std::vector<bool> found = colonDots(prepareLine(g, lines[0].box, &scale));
+        const std::vector<bool> found = colonDots(prepareLine(g, lines[0].box, &scale), roundBelow);
         QCOMPARE(QList<bool>(found.begin(), found.end()), colons);
     }
 
