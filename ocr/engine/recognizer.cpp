@@ -2116,9 +2116,13 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         if (!containsIdeographs(best.text))
             best.text = sizeUnits(hexDigits(backquotesFromPicture(latinQuotes(best.text), quoteShapes(prepared))));
         best.text = troffQuotes(best.text);
+        bool ellipsisLast = false;
+        const std::vector<bool> dots = ellipses(prepared, widgets, &ellipsisLast);
         QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
                                                                  underscores.between),
-                                           ellipses(prepared, widgets));
+                                           dots);
+        if (widgets && !dots.empty() && dots.back())
+            text = marksBesideLastEllipsis(text, raisedMarks(prepared) == 0, ellipsisLast);
         text = promptAt(spacedOnCells(text, onCells, scale, &cells[i]));
         if (lines[i].button)
             text = buttonEllipsis(text);

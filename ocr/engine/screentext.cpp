@@ -1134,8 +1134,10 @@ namespace {
 bool squareShape(int w, int h, int tall);
 }  // namespace
 
-std::vector<bool> ellipses(const Gray& line, bool bySquares)
+std::vector<bool> ellipses(const Gray& line, bool bySquares, bool* lastInk)
 {
+    if (lastInk)
+        *lastInk = false;
     // A dot is one run, a letter one or a few.
     struct Run {
         int x0, x1, top, bottom;
@@ -1196,6 +1198,8 @@ std::vector<bool> ellipses(const Gray& line, bool bySquares)
         const bool aboveSquares = squareBottoms.empty() || (squaresBottom - under) * 10 >= squaresHeight * 3;
         const bool raised = median - under >= std::max(2, h) && size_t(level) * 4 < bottoms.size() && aboveSquares;
         found.push_back(raised);
+        if (lastInk)
+            *lastInk = i + 3 == runs.size();
         i += 3;
     }
     return found;

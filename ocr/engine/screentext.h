@@ -108,7 +108,9 @@ int medianOf(std::vector<int> values);
 // than the Latin baseline, so three full stops after ideographs alone
 // ("更多...") stand above the ideographs' bottoms too, though within
 // their lowest fifth, where the "…" stands near the squares' middle.
-std::vector<bool> ellipses(const Gray& line, bool bySquares = false);
+// `lastInk`, where given, tells whether the last one's dots are the line's
+// last ink.
+std::vector<bool> ellipses(const Gray& line, bool bySquares = false, bool* lastInk = nullptr);
 // The marks of a prepared line that stand alone between words above the
 // baseline (a hyphen, a dash, a middle dot between items), left to right,
 // each true when it is a small round dot: Latin fonts draw the middle dot
