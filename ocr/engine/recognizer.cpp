@@ -2084,9 +2084,14 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                                    pictureColumn(lines[i].box, scale, best.spans.back().second) < colon;
             const std::vector<BracketWidth> brackets = widgets ? bracketWidths(prepared) : std::vector<BracketWidth>{};
             const std::vector<int> colonsTold = colonWidths(prepared);
+            // A widget's label is drawn small: a colon read as a semicolon
+            // there is told by its lower dot's roundness and ink too.
+            const QString read = widgets && (best.text.contains(QLatin1Char(';')) || best.text.contains(QChar(0xFF1B)))
+                                     ? colonsFromPicture(best.text, colonDots(prepared, true))
+                                     : best.text;
             // So is a colon the model dropped amid a widget's label, right
             // after an ideograph.
-            const QString withColons = widgets ? colonsAmidFromPicture(best.text, colonsAmidLine(prepared), colonsTold) : best.text;
+            const QString withColons = widgets ? colonsAmidFromPicture(read, colonsAmidLine(prepared), colonsTold) : read;
             best.text = bracketWidthsFromPicture(
                 fullStopsFromPicture(
                     lastColonFromPicture(colonWidthsFromPicture(colonAtEndFromPicture(quotesWithoutMarks(withColons, raisedMarks(prepared)),
@@ -2111,9 +2116,13 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         if (!containsIdeographs(best.text))
             best.text = sizeUnits(hexDigits(backquotesFromPicture(latinQuotes(best.text), quoteShapes(prepared))));
         best.text = troffQuotes(best.text);
+        bool ellipsisLast = false;
+        const std::vector<bool> dots = ellipses(prepared, widgets, &ellipsisLast);
         QString text = ellipsesFromPicture(underscoresBetween(underscoresFromPicture(best.text, underscores.count, underscores.joined),
                                                                  underscores.between),
-                                           ellipses(prepared));
+                                           dots);
+        if (widgets && !dots.empty() && dots.back())
+            text = marksBesideLastEllipsis(text, raisedMarks(prepared) == 0, ellipsisLast);
         text = promptAt(spacedOnCells(text, onCells, scale, &cells[i]));
         if (lines[i].button)
             text = buttonEllipsis(text);

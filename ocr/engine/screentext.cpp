@@ -1130,8 +1130,14 @@ std::vector<std::array<int, 4>> inkRuns(const Gray& line, int cut)
     return runs;
 }
 
-std::vector<bool> ellipses(const Gray& line)
+namespace {
+bool squareShape(int w, int h, int tall);
+}  // namespace
+
+std::vector<bool> ellipses(const Gray& line, bool bySquares, bool* lastInk)
 {
+    if (lastInk)
+        *lastInk = false;
     // A dot is one run, a letter one or a few.
     struct Run {
         int x0, x1, top, bottom;
@@ -1160,6 +1166,16 @@ std::vector<bool> ellipses(const Gray& line)
         const int w = r.x1 - r.x0 + 1, h = r.bottom - r.top + 1;
         return w * 4 <= tall && h * 4 <= tall && w <= 2 * h + 1 && h <= 2 * w + 1;
     };
+    // The squares' median bottom and height, where asked and found.
+    std::vector<int> squareBottoms, squareHeights;
+    for (const Run& r : runs) {
+        if (bySquares && squareShape(r.x1 - r.x0 + 1, r.bottom - r.top + 1, tall)) {
+            squareBottoms.push_back(r.bottom);
+            squareHeights.push_back(r.bottom - r.top + 1);
+        }
+    }
+    const int squaresBottom = squareBottoms.empty() ? 0 : medianOf(squareBottoms);
+    const int squaresHeight = squareHeights.empty() ? 0 : medianOf(squareHeights);
     std::vector<bool> found;
     for (size_t i = 0; i + 2 < runs.size();) {
         const Run &a = runs[i], &b = runs[i + 1], &c = runs[i + 2];
@@ -1179,8 +1195,11 @@ std::vector<bool> ellipses(const Gray& line)
         const int under = std::max({a.bottom, b.bottom, c.bottom});
         const auto level = std::count_if(bottoms.begin(), bottoms.end(),
                                          [&](int y) { return std::abs(y - under) <= std::max(1, h / 2); });
-        const bool raised = median - under >= std::max(2, h) && size_t(level) * 4 < bottoms.size();
+        const bool aboveSquares = squareBottoms.empty() || (squaresBottom - under) * 10 >= squaresHeight * 3;
+        const bool raised = median - under >= std::max(2, h) && size_t(level) * 4 < bottoms.size() && aboveSquares;
         found.push_back(raised);
+        if (lastInk)
+            *lastInk = i + 3 == runs.size();
         i += 3;
     }
     return found;
@@ -1846,7 +1865,20 @@ struct TwoDots {
     bool colon;
     bool dots;
     bool upright;  // one dot right above the other, within the middle seven tenths of the tallest ink
+    bool roundBelow;  // the lower mark about round and of about the upper one's ink (colonDots)
 };
+// The ink of a box of a line, grey edges and all: scaling spreads a small
+// dot's ink over more or fewer pixels, and keeps its sum.
+long long inkOf(const Gray& line, int x0, int y0, int x1, int y1)
+{
+    long long sum = 0;
+    for (int y = std::max(0, y0); y <= std::min(line.height - 1, y1); ++y) {
+        for (int x = std::max(0, x0); x <= std::min(line.width - 1, x1); ++x)
+            sum += 255 - line.at(x, y);
+    }
+    return sum;
+}
+
 std::vector<TwoDots> twoDotMarks(const Gray& line, const std::vector<std::array<int, 4>>& runs, int tall)
 {
     struct Part {
@@ -1898,14 +1930,17 @@ std::vector<TwoDots> twoDotMarks(const Gray& line, const std::vector<std::array<
         const bool upright = std::abs(upper.left - lower.left) <= 1 && std::abs(upper.right - lower.right) <= 1 &&
                              (lower.bottom - upper.top + 1) * 10 <= tall * 7;
         found.push_back({q, lower.height() * 4 <= upper.height() * 5 && lower.width() <= upper.width() + 1 + upper.width() / 4,
-                         dots, upright});
+                         dots, upright,
+                         lower.height() <= lower.width() + 1 && lower.height() <= upper.height() + 2 &&
+                             inkOf(line, lower.left - 2, lower.top - 1, lower.right + 2, lower.bottom + lower.height()) * 4 <=
+                                 inkOf(line, upper.left - 2, upper.top - 1, upper.right + 2, upper.bottom + 1) * 5});
     }
     return found;
 }
 
 }  // namespace
 
-std::vector<bool> colonDots(const Gray& line)
+std::vector<bool> colonDots(const Gray& line, bool roundBelow)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
     const int tall = tallestRun(runs);
@@ -1913,7 +1948,7 @@ std::vector<bool> colonDots(const Gray& line)
         return {};
     std::vector<bool> found;
     for (const TwoDots& m : twoDotMarks(line, runs, tall))
-        found.push_back(m.colon);
+        found.push_back(m.colon || (roundBelow && m.roundBelow));
     return found;
 }
 

@@ -102,8 +102,15 @@ int medianOf(std::vector<int> values);
 // The ellipses of a prepared line, left to right: runs of three small dots
 // side by side, each true when the dots sit at the middle of the letters
 // (the "…" of Chinese fonts) rather than on their baseline, where an
-// ellipsis and three full stops look alike.
-std::vector<bool> ellipses(const Gray& line);
+// ellipsis and three full stops look alike. With `bySquares`, where the
+// line holds ideographs' squares, dots are raised only above the lowest
+// three tenths of the squares: a Chinese face sets its ideographs lower
+// than the Latin baseline, so three full stops after ideographs alone
+// ("更多...") stand above the ideographs' bottoms too, though within
+// their lowest fifth, where the "…" stands near the squares' middle.
+// `lastInk`, where given, tells whether the last one's dots are the line's
+// last ink.
+std::vector<bool> ellipses(const Gray& line, bool bySquares = false, bool* lastInk = nullptr);
 // The marks of a prepared line that stand alone between words above the
 // baseline (a hyphen, a dash, a middle dot between items), left to right,
 // each true when it is a small round dot: Latin fonts draw the middle dot
@@ -203,8 +210,13 @@ char stemShape(const Gray& line, const std::array<int, 4>& run);
 // (colons and semicolons), left to right, each true when the lower dot is
 // no taller nor wider than the upper one: a colon. A semicolon's lower mark
 // is a comma, taller than its dot; the Chinese model reads the full-width
-// colon of a Chinese font as a semicolon.
-std::vector<bool> colonDots(const Gray& line);
+// colon of a Chinese font as a semicolon. With `roundBelow` a lower mark
+// about as tall as wide, no more than two rows taller than the upper one
+// and with no more than a quarter more ink, grey edges and all, is a
+// colon's dot too: a small face's two dots, scaled up, fall across a row
+// and a column more or less than each other, but keep their ink, where a
+// semicolon's comma (its faint tail too) has half as much again or more.
+std::vector<bool> colonDots(const Gray& line, bool roundBelow = false);
 // The same marks, each 1 where it is set full width, 0 where half width,
 // 2 where half width with a space after it (outside a terminal's cells),
 // -1 where its place does not tell: a full-width colon stands amid the

@@ -667,6 +667,21 @@ QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised
     return out;
 }
 
+QString marksBesideLastEllipsis(const QString& line, bool noRaisedMarks, bool lastInk)
+{
+    static const QRegularExpression end(
+        QStringLiteral("(?<=[\\p{L}\\p{N}])(['`\u2018\u2019]?)\u2026([,.\uFF0C\u3002]?)\\s*$"));
+    const QRegularExpressionMatch m = end.match(line);
+    if (!m.hasMatch())
+        return line;
+    QString out = line;
+    if (lastInk && m.capturedLength(2) > 0)
+        out.remove(int(m.capturedStart(2)), int(m.capturedLength(2)));
+    if (noRaisedMarks && m.capturedLength(1) > 0)
+        out.remove(int(m.capturedStart(1)), int(m.capturedLength(1)));
+    return out;
+}
+
 QString troffQuotes(const QString& line)
 {
     static const QRegularExpression closed(QStringLiteral("(?<=``)([^`'\"\u2018\u2019\u201C\u201D]{1,60})[\"\u201D]"));

@@ -139,6 +139,12 @@ QString backslashesFromPicture(const QString& line, const std::vector<int>& mark
 // holds as many runs of three dots (or colons) or ellipses as the picture,
 // each raised one is "…".
 QString ellipsesFromPicture(const QString& line, const std::vector<bool>& raised);
+// A line that ends in a raised ellipsis after a word, read with the marks
+// beside it doubled: its first dot read as a quote too ("Browse'…"), where
+// the picture holds no raised mark but its dots (`noRaisedMarks`), and its
+// last as a comma or full stop after it ("Browse'…，"), where its dots are
+// the line's last ink (`lastInk`).
+QString marksBesideLastEllipsis(const QString& line, bool noRaisedMarks, bool lastInk);
 
 // A Chinese line whose picture holds `raised` small raised marks: the
 // Chinese model reads a wide blank between two ideographs (between the

@@ -631,37 +631,57 @@ private Q_SLOTS:
 
     // An ellipsis that a Chinese font sets at the middle of the letters is
     // told from three full stops on the baseline; in a Latin font the two
-    // look alike and both count as on the baseline.
+    // look alike and both count as on the baseline. Measured by the
+    // ideographs' squares (as on a window of widgets), three full stops
+    // after ideographs alone stay on the baseline, although the ideographs
+    // reach below it.
     void ellipsesByHeight_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("bySquares");
         QTest::addColumn<QList<bool>>("raised");
         const QString cjk = QStringLiteral("WenQuanYi Micro Hei");
+        const QString zen = QStringLiteral("WenQuanYi Zen Hei");
         const QString sans = QStringLiteral("DejaVu Sans");
-        QTest::newRow("Chinese font, 13 px") << QStringLiteral("Browse\u2026") << cjk << 13 << QList<bool>{true};
-        QTest::newRow("Chinese font, 18 px") << QStringLiteral("Open file\u2026 now") << cjk << 18 << QList<bool>{true};
-        QTest::newRow("full stops, Chinese font") << QStringLiteral("Loading...") << cjk << 15 << QList<bool>{false};
-        QTest::newRow("Latin font") << QStringLiteral("Browse\u2026") << sans << 14 << QList<bool>{false};
-        QTest::newRow("Chinese font, Latin ellipsis") << QStringLiteral("Browse\u2026") << QStringLiteral("Noto Sans CJK SC") << 14
-                                                      << QList<bool>{false};
+        const QString noto = QStringLiteral("Noto Sans CJK SC");
+        QTest::newRow("Chinese font, 13 px") << QStringLiteral("Browse\u2026") << cjk << 13 << false << QList<bool>{true};
+        QTest::newRow("Chinese font, 18 px") << QStringLiteral("Open file\u2026 now") << cjk << 18 << false << QList<bool>{true};
+        QTest::newRow("full stops, Chinese font") << QStringLiteral("Loading...") << cjk << 15 << false << QList<bool>{false};
+        QTest::newRow("Latin font") << QStringLiteral("Browse\u2026") << sans << 14 << false << QList<bool>{false};
+        QTest::newRow("Chinese font, Latin ellipsis") << QStringLiteral("Browse\u2026") << noto << 14 << false << QList<bool>{false};
         QTest::newRow("full stops between brackets") << QStringLiteral("[ arg... ]:") << QStringLiteral("Liberation Sans") << 15
-                                                     << QList<bool>{false};
-        QTest::newRow("full stops after a descender, Chinese font") << QStringLiteral("[ping...]") << cjk << 14 << QList<bool>{false};
-        QTest::newRow("both") << QStringLiteral("a...b Save\u2026") << cjk << 16 << QList<bool>{false, true};
+                                                     << false << QList<bool>{false};
+        QTest::newRow("full stops after a descender, Chinese font") << QStringLiteral("[ping...]") << cjk << 14 << false
+                                                                    << QList<bool>{false};
+        QTest::newRow("both") << QStringLiteral("a...b Save\u2026") << cjk << 16 << false << QList<bool>{false, true};
+        QTest::newRow("ellipsis after ideographs, by squares") << QStringLiteral("\u6D4F\u89C8\u2026") << zen << 15 << true
+                                                               << QList<bool>{true};
+        QTest::newRow("ellipsis after ideographs, by squares, 11 px") << QStringLiteral("\u6D4F\u89C8\u2026") << cjk << 11 << true
+                                                                      << QList<bool>{true};
+        for (const QString& family : {zen, noto, cjk}) {
+            for (int px : {11, 15, 19}) {
+                QTest::addRow("full stops after ideographs, by squares, %s %d px", qPrintable(family), px)
+                    << QStringLiteral("\u66F4\u591A...") << family << px << true << QList<bool>{false};
+                if (px > 11)
+                    QTest::addRow("full stops after ideographs in brackets, by squares, %s %d px", qPrintable(family), px)
+                        << QStringLiteral("[\u9009\u9879...]\uFF1A") << family << px << true << QList<bool>{false};
+            }
+        }
     }
     void ellipsesByHeight()
     {
         QFETCH(QString, text);
         QFETCH(QString, family);
         QFETCH(int, px);
+        QFETCH(bool, bySquares);
         QFETCH(QList<bool>, raised);
         const Gray g = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xffffff));
         const std::vector<TextLine> lines = findLines(g);
         QCOMPARE(lines.size(), size_t(1));
         double scale = 1;
-        const std::vector<bool> found = ellipses(prepareLine(g, lines[0].box, &scale));
+        const std::vector<bool> found = ellipses(prepareLine(g, lines[0].box, &scale), bySquares);
         QCOMPARE(QList<bool>(found.begin(), found.end()), raised);
     }
 
@@ -709,35 +729,64 @@ private Q_SLOTS:
     }
 
     // A colon's two dots alike, told from a semicolon's dot and comma, in
-    // Chinese and Latin faces, full width and half.
+    // Chinese and Latin faces, full width and half. Told by the lower
+    // mark's roundness too (as on a window of widgets), a small face's
+    // colon whose dots fell across unlike rows and columns is a colon, and
+    // a semicolon stays one.
     void colonsByShape_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("roundBelow");
         QTest::addColumn<QList<bool>>("colons");
         const QString zen = QStringLiteral("WenQuanYi Zen Hei");
         const QString noto = QStringLiteral("Noto Sans CJK SC");
-        QTest::newRow("full-width colon, 13 px") << QStringLiteral("\u672a\u77e5\uff1a") << zen << 13 << QList<bool>{true};
-        QTest::newRow("full-width colon, 16 px") << QStringLiteral("\u7ee7\u7eed\uff1a\u5b8c\u6210") << noto << 16 << QList<bool>{true};
-        QTest::newRow("full-width semicolon") << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210") << noto << 16 << QList<bool>{false};
-        QTest::newRow("both, in order") << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210\uff1a\u662f") << zen << 15
+        const QString serif = QStringLiteral("Noto Serif CJK SC");
+        QTest::newRow("full-width colon, 13 px") << QStringLiteral("\u672a\u77e5\uff1a") << zen << 13 << false << false
+                                                 << QList<bool>{true};
+        QTest::newRow("full-width colon, 16 px") << QStringLiteral("\u7ee7\u7eed\uff1a\u5b8c\u6210") << noto << 16 << false << false
+                                                 << QList<bool>{true};
+        QTest::newRow("full-width semicolon") << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210") << noto << 16 << false << false
+                                              << QList<bool>{false};
+        QTest::newRow("both, in order") << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210\uff1a\u662f") << zen << 15 << false << false
                                         << QList<bool>{false, true};
-        QTest::newRow("code") << QStringLiteral("a = b; c: d;") << QStringLiteral("DejaVu Sans Mono") << 13
+        QTest::newRow("code") << QStringLiteral("a = b; c: d;") << QStringLiteral("DejaVu Sans Mono") << 13 << false << false
                               << QList<bool>{false, true, false};
-        QTest::newRow("no marks of two dots") << QStringLiteral("i = j % 2") << QStringLiteral("DejaVu Sans") << 14 << QList<bool>{};
+        QTest::newRow("no marks of two dots") << QStringLiteral("i = j % 2") << QStringLiteral("DejaVu Sans") << 14 << false << false
+                                              << QList<bool>{};
+        for (const QString& family : {serif, noto, zen}) {
+            for (int px : {11, 13, 16}) {
+                for (bool dark : {false, true}) {
+                    QTest::addRow("small colon by its lower dot, %s %d px%s", qPrintable(family), px, dark ? ", dark" : "")
+                        << QStringLiteral("\u9996\u5b57\u6bcd\uff1a") << family << px << dark << true << QList<bool>{true};
+                    // Where the semicolon's two marks are found at all (a
+                    // small one's comma can touch its dot).
+                    const bool found = !(family == serif && px == 13 && !dark) && !(family == noto && px == 11) &&
+                                       !(family == zen && px == 16);
+                    if (found)
+                        QTest::addRow("semicolon by its comma, %s %d px%s", qPrintable(family), px, dark ? ", dark" : "")
+                            << QStringLiteral("\u7ee7\u7eed\uff1b\u5b8c\u6210") << family << px << dark << true
+                            << QList<bool>{false};
+                }
+            }
+        }
     }
     void colonsByShape()
     {
         QFETCH(QString, text);
         QFETCH(QString, family);
         QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(bool, roundBelow);
         QFETCH(QList<bool>, colons);
-        const Gray g = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+        const Gray g = dark ? paintLine(text, family, px, QColor(0xdcdcdc), QColor(0x2b2b2b))
+                            : paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
         const std::vector<TextLine> lines = findLines(g);
         QCOMPARE(lines.size(), size_t(1));
         double scale = 1;
-        const std::vector<bool> found = colonDots(prepareLine(g, lines[0].box, &scale));
+        const std::vector<bool> found = colonDots(prepareLine(g, lines[0].box, &scale), roundBelow);
         QCOMPARE(QList<bool>(found.begin(), found.end()), colons);
     }
 

@@ -354,6 +354,34 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::ellipsesFromPicture(read, std::vector<bool>(raised.begin(), raised.end())), line);
     }
 
+    // A raised ellipsis that ends a line, with a quote read before it and a
+    // comma after it: each goes only where the picture shows no such mark.
+    void marksBesideLastEllipsis_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<bool>("noRaisedMarks");
+        QTest::addColumn<bool>("lastInk");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("first dot read as a quote") << QStringLiteral("Browse'\u2026") << true << true << QStringLiteral("Browse\u2026");
+        QTest::newRow("and the last as a comma") << QStringLiteral("Browse'\u2026\uff0c") << true << true
+                                                 << QStringLiteral("Browse\u2026");
+        QTest::newRow("a quote the picture shows") << QStringLiteral("Browse'\u2026\uff0c") << false << true
+                                                   << QStringLiteral("Browse'\u2026");
+        QTest::newRow("ink after the dots") << QStringLiteral("Browse\u2026,") << true << false << QStringLiteral("Browse\u2026,");
+        QTest::newRow("not at the line's end") << QStringLiteral("Open'\u2026 file") << true << true
+                                               << QStringLiteral("Open'\u2026 file");
+        QTest::newRow("a quote after a blank") << QStringLiteral("say '\u2026") << true << true << QStringLiteral("say '\u2026");
+        QTest::newRow("nothing doubled") << QStringLiteral("\u6d4f\u89c8\u2026") << true << true << QStringLiteral("\u6d4f\u89c8\u2026");
+    }
+    void marksBesideLastEllipsis()
+    {
+        QFETCH(QString, read);
+        QFETCH(bool, noRaisedMarks);
+        QFETCH(bool, lastInk);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::marksBesideLastEllipsis(read, noRaisedMarks, lastInk), line);
+    }
+
     void midDotsFromPicture_data()
     {
         QTest::addColumn<QString>("read");
