@@ -31,11 +31,29 @@ namespace {
 constexpr double kDrawn = 0.2;
 // How much closer a proposed ideograph's drawing must be than the read one's.
 constexpr double kCloser = 0.6;
-// How far a proposed ideograph's drawing may be on a window of widgets: its
-// text is drawn here only as near as a gamma and half pixels come to the
-// widgets' own, and a right proposal's lies up to a quarter from the
-// picture's ink there.
+// How far a proposed ideograph's drawing may be on a window of widgets where
+// its line is drawn as a gamma and half pixels come to the widgets' own: a
+// right proposal's lies up to a quarter from the picture's ink there.
 constexpr double kProposedOfWidgets = 0.25;
+// On a window of widgets: a line whose ideographs the widgets' own drawing
+// (hinted fully, no gamma) draws within this is drawn so, and checked as
+// closely as other screens' lines; there a reading counts as drawn where it
+// stands only within kDrawnOverFit times the line's measured ideographs'
+// distance, and a look-alike no word proposes within kAlikeOverFit times it
+// (a line drawn within a twentieth: "锚" for "错" lay at 0.15, under kDrawn;
+// "巳" for "已" at 0.11 where the right one lay at 0.2 and the line at 0.07,
+// a size whose drawing is not the widgets' for that glyph).
+constexpr double kWidgetsOwnDrawn = 0.1;
+constexpr double kDrawnOverFit = 2.5;
+constexpr double kAlikeOverFit = 1.25;
+// How far, in pixels either way, a proposed ideograph is looked for about
+// the read one's drawing; on a window of widgets further across, as the
+// read one's place is taken from its neighbours there and a glyph whose ink
+// lies off its square's centre ("丁") is found a few pixels off it.
+constexpr int kProposedReach = 3;
+constexpr int kProposedReachOfWidgets = 6;
+constexpr int kProposedReachUp = 2;
+constexpr int kProposedReachUpOfWidgets = 4;
 // The line's ideographs whose drawings measure its face and size.
 constexpr int kMeasured = 4;
 // The faces and sizes that drew two of the line's ideographs closest, tried
@@ -103,14 +121,21 @@ Ink cropped(const std::vector<uint8_t>& v, int w, int h)
     return out;
 }
 
-// How a glyph is drawn: as the check draws it, or as a window's widgets
-// draw their text, whose strokes' edges come darker (the coverage through a
-// gamma of kWidgetGamma) and whose glyphs stand at half pixels as often as
-// at whole ones (the outline moved right by `shift`, in 64ths of a pixel).
+// How a glyph is drawn: as the check draws it (hinted lightly); as a
+// window's widgets draw their text at most sizes, near enough, whose
+// strokes' edges come darker (`darker`: the coverage through a gamma of
+// kWidgetGamma) and whose glyphs stand at half pixels as often as at whole
+// ones (the outline moved right by `shift`, in 64ths of a pixel); or as the
+// widgets draw it exactly where the face's hinting is theirs (`full`:
+// hinted fully, at whole pixels).
 struct Drawing {
-    bool widget = false;
+    bool darker = false;
+    bool full = false;
     int shift = 0;
-    bool operator<(const Drawing& o) const { return std::tie(widget, shift) < std::tie(o.widget, o.shift); }
+    bool operator<(const Drawing& o) const
+    {
+        return std::tie(darker, full, shift) < std::tie(o.darker, o.full, o.shift);
+    }
 };
 
 // A face of a file, drawn as it is or made bold as a screen makes a face
@@ -245,9 +270,9 @@ public:
         Ink out;
         const auto [f, thickened] = m_faces[size_t(face)];
         // Hinted lightly, as screens draw with the hinting fontconfig sets
-        // here; a face's own bitmaps at the sizes it has them.
+        // here, or fully; a face's own bitmaps at the sizes it has them.
         if (!f || FT_Get_Char_Index(f, code) == 0 || FT_Set_Pixel_Sizes(f, 0, FT_UInt(size)) != 0 ||
-            FT_Load_Char(f, code, FT_LOAD_TARGET_LIGHT) != 0)
+            FT_Load_Char(f, code, how.full ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_LIGHT) != 0)
             return out;
         if (thickened)
             FT_GlyphSlot_Embolden(f->glyph);
@@ -274,7 +299,7 @@ public:
             for (uint x = 0; x < bm.width; ++x)
                 to[x] = (row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
         }
-        if (how.widget) {
+        if (how.darker) {
             static const std::vector<uint8_t> darker = [] {
                 std::vector<uint8_t> table(256);
                 for (int i = 0; i < 256; ++i)
@@ -745,9 +770,10 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
     if (d.regularFaces() == 0)
         return;
     const LineInk ink = lineInk(image, box);
-    const Drawing how{widgets, 0};
+    Drawing how{widgets, false, 0};
     // The line's face and size are measured on whole pixels; then, on a
-    // window of widgets, its glyphs are looked for at half pixels too.
+    // window of widgets drawn near its widgets' drawing, its glyphs are
+    // looked for at half pixels too.
     std::vector<int> shifts{0};
     // Where the glyph `c` is drawn best by `place` at any of the line's
     // shifts.
@@ -814,7 +840,23 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
     // No face here draws the line as its picture shows it.
     if (face < 0 || fit >= kLineDrawn)
         return;
-    if (widgets)
+    // The widgets' own drawing, where it draws the line's measured
+    // ideographs closely and closer.
+    bool own = false;
+    if (widgets) {
+        const Drawing near = how;
+        how = Drawing{false, true, 0};
+        const double ownFit = fitOf(face, size, measured.size());
+        own = ownFit < fit && ownFit < kWidgetsOwnDrawn;
+        if (own)
+            fit = ownFit;
+        else
+            how = near;
+    }
+    const bool loose = widgets && !own;
+    const double drawnThere = widgets ? std::min(kDrawn, kDrawnOverFit * fit) : kDrawn;
+    const double alikeDrawn = own ? std::min(kLookAlikeDrawn, kAlikeOverFit * fit) : kLookAlikeDrawn;
+    if (loose)
         shifts = kWidgetShifts;
     const int side = size * 4 / 5;
     // The ideographs whose readings are drawn where they stand, in order
@@ -837,7 +879,7 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
     std::sort(steps.begin(), steps.end());
     const int step = steps.empty() ? 0 : steps[steps.size() / 2];
     for (size_t k : asked) {
-        if (drawn[k].distance < kDrawn)
+        if (drawn[k].distance < drawnThere)
             continue;
         const auto at = [&](int x, int y, uint c, double bound = 1) {
             return shifted(face, size, c, bound,
@@ -880,18 +922,20 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
                     tried.push_back(c);
             }
             uint best = 0;
-            double closest = widgets ? kProposedOfWidgets : kDrawn;
+            double closest = loose ? kProposedOfWidgets : kDrawn;
             for (const Placed& read : reads) {
                 for (size_t i = 0; i < tried.size(); ++i) {
                     const uint c = tried[i];
                     if (c > 0xFFFF)
                         continue;
                     const double most =
-                        std::min(i < paired ? closest : std::min(closest, kLookAlikeDrawn), kCloser * read.distance);
+                        std::min(i < paired ? closest : std::min(closest, alikeDrawn), kCloser * read.distance);
                     // About the place of the read one's drawing: the ink is
                     // there.
                     const double dc = shifted(face, size, c, most, [&](const Ink& g, double b) {
-                                          return placed(ink, g, side, read.x, read.y, 3, 2, b);
+                                          return placed(ink, g, side, read.x, read.y,
+                                                        widgets ? kProposedReachOfWidgets : kProposedReach,
+                                                        widgets ? kProposedReachUpOfWidgets : kProposedReachUp, b);
                                       }).distance;
                     if (dc < most) {
                         closest = dc;
@@ -917,12 +961,12 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
                 proposed.insert(it->begin(), it->end());
         }
         // Not one of the line's own: the place looked at may lie on
-        // another of its ideographs. Not on a window of widgets: its text
-        // is drawn here only so near that a right reading's drawing lies a
-        // fifth or more from the picture, and a look-alike's ("巳" for "已")
-        // may come nearer.
+        // another of its ideographs. Not on a line of a window of widgets
+        // drawn here only near its widgets' drawing: a right reading's
+        // lies a fifth or more from the picture there, and a look-alike's
+        // ("巳" for "已") may come nearer.
         std::set<uint> alike;
-        if (!widgets) {
+        if (!loose) {
             for (const Placed& read : reads) {
                 for (uint c : lookAlikes(d, face % d.regularFaces(), pairs, ink, read.x, read.y, size)) {
                     if (!text->contains(QChar(char16_t(c))))

@@ -334,8 +334,8 @@ private slots:
     // An ideograph misread where the right one forms no pair of the word
     // list with its neighbours ("目录栈", "栈为"): the model's ideographs
     // shaped most as the picture are proposed, and one taken only where the
-    // model has it and it is drawn there; on a window of widgets, which is
-    // drawn here less closely, none is.
+    // model has it and it is drawn there; so too on a window of widgets
+    // whose line is drawn here as its widgets draw it.
     void ideographsOfNoWordPair_data()
     {
         QTest::addColumn<QString>("family");
@@ -359,7 +359,7 @@ private slots:
                 row("not the model's, ") << stack << misread << QStringLiteral("目录为空村枝桃模") << misread;
                 // A look-alike read right.
                 row("its look-alike read right, ") << misread << misread << model << misread;
-                row("a window of widgets, ", true) << stack << misread << model << misread;
+                row("a window of widgets, ", true) << stack << misread << model << stack;
             }
         }
     }
@@ -475,6 +475,13 @@ private slots:
              {QStringLiteral("分支"), QStringLiteral("操作"), QStringLiteral("作数"), QStringLiteral("对齐")}},
             {"范 read 苑", "WenQuanYi Zen Hei", 11, u"范围差异", u"苑围差异",
              {QStringLiteral("范围"), QStringLiteral("差异")}},
+            // Drawn here as the widgets draw it: the misread one's drawing
+            // lies closer than other screens' bound of a drawn reading, but
+            // far from the line's others'.
+            {"错 read 锚, drawn as the widgets draw it", "WenQuanYi Micro Hei", 13, u"错误的寄存器名",
+             u"锚误的寄存器名", registers},
+            {"错 read 锚, a short label drawn as the widgets draw it", "WenQuanYi Micro Hei", 13, u"未知错误",
+             u"未知锚误", {QStringLiteral("未知"), QStringLiteral("错误")}},
         };
         for (const Case& c : cases) {
             for (bool dark : {false, true}) {
