@@ -459,13 +459,16 @@ std::vector<bool> indicators(const std::vector<Part>& parts, const std::vector<s
         std::nth_element(steps.begin(), steps.begin() + long(steps.size() / 2), steps.end());
         return steps[steps.size() / 2];
     };
-    // Whether glyphs as tall as the part stand close on both its sides, as
+    // Whether a glyph as tall as the part stands close beside it, as
     // ideographs do in a run of text (a terminal's, on dark ground, draws
-    // some with the faint edges of an indicator's frame): an indicator's
-    // label stands on one side, further off.
-    const auto amidGlyphs = [&](const Part& p) {
+    // some with the faint edges of an indicator's frame), on either side:
+    // the first of a line's ideographs has its neighbour after it only, the
+    // last before a colon or a digit, which are shorter, before it only.
+    // An indicator's label stands further off, a quarter of its square or
+    // more.
+    const auto besideGlyph = [&](const Part& p) {
         const int gap = std::max(1, p.box.width() / 5);
-        bool before = false, after = false;
+        bool close = false;
         const auto from = std::lower_bound(byLeft.begin(), byLeft.end(), p.box.left - 4 * p.box.width(),
                                            [&](size_t i, int x) { return parts[i].box.left < x; });
         for (auto it = from; it != byLeft.end() && parts[*it].box.left <= p.box.right + gap; ++it) {
@@ -475,10 +478,10 @@ std::vector<bool> indicators(const std::vector<Part>& parts, const std::vector<s
             const int down = std::min(p.box.bottom, q.box.bottom) - std::max(p.box.top, q.box.top) + 1;
             if (down * 2 < p.box.height() || q.box.height() * 10 < p.box.height() * 6)
                 continue;
-            before = before || (q.box.right < p.box.left && q.box.right >= p.box.left - gap);
-            after = after || (q.box.left > p.box.right && q.box.left <= p.box.right + gap);
+            close = close || (q.box.right < p.box.left && q.box.right >= p.box.left - gap) ||
+                    (q.box.left > p.box.right && q.box.left <= p.box.right + gap);
         }
-        return before && after;
+        return close;
     };
     std::vector<bool> out(parts.size(), false);
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -486,7 +489,7 @@ std::vector<bool> indicators(const std::vector<Part>& parts, const std::vector<s
         const int edge = p.edgeHi - p.edgeLo;
         out[i] = squarish(p.box) && edge < kIndicatorStep && edge * 10 < rowContrast(p) * 6 && closed(p) &&
                  (faintEdges ? holdsNoStroke(p, edge) && sideStrength(p) * 10 < rowContrast(p) * 6
-                             : !amidGlyphs(p));
+                             : !besideGlyph(p));
     }
     return out;
 }

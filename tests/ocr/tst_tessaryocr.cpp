@@ -363,6 +363,13 @@ private Q_SLOTS:
         // were painted out before reading: 52 edits (1.92 %), 47 without.
         QTest::newRow("dark terminal, ideographs amid text") << int(Kind::Terminal) << true << quint32(18) << QSize(1920, 1080)
                                                               << 0.018 << QStringLiteral("50ff0fe0f67e1da2");
+        // 19 px Chinese on #002b36, whose prompts "root@保密存储:/etc#" end
+        // their host's name in a "储" before a colon, which is shorter: with
+        // a glyph as tall close on one side only, it was painted out as a
+        // check box's square before reading: 24 edits of 1852 characters
+        // (1.30 %), 4 without.
+        QTest::newRow("dark terminal, ideograph before a colon") << int(Kind::Terminal) << true << quint32(3) << QSize(1920, 1080)
+                                                                  << 0.004 << QStringLiteral("c5ca1243a9456286");
     }
     void readsAGeneratedScreen()
     {
