@@ -2100,7 +2100,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                                          lastColonWidth(prepared)),
                     stopShapes(dark)),
                 brackets);
-            if (best.text.contains(QLatin1String(" ,")))
+            if (best.text.contains(QLatin1String(" ,")) || best.text.contains(QChar(0xFF0C)))
                 best.text = commaWidthsFromPicture(best.text, commaRooms(dark));
         }
         // The first ideograph's box centred left of the slash's top covers

@@ -2591,10 +2591,21 @@ std::vector<int> commaRooms(const Gray& line)
     // after its word stands within the side bearings. The faces that set
     // the full-width comma's ink to the square's left (Noto) leave no blank
     // before it, nor do they show a room before a half-width one.
+    // Between two glyphs, a half-width comma and the glyphs' side bearings
+    // span under seven tenths of an advance beyond the blank that stands
+    // between two ideographs (as a half-width colon does); a full-width
+    // one spans its whole square, in every face. At the small sizes of
+    // running text a comma's tail is a pixel or two below its dot: it
+    // stands a third taller than wide or more, where a full stop's dot is
+    // as wide as tall.
     std::vector<int> rooms;
     for (const LowMark& m : marks) {
-        if (tailed(m))
-            rooms.push_back(m.before * 100 >= pitch * 36 && m.after * 100 >= pitch * 33 ? 1 : 0);
+        if ((m.b - m.t + 1) * 10 < (m.x1 - m.x0 + 1) * 13)
+            continue;
+        const int room = m.before >= 0 && m.after >= 0 ? m.before + (m.x1 - m.x0 + 1) + m.after : -1;
+        rooms.push_back(m.before * 100 >= pitch * 36 && m.after * 100 >= pitch * 33 ? 1
+                        : room >= 0 && (room - blank) * 10 < pitch * 7   ? 2
+                                                                         : 0);
     }
     return rooms;
 }

@@ -266,11 +266,13 @@ std::array<int, 2> bracketsAtEnds(const Gray& line);
 // for a mark with a tail below it (a comma), -1 for neither (a Latin full
 // stop's solid dot, an enumeration comma, or too small to tell).
 std::vector<int> stopShapes(const Gray& line);
-// The commas of a prepared line of ideographs (the tailed marks of
-// stopShapes, after any glyph), left to right: 1 for one with the blank of
-// a full-width comma's square on either side, drawn in its middle, 0 for
-// another (a half-width one, or a full-width one drawn at its square's
-// side). Empty on a terminal's cells.
+// The commas of a prepared line of ideographs (its low marks a third
+// taller than wide or more, after any glyph), left to right: 1 for one with the blank of
+// a full-width comma's square on either side, drawn in its middle, 2 for
+// a half-width one between two glyphs (under seven tenths of an advance
+// from the glyph before it to the one after it, beyond the blank between
+// two ideographs), 0 for another (one at the line's end, or a full-width
+// one drawn at its square's side). Empty on a terminal's cells.
 std::vector<int> commaRooms(const Gray& line);
 // A prepared line in black and white: ink where it is darker than 60 % of
 // the way from the ink's black to the ground's white (80 % on a line of

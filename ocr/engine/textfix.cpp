@@ -1109,7 +1109,7 @@ QString buttonEllipsis(const QString& label)
 QString commaWidthsFromPicture(const QString& line, const std::vector<int>& rooms)
 {
     static const QRegularExpression comma(QStringLiteral(" *[,\uFF0C] *"));
-    if (std::find(rooms.begin(), rooms.end(), 1) == rooms.end())
+    if (std::all_of(rooms.begin(), rooms.end(), [](int room) { return room != 1 && room != 2; }))
         return line;
     const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, comma, rooms.size());
     QString out = line;
@@ -1117,6 +1117,8 @@ QString commaWidthsFromPicture(const QString& line, const std::vector<int>& room
         const QString read = found[k].captured();
         if (rooms[k] == 1 && read.startsWith(QLatin1Char(' ')) && read.contains(QLatin1Char(',')))
             out.replace(found[k].capturedStart(), found[k].capturedLength(), QStringLiteral("\uFF0C"));
+        else if (rooms[k] == 2 && read == QStringLiteral("\uFF0C"))
+            out.replace(found[k].capturedStart(), found[k].capturedLength(), QStringLiteral(","));
     }
     return out;
 }

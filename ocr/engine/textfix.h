@@ -227,7 +227,10 @@ QString commaReadTwice(const QString& line);
 // comma after a Latin word as a half-width one with a space before it
 // ("ERR ,则" for "ERR，则"); where the picture shows the blank of its square
 // on either side, it is the full-width one, and the spaces around it go. A
-// half-width comma after a space ("swapon ,使") stays.
+// half-width comma after a space ("swapon ,使") stays. A comma read full
+// width right after a glyph (the clean-up of Chinese marks sets one after
+// an ideograph so) where the picture shows the room of a half-width one
+// between its neighbours is half width ("例如,要找出"; 2 in `rooms`).
 QString commaWidthsFromPicture(const QString& line, const std::vector<int>& rooms);
 
 // The label of a push button read with three full stops after a word: the

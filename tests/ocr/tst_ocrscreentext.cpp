@@ -1224,7 +1224,8 @@ private Q_SLOTS:
 
     // A full-width comma after a Latin word in a face that draws it in the
     // middle of its square, told from a half-width one after a space (the
-    // Chinese model reads both as " ,"), and from one right after its word.
+    // Chinese model reads both as " ,"), and from one right after its word;
+    // a half-width comma between ideographs told from a full-width one.
     void commaRoomsByInk_data()
     {
         QTest::addColumn<QString>("text");
@@ -1238,11 +1239,26 @@ private Q_SLOTS:
         QTest::newRow("full-width, Zen Hei 14 px, dark") << full << zen << 14 << true << QList<int>{1};
         QTest::newRow("full-width, Zen Hei 12 px") << full << zen << 12 << false << QList<int>{1};
         const QString half = QStringLiteral("rc\u4e2d\u8c03\u7528swapon ,\u4f7f\u6240\u6709\u7684\u4ea4\u6362\u8bbe\u5907\u751f\u6548,\u56e0\u6b64\u5206\u9875\u548c\u4ea4\u6362");
-        // Micro Hei's small comma after the space stays apart from the band
-        // the marks are looked for in; the one after its word is found.
-        QTest::newRow("half-width, Micro Hei 19 px") << half << micro << 19 << false << QList<int>{0};
-        QTest::newRow("half-width, Zen Hei 17 px") << half << zen << 17 << false << QList<int>{0, 0};
+        QTest::newRow("half-width, Micro Hei 19 px") << half << micro << 19 << false << QList<int>{2, 2};
+        QTest::newRow("half-width, Zen Hei 17 px") << half << zen << 17 << false << QList<int>{2, 2};
         QTest::newRow("a terminal's") << half << QString() << 16 << false << QList<int>{};
+        // Between two ideographs the half-width comma spans a little more
+        // than the blank between them, the full-width one a whole square,
+        // in the face that sets its ink to the square's left too.
+        const QString noto = QStringLiteral("Noto Sans CJK SC");
+        const QString between = QStringLiteral("\u5bf9\u4e8e\u6bcf\u4e2a\u7528\u6237,\u663e\u793a\u5f53\u524d\u7684\u4f7f\u7528\u60c5\u51b5\u548c\u767b\u5f55\u65f6\u95f4");
+        const QString wideBetween = QStringLiteral("\u5bf9\u4e8e\u6bcf\u4e2a\u7528\u6237\uff0c\u663e\u793a\u5f53\u524d\u7684\u4f7f\u7528\u60c5\u51b5\u548c\u767b\u5f55\u65f6\u95f4");
+        // Noto's half-width comma stands within the bearings of the ideographs
+        // beside it, its ink joined to theirs: it is not told.
+        QTest::newRow("half-width between ideographs, Noto 16 px") << between << noto << 16 << false << QList<int>{};
+        QTest::newRow("half-width between ideographs, Zen Hei 20 px") << between << zen << 20 << false << QList<int>{2};
+        QTest::newRow("full-width between ideographs, Noto 16 px") << wideBetween << noto << 16 << false << QList<int>{0};
+        // At 16 px the comma's tail is a pixel below its dot; one that ends
+        // the line is not told.
+        QTest::newRow("half-width between ideographs, Zen Hei 16 px")
+            << QStringLiteral("cwd\u4e00\u4e2a\u7b26\u53f7\u8fde\u63a5,\u6307\u5411\u8fdb\u7a0b\u5f53\u524d\u7684\u5de5\u4f5c\u76ee\u5f55.\u4e8e\u5957\u63a5\u5b57\u4f8b\u5982,\u8981\u627e\u51fa\u8fdb\u7a0b20 unlink\u7684cwd,")
+            << zen << 16 << false << QList<int>{2, 2, 0};
+        QTest::newRow("full-width between ideographs, Zen Hei 20 px") << wideBetween << zen << 20 << false << QList<int>{1};
     }
     void commaRoomsByInk()
     {

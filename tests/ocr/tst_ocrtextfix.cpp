@@ -715,8 +715,8 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::fullStopsFromPicture(read, std::vector<int>(shapes.begin(), shapes.end())), line);
     }
 
-    // A comma read half-width with a space before it, told by the room the
-    // picture shows about it.
+    // A comma read half-width with a space before it, or full width right
+    // after a glyph, told by the room the picture shows about it.
     void commaWidthsFromPicture_data()
     {
         QTest::addColumn<QString>("read");
@@ -732,6 +732,11 @@ private Q_SLOTS:
                                                         << QList<int>{0} << QStringLiteral("\u8c03\u7528 swapon ,\u4f7f\u6240\u6709");
         QTest::newRow("no space before: not this fault") << QStringLiteral("\u6587\u4ef6,\u53cd\u8fc7\u6765") << QList<int>{1}
                                                          << QStringLiteral("\u6587\u4ef6,\u53cd\u8fc7\u6765");
+        QTest::newRow("half-width between ideographs") << QStringLiteral("\u5bf9\u4e8e\u7528\u6237\uff0c\u663e\u793a\uff0c\u5f53\u524d")
+                                                       << QList<int>{2, 0}
+                                                       << QStringLiteral("\u5bf9\u4e8e\u7528\u6237,\u663e\u793a\uff0c\u5f53\u524d");
+        QTest::newRow("half-width room, read with a space: not this fault")
+            << QStringLiteral("\u5bf9\u4e8e 0 \uff0c1") << QList<int>{2} << QStringLiteral("\u5bf9\u4e8e 0 \uff0c1");
         QTest::newRow("more commas than the picture") << QStringLiteral("ERR , \u5219 a, b") << QList<int>{1}
                                                       << QStringLiteral("ERR , \u5219 a, b");
     }
