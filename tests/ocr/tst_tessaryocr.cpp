@@ -363,6 +363,13 @@ private Q_SLOTS:
         // were painted out before reading: 52 edits (1.92 %), 47 without.
         QTest::newRow("dark terminal, ideographs amid text") << int(Kind::Terminal) << true << quint32(18) << QSize(1920, 1080)
                                                               << 0.018 << QStringLiteral("50ff0fe0f67e1da2");
+        // 2405 characters: one wrong is 0.042 %. 12 px WenQuanYi Zen Hei
+        // Mono, whose ideographs nearly fill their two cells: their blank
+        // falls short of a terminal's, and the colon of "tr : '\\n'", three
+        // cells of blank around it, was read as a full-width one taking the
+        // spaces: 52 edits (2.16 %), 43 without (1.79 %).
+        QTest::newRow("terminal, a colon amid spaces") << int(Kind::Terminal) << true << quint32(36) << QSize(1920, 1080)
+                                                       << 0.019 << QStringLiteral("0e4d6fa33b5d3bc2");
     }
     void readsAGeneratedScreen()
     {
