@@ -1975,15 +1975,24 @@ bool squareRun(const std::array<int, 4>& r, int tall)
     return squareShape(r[1] - r[0] + 1, r[3] - r[2] + 1, tall);
 }
 
-// The advance of a line's ideographs and the blank between two of them,
-// on neighbouring runs shaped as ideographs' squares; the number of such
-// neighbours measured, 0 where no two stand side by side.
-int squaresPitch(const std::vector<std::array<int, 4>>& runs, int tall, int* pitch, int* blank)
+// A run shaped as an ideograph's square and as wide as one: seven tenths
+// of the line's tallest ink or more (a digit or a capital of a Chinese
+// face is nearly as tall and under half as wide, a square of its own
+// height).
+bool ideographWideRun(const std::array<int, 4>& r, int tall)
+{
+    return squareRun(r, tall) && (r[1] - r[0] + 1) * 10 >= tall * 7;
+}
+
+// The advance and the blank between neighbouring runs that `shaped`
+// holds for, an ideograph's advance apart; the number of such neighbours.
+template <typename Shaped>
+int pitchOfPairs(const std::vector<std::array<int, 4>>& runs, int tall, Shaped shaped, int* pitch, int* blank)
 {
     std::vector<int> pitches, blanks;
     for (size_t q = 0; q + 1 < runs.size(); ++q) {
         const int d = runs[q + 1][0] - runs[q][0];
-        if (squareRun(runs[q], tall) && squareRun(runs[q + 1], tall) && d * 10 >= tall * 8 && d * 10 <= tall * 16) {
+        if (shaped(runs[q]) && shaped(runs[q + 1]) && d * 10 >= tall * 8 && d * 10 <= tall * 16) {
             pitches.push_back(d);
             blanks.push_back(runs[q + 1][0] - runs[q][1] - 1);
         }
@@ -2001,6 +2010,29 @@ int squaresPitch(const std::vector<std::array<int, 4>>& runs, int tall, int* pit
 bool onTerminalCells(int pitch, int blank)
 {
     return blank * 5 >= pitch;
+}
+
+// The advance of a line's ideographs and the blank between two of them,
+// on neighbouring runs shaped as ideographs' squares; the number of such
+// neighbours measured, 0 where no two stand side by side. Where those
+// stand as a terminal's cells do, the line keeps that measure unless
+// runs as wide as ideographs stand as close as a widget sets them: a
+// digit and a capital of a Chinese face, four spaces apart in an editor's
+// status bar ("4    UTF"), are squares of their own height an ideograph's
+// advance apart with a terminal's blank between them.
+int squaresPitch(const std::vector<std::array<int, 4>>& runs, int tall, int* pitch, int* blank)
+{
+    const int found = pitchOfPairs(runs, tall, [tall](const std::array<int, 4>& r) { return squareRun(r, tall); }, pitch, blank);
+    if (found == 0 || !onTerminalCells(*pitch, *blank))
+        return found;
+    int widePitch = 0, wideBlank = 0;
+    const int wide = pitchOfPairs(runs, tall, [tall](const std::array<int, 4>& r) { return ideographWideRun(r, tall); },
+                                  &widePitch, &wideBlank);
+    if (wide == 0 || onTerminalCells(widePitch, wideBlank))
+        return found;
+    *pitch = widePitch;
+    *blank = wideBlank;
+    return wide;
 }
 
 // Where no two ideographs stand side by side to measure by (a short
@@ -2058,9 +2090,25 @@ std::vector<int> colonWidths(const Gray& line)
     // cell apart tell none: the digits and many letters of Chinese faces
     // are half a square wide.
     const bool cells = onTerminalCells(pitch, blank);
+    int inkTop = INT_MAX, inkBottom = INT_MIN;
+    for (const auto& r : runs) {
+        inkTop = std::min(inkTop, r[2]);
+        inkBottom = std::max(inkBottom, r[3]);
+    }
     std::vector<int> found;
     for (const TwoDots& m : twoDotMarks(line, runs, tall)) {
         const size_t q = m.run;
+        // Two small marks that span under four tenths of the tallest ink,
+        // both below the middle of the line's ink, are no mark the reading
+        // holds: a comma's head and its tail parted at the cut ("行 9，列
+        // 9"). Others (an ideograph's strokes fallen apart, a quote) stand
+        // for a mark read in their place and are told nothing.
+        if (!m.dots && runs[q][2] * 2 > inkTop + inkBottom)
+            continue;
+        if (!m.dots) {
+            found.push_back(-1);
+            continue;
+        }
         const int before = q > 0 ? runs[q][0] - runs[q - 1][1] - 1 : -1;
         const int after = q + 1 < runs.size() ? runs[q + 1][0] - runs[q][1] - 1 : -1;
         const int room = before >= 0 && after >= 0 ? runs[q + 1][0] - runs[q - 1][1] - 1 : -1;
@@ -2080,8 +2128,28 @@ std::vector<int> colonWidths(const Gray& line)
         const bool spread = (runs[q][3] - runs[q][2] + 1) * 10 >= pitch * 6;
         // A space after a half-width colon leaves three tenths of the
         // advance of blank or more, a glyph's side bearings a fifth at most.
-        if (room >= 0 && (room - blank) * 10 < pitch * 7)
-            told = !cells && after * 10 >= pitch * 3 ? 2 : 0;
+        // A proportional face's narrow space after a colon that follows an
+        // ideograph leaves less, but more than an eighth of the advance
+        // beyond the blank before the colon: without a space the colon's
+        // own bearings, alike on both sides, stand between. Not so before a
+        // raised mark ("'seg:'"): a quote's side bearing is wide. After an
+        // ideograph the reading keeps the colon's width and only gets the
+        // space; after a Latin word a full-width colon set to the left of
+        // its square leaves as much ("pax：~/").
+        const bool onBaseline = q + 1 < runs.size() && (runs[q][3] - runs[q + 1][3]) * 10 <= tall;
+        const bool afterSquare = q > 0 && ideographWideRun(runs[q - 1], tall);
+        const bool spaced =
+            after * 10 >= pitch * 3 || (before >= 0 && afterSquare && onBaseline && (after - before) * 8 >= pitch);
+        // Six tenths of an advance of blank or more on either side of the
+        // colon is a terminal's cell of a space and a glyph's bearings on
+        // both, a half-width colon with a space before and after it, where
+        // the ideographs' blank fell short of telling the cells ("tr :
+        // '\n'"): a full-width colon's square leaves that much on one side
+        // at most, unless a space stands before it too.
+        if (before * 5 >= pitch * 3 && after * 5 >= pitch * 3)
+            told = -1;
+        else if (room >= 0 && (room - blank) * 10 < pitch * 7)
+            told = !cells && spaced ? 2 : 0;
         else if (!cells && before >= 0 && clear && (room < 0 || after * 20 >= pitch * 7))
             told = 1;
         else if (!cells && before >= 0 && leftOfSquare && (room < 0 ? spread : after * 10 >= pitch * 6))

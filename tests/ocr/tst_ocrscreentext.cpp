@@ -837,6 +837,14 @@ private Q_SLOTS:
                                                              << noto << 13 << QList<int>{2};
         QTest::newRow("half after an ideograph, no space") << QStringLiteral("\u884c9\uff0c\u52179 \u7a7a\u683c:4 UTF-8")
                                                            << noto << 13 << QList<int>{0};
+        QTest::newRow("half before a quote, no space") << QStringLiteral("\u7f3a\u5931'seg:'\u524d\u7f00") << noto << 14
+                                                       << QList<int>{0};
+        // A monospace face centres the colon in its cell: as much blank
+        // on both sides, and no space.
+        for (const int size : {13, 16})
+            QTest::addRow("a code comment's colon alone, %d px", size)
+                << QStringLiteral("/* \u9009\u9879:4 \u6587\u4ef6 */") << QStringLiteral("Noto Sans Mono CJK SC") << size
+                << QList<int>{0};
         // A short label's two ideographs touch ("\u672a\u77e5") or one falls
         // apart into its strokes ("\u9650\u5236", "\u8f93\u51fa"): the line's height
         // measures their square there.
@@ -860,6 +868,40 @@ private Q_SLOTS:
         QTest::newRow("a terminal's colon alone") << QStringLiteral("root@\u4fdd\u5bc6\u5b58\u50a8:/etc# ls") << QString() << 16
                                                   << QList<int>{0};
     }
+    // An editor's status bar, on its strip's ground in both themes:
+    // Noto's narrow space after the colon leaves under three tenths of an
+    // advance, but more than the blank before the colon; a digit and a
+    // capital four spaces apart ("4    U") are no two ideographs to measure
+    // the line's cells by, nor are the comma's head and tail a colon.
+    void statusBarColon_data()
+    {
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("spaced");
+        for (const int px : {11, 12, 13, 14, 15, 16, 17, 18}) {
+            for (const bool dark : {false, true}) {
+                for (const bool spaced : {true, false})
+                    QTest::addRow("%d px, %s, %s", px, dark ? "dark" : "light", spaced ? "space" : "no space")
+                        << px << dark << spaced;
+            }
+        }
+    }
+    void statusBarColon()
+    {
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(bool, spaced);
+        const QString bar = QStringLiteral("\u884c 14\uff0c\u5217 1    \u7a7a\u683c%1    UTF-8    C")
+                                .arg(spaced ? QStringLiteral(": 4") : QStringLiteral(":4"));
+        const Gray g = paintLine(bar, QStringLiteral("Noto Sans CJK SC"), px, dark ? QColor(0xd4d4d4) : QColor(0x1f1f1f),
+                                 dark ? QColor(0x252526) : QColor(0xf3f3f3));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const std::vector<int> found = colonWidths(prepareLine(g, lines[0].box, &scale));
+        QCOMPARE(QList<int>(found.begin(), found.end()), QList<int>{spaced ? 2 : 0});
+    }
+
     void colonWidthsByPlace()
     {
         QFETCH(QString, text);

@@ -370,6 +370,13 @@ private Q_SLOTS:
         // (1.30 %), 4 without.
         QTest::newRow("dark terminal, ideograph before a colon") << int(Kind::Terminal) << true << quint32(3) << QSize(1920, 1080)
                                                                   << 0.004 << QStringLiteral("c5ca1243a9456286");
+        // 2405 characters: one wrong is 0.042 %. 12 px WenQuanYi Zen Hei
+        // Mono, whose ideographs nearly fill their two cells: their blank
+        // falls short of a terminal's, and the colon of "tr : '\\n'", three
+        // cells of blank around it, was read as a full-width one taking the
+        // spaces: 52 edits (2.16 %), 43 without (1.79 %).
+        QTest::newRow("terminal, a colon amid spaces") << int(Kind::Terminal) << true << quint32(36) << QSize(1920, 1080)
+                                                       << 0.019 << QStringLiteral("0e4d6fa33b5d3bc2");
     }
     void readsAGeneratedScreen()
     {
