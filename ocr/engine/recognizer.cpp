@@ -1717,7 +1717,10 @@ struct Recognizer::Worker {
         const QString ran = run.trimmed();
         if (read.size() < 2 || ran.isEmpty() || read.back() == ran.back())
             return;
-        if (!QStringLiteral("|!-:;.,").contains(read.back()))
+        // After a path's closing slash ("~/", "/home/a/"), which a Chinese
+        // word follows right on a widget's label, that stroke is read as a
+        // letter or digit too ("~/j打印提交").
+        if (!strokeAfterPathSlash(ran, read) && !QStringLiteral("|!-:;.,").contains(read.back()))
             return;
         *again = read.chopped(1).trimmed();
     }
@@ -1839,6 +1842,7 @@ struct Recognizer::Worker {
             const QString run = text->mid(from, to - from);
             dropNeighbourMark(*text, to, &again);
             dropPieceOfNext(*text, to, run, &again);
+            again = pathSpacesJoined(run, again);
             if (!again.isEmpty() && ascii && confidence >= runConfidence && sameRun(run, again) &&
                 keepsToldColons(words, i, j, run, again)) {
                 out += kept.mid(copied, from - copied) + again;
@@ -2124,6 +2128,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         if (widgets && !dots.empty() && dots.back())
             text = marksBesideLastEllipsis(text, raisedMarks(prepared) == 0, ellipsisLast);
         text = promptAt(spacedOnCells(text, onCells, scale, &cells[i]));
+        text = inputOutput(text);
         if (lines[i].button)
             text = buttonEllipsis(text);
         out[i] = {text,
