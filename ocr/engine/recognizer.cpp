@@ -2156,7 +2156,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         if (widgets && !dots.empty() && dots.back())
             text = marksBesideLastEllipsis(text, raisedMarks(prepared) == 0, ellipsisLast);
         text = promptAt(spacedOnCells(text, onCells, scale, &cells[i]));
-        text = inputOutput(text);
+        text = spacedColonBeforeIdeograph(inputOutput(text));
         if (lines[i].button)
             text = buttonEllipsis(text);
         out[i] = {text,

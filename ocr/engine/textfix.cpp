@@ -1137,6 +1137,17 @@ QString inputOutput(const QString& line)
     return out;
 }
 
+QString spacedColonBeforeIdeograph(const QString& line)
+{
+    static const QRegularExpression colon(QStringLiteral(
+        "(?<=[A-Za-z0-9\\])}'\"`*\\x{2019}\\x{201D}]) +: ?(?=[\\x{3400}-\\x{4DBF}\\x{4E00}-\\x{9FFF}])"));
+    if (!line.contains(QStringLiteral(" :")))
+        return line;
+    QString out = line;
+    out.replace(colon, QStringLiteral("\uFF1A"));
+    return out;
+}
+
 QString pathSpacesJoined(const QString& run, const QString& again)
 {
     static const QRegularExpression spaced(QStringLiteral("((?:^|\\s)(?:~|\\.{1,2})?/\\S*[A-Za-z0-9]) (?=/)"));

@@ -242,6 +242,16 @@ QString commaWidthsFromPicture(const QString& line, const std::vector<int>& room
 // ideographs stay.
 QString inputOutput(const QString& line);
 
+// A colon amid a Chinese label after a Latin word or a closing mark, read
+// with a space before it and an ideograph after it ("缺少')' : 插件",
+// "需要\")\" : 不能"; the recogniser sets a space between the colon and
+// the ideograph, or none): the full-width colon's blank, to the left of
+// its mark in the Noto faces and around it in WenQuanYi, is read as a
+// space before an ASCII one. Latin text sets a colon against the word
+// before it, and an argument's " : " has Latin after it: such a colon is
+// the full-width one.
+QString spacedColonBeforeIdeograph(const QString& line);
+
 // The English reading `again` of a Latin run `run` of a Chinese line, with
 // the spaces before the slashes of a path taken out where the run holds no
 // space: a Chinese face draws a path's slashes with wide side bearings, and

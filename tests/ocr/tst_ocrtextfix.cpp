@@ -812,6 +812,26 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::inputOutput(read), line);
     }
 
+    void spacedColonBeforeIdeograph_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("after a quote") << QStringLiteral("缺少')' : 插件程序分离头指针") << QStringLiteral("缺少')'\uFF1A插件程序分离头指针");
+        QTest::newRow("after a double quote") << QStringLiteral("需要\")\" : 不能对包文件调用fstat")
+                                              << QStringLiteral("需要\")\"\uFF1A不能对包文件调用fstat");
+        QTest::newRow("no space after it") << QStringLiteral("真实 GID :未知") << QStringLiteral("真实 GID\uFF1A未知");
+        QTest::newRow("Latin after it") << QStringLiteral("tr : '\\n' 替换") << QStringLiteral("tr : '\\n' 替换");
+        QTest::newRow("a Latin word after it") << QStringLiteral("选项 a : b 中文") << QStringLiteral("选项 a : b 中文");
+        QTest::newRow("after an ideograph") << QStringLiteral("路径 : 内容") << QStringLiteral("路径 : 内容");
+        QTest::newRow("set against the word") << QStringLiteral("缺少')': 插件") << QStringLiteral("缺少')': 插件");
+    }
+    void spacedColonBeforeIdeograph()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::spacedColonBeforeIdeograph(read), line);
+    }
+
     void pathSpacesJoined_data()
     {
         QTest::addColumn<QString>("run");
