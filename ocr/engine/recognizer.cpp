@@ -114,6 +114,33 @@ float leastSure(const Reading& r)
     return r.sure.empty() ? 100 : *std::min_element(r.sure.begin(), r.sure.end());
 }
 
+// The Chinese model at times reads the left edge of a line's first
+// ideograph, small text scaled up, as an ideograph of its own before it
+// ("人允许保存" for "允许保存", "和忽略大小写", "了畸形的归档"), and sure of
+// it: that symbol's box ends within the first six tenths of the line's
+// height, where no ideograph's square does, and the next ideograph's box
+// begins within a tenth of the height of its end, where a real narrow
+// first glyph ("小") stands its blank apart. Such a first ideograph is
+// dropped.
+void dropPhantomAtStart(int height, Reading* r)
+{
+    QString& t = r->text;
+    if (r->spans.size() < 3 || t.size() < 2 || !containsIdeographs(QString(t.at(0))) ||
+        !containsIdeographs(QString(t.at(1))))
+        return;
+    const long ideographs = std::count_if(t.begin(), t.end(), [](QChar c) { return containsIdeographs(QString(c)); });
+    if (size_t(ideographs) != r->spans.size())
+        return;
+    const auto& first = r->spans[0];
+    const auto& next = r->spans[1];
+    if (first.second * 10 > height * 6 || (next.first - first.second) * 10 > height)
+        return;
+    t.remove(0, 1);
+    r->spans.erase(r->spans.begin());
+    if (r->sure.size() == size_t(ideographs))
+        r->sure.erase(r->sure.begin());
+}
+
 // A line's box prepared again at the scale `at`, as for its first reading.
 Gray preparedAgain(const Gray& cleaned, const Box& box, double at)
 {
@@ -1717,7 +1744,10 @@ struct Recognizer::Worker {
         const QString ran = run.trimmed();
         if (read.size() < 2 || ran.isEmpty() || read.back() == ran.back())
             return;
-        if (!QStringLiteral("|!-:;.,").contains(read.back()))
+        // After a path's closing slash ("~/", "/home/a/"), which a Chinese
+        // word follows right on a widget's label, that stroke is read as a
+        // letter or digit too ("~/j打印提交").
+        if (!strokeAfterPathSlash(ran, read) && !QStringLiteral("|!-:;.,").contains(read.back()))
             return;
         *again = read.chopped(1).trimmed();
     }
@@ -1839,6 +1869,7 @@ struct Recognizer::Worker {
             const QString run = text->mid(from, to - from);
             dropNeighbourMark(*text, to, &again);
             dropPieceOfNext(*text, to, run, &again);
+            again = pathSpacesJoined(run, again);
             if (!again.isEmpty() && ascii && confidence >= runConfidence && sameRun(run, again) &&
                 keepsToldColons(words, i, j, run, again)) {
                 out += kept.mid(copied, from - copied) + again;
@@ -2057,6 +2088,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             Worker::rereadUnsure(w->chinese.get(), darkened(preparedAgain(cleaned, lines[i].box, at)), lines[i].box,
                                  at, &best, kThirdViewSurer);
         }
+        dropPhantomAtStart(lines[i].box.height(), &best);
         // An ideograph the model is sure of and wrong about forms no word
         // with its neighbours; the picture tells which one is drawn.
         if (w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text))
@@ -2124,6 +2156,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         if (widgets && !dots.empty() && dots.back())
             text = marksBesideLastEllipsis(text, raisedMarks(prepared) == 0, ellipsisLast);
         text = promptAt(spacedOnCells(text, onCells, scale, &cells[i]));
+        text = spacedColonBeforeIdeograph(inputOutput(text));
         if (lines[i].button)
             text = buttonEllipsis(text);
         out[i] = {text,

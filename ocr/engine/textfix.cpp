@@ -1106,6 +1106,70 @@ QString buttonEllipsis(const QString& label)
     return out;
 }
 
+QString inputOutput(const QString& line)
+{
+    // The stem read as a digit or another stem, the round glyph as a zero
+    // or a small "o"; or the stem and the slash run together into a "v" or
+    // a "y" (the slash lost), which no Latin word is beside ideographs. A
+    // small "v" before a capital "O" is a version's "v0" ("协议v0和v1").
+    // The recogniser sets a space between Latin and ideographs, which the
+    // screen's label may not have: "beside" is with one or without.
+    static const QRegularExpression word(
+        QStringLiteral("(?<![A-Za-z0-9/|])(?:[1Il|]/[0Oo]|[yvV]o|VO)(?![A-Za-z0-9/|])"));
+    if (!containsIdeographs(line))
+        return line;
+    QString out = line;
+    std::vector<QRegularExpressionMatch> found;
+    for (auto it = word.globalMatch(line); it.hasNext();)
+        found.push_back(it.next());
+    for (size_t k = found.size(); k-- > 0;) {
+        const QRegularExpressionMatch& m = found[k];
+        const int from = int(m.capturedStart()), to = int(m.capturedEnd());
+        const auto ideograph = [&](int i, int step) {
+            if (i >= 0 && i < line.size() && line.at(i) == QLatin1Char(' '))
+                i += step;
+            return i >= 0 && i < line.size() && containsIdeographs(QString(line.at(i)));
+        };
+        const bool glued = ideograph(from - 1, -1) || ideograph(to, 1);
+        if (glued && m.captured() != QStringLiteral("I/O"))
+            out.replace(from, to - from, QStringLiteral("I/O"));
+    }
+    return out;
+}
+
+QString spacedColonBeforeIdeograph(const QString& line)
+{
+    static const QRegularExpression colon(QStringLiteral(
+        "(?<=[A-Za-z0-9\\])}'\"`*\\x{2019}\\x{201D}]) +: ?(?=[\\x{3400}-\\x{4DBF}\\x{4E00}-\\x{9FFF}])"));
+    if (!line.contains(QStringLiteral(" :")))
+        return line;
+    QString out = line;
+    out.replace(colon, QStringLiteral("\uFF1A"));
+    return out;
+}
+
+QString pathSpacesJoined(const QString& run, const QString& again)
+{
+    static const QRegularExpression spaced(QStringLiteral("((?:^|\\s)(?:~|\\.{1,2})?/\\S*[A-Za-z0-9]) (?=/)"));
+    if (run.contains(QLatin1Char(' ')))
+        return again;
+    QString out = again;
+    // Each pass joins every other slash of a path spaced throughout.
+    for (int k = 0; k < 8; ++k) {
+        const QString joined = QString(out).replace(spaced, QStringLiteral("\\1"));
+        if (joined == out)
+            break;
+        out = joined;
+    }
+    return out;
+}
+
+bool strokeAfterPathSlash(const QString& run, const QString& again)
+{
+    return run.endsWith(QLatin1Char('/')) && again.size() == run.size() + 1 && again.startsWith(run) &&
+           again.back().isLetterOrNumber();
+}
+
 QString commaWidthsFromPicture(const QString& line, const std::vector<int>& rooms)
 {
     static const QRegularExpression comma(QStringLiteral(" *[,\uFF0C] *"));

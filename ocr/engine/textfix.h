@@ -233,6 +233,40 @@ QString commaReadTwice(const QString& line);
 // between its neighbours is half width ("例如,要找出"; 2 in `rooms`).
 QString commaWidthsFromPicture(const QString& line, const std::vector<int>& rooms);
 
+// "I/O" in a Chinese line ("紧急 I/O 状况", "I/O 可行"), set right against
+// the ideographs beside it: the Chinese model reads its capital "I" as a
+// digit one or a small "l" and its "O" as a zero ("1/0可行"), or runs the
+// "I" and the slash together into a "v" or a "y" ("yo就绪"). Such a word
+// right beside an ideograph (a space between or none) is "I/O"; longer
+// words, numbers, parts of paths, a version's "vO" ("v0") and lines without
+// ideographs stay.
+QString inputOutput(const QString& line);
+
+// A colon amid a Chinese label after a Latin word or a closing mark, read
+// with a space before it and an ideograph after it ("缺少')' : 插件",
+// "需要\")\" : 不能"; the recogniser sets a space between the colon and
+// the ideograph, or none): the full-width colon's blank, to the left of
+// its mark in the Noto faces and around it in WenQuanYi, is read as a
+// space before an ASCII one. Latin text sets a colon against the word
+// before it, and an argument's " : " has Latin after it: such a colon is
+// the full-width one.
+QString spacedColonBeforeIdeograph(const QString& line);
+
+// The English reading `again` of a Latin run `run` of a Chinese line, with
+// the spaces before the slashes of a path taken out where the run holds no
+// space: a Chinese face draws a path's slashes with wide side bearings, and
+// the English model reads a space before one after a word ("/home /like/"
+// for "/home/like/"), where the Chinese model, which runs the path
+// together, reads none. A path holds no spaces; words between paths stay.
+QString pathSpacesJoined(const QString& run, const QString& again);
+
+// Whether the English reading `again` of a run that ends in a path's slash
+// ("~/", "/home/a/") is the run and one letter or digit more: the Chinese
+// word right after the slash (a widget's "~/打印提交") opens with a stroke
+// that the run's rectangle takes in, and the English model reads it as a
+// letter ("~/j") or a digit ("~/3").
+bool strokeAfterPathSlash(const QString& run, const QString& again);
+
 // The label of a push button read with three full stops after a word: the
 // labels of buttons end in an ellipsis ("Browse…", "Save As…"), which Latin
 // fonts draw as three full stops; a label of dots alone ("...") stays.

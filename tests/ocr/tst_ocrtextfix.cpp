@@ -787,6 +787,92 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::buttonEllipsis(read), label);
     }
 
+    void inputOutput_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("digits for the letters") << QStringLiteral("紧急1/0事件：") << QStringLiteral("紧急I/O事件：");
+        QTest::newRow("a digit for the stem") << QStringLiteral("1/O就绪") << QStringLiteral("I/O就绪");
+        QTest::newRow("a small l and o") << QStringLiteral("更多地使用磁盘l/o而不是内存") << QStringLiteral("更多地使用磁盘I/O而不是内存");
+        QTest::newRow("stem and slash run together") << QStringLiteral("套接字yo超时：") << QStringLiteral("套接字I/O超时：");
+        QTest::newRow("as a capital V") << QStringLiteral("写出错：软性VO可行") << QStringLiteral("写出错：软性I/O可行");
+        QTest::newRow("after a full-width colon") << QStringLiteral("多个角色：1/0可行") << QStringLiteral("多个角色：I/O可行");
+        QTest::newRow("read right") << QStringLiteral("I/O可行") << QStringLiteral("I/O可行");
+        QTest::newRow("spaced from the ideographs") << QStringLiteral("1/O 就绪") << QStringLiteral("I/O 就绪");
+        QTest::newRow("a version") << QStringLiteral("协议 vO 和vi 能力") << QStringLiteral("协议 vO 和vi 能力");
+        QTest::newRow("a fraction in a number") << QStringLiteral("比例11/0可行") << QStringLiteral("比例11/0可行");
+        QTest::newRow("a path") << QStringLiteral("目录/1/0文件") << QStringLiteral("目录/1/0文件");
+        QTest::newRow("a longer word") << QStringLiteral("使用voice模式") << QStringLiteral("使用voice模式");
+        QTest::newRow("no ideographs") << QStringLiteral("divide 1/0 yo") << QStringLiteral("divide 1/0 yo");
+    }
+    void inputOutput()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::inputOutput(read), line);
+    }
+
+    void spacedColonBeforeIdeograph_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("after a quote") << QStringLiteral("缺少')' : 插件程序分离头指针") << QStringLiteral("缺少')'\uFF1A插件程序分离头指针");
+        QTest::newRow("after a double quote") << QStringLiteral("需要\")\" : 不能对包文件调用fstat")
+                                              << QStringLiteral("需要\")\"\uFF1A不能对包文件调用fstat");
+        QTest::newRow("no space after it") << QStringLiteral("真实 GID :未知") << QStringLiteral("真实 GID\uFF1A未知");
+        QTest::newRow("Latin after it") << QStringLiteral("tr : '\\n' 替换") << QStringLiteral("tr : '\\n' 替换");
+        QTest::newRow("a Latin word after it") << QStringLiteral("选项 a : b 中文") << QStringLiteral("选项 a : b 中文");
+        QTest::newRow("after an ideograph") << QStringLiteral("路径 : 内容") << QStringLiteral("路径 : 内容");
+        QTest::newRow("set against the word") << QStringLiteral("缺少')': 插件") << QStringLiteral("缺少')': 插件");
+    }
+    void spacedColonBeforeIdeograph()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::spacedColonBeforeIdeograph(read), line);
+    }
+
+    void pathSpacesJoined_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<QString>("joined");
+        QTest::newRow("one slash") << QStringLiteral("/homeyVlike/") << QStringLiteral("/home /like/") << QStringLiteral("/home/like/");
+        QTest::newRow("every slash") << QStringLiteral("/homeyaybyc/") << QStringLiteral("/home /a /b /c/") << QStringLiteral("/home/a/b/c/");
+        QTest::newRow("a home folder") << QStringLiteral("~/srcyLib/") << QStringLiteral("~/src /lib/") << QStringLiteral("~/src/lib/");
+        QTest::newRow("the run holds spaces") << QStringLiteral("cp /a /b") << QStringLiteral("cp /a /b") << QStringLiteral("cp /a /b");
+        QTest::newRow("words between paths") << QStringLiteral("/a/b和/c/") << QStringLiteral("/a/b or /c/") << QStringLiteral("/a/b or /c/");
+        QTest::newRow("a slash after a space alone") << QStringLiteral("and/or") << QStringLiteral("and /or") << QStringLiteral("and /or");
+    }
+    void pathSpacesJoined()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, again);
+        QFETCH(QString, joined);
+        QCOMPARE(tessary::ocrengine::pathSpacesJoined(run, again), joined);
+    }
+
+    void strokeAfterPathSlash_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<bool>("stroke");
+        QTest::newRow("a letter after a home folder") << QStringLiteral("~/") << QStringLiteral("~/j") << true;
+        QTest::newRow("a digit after a path") << QStringLiteral("/home/a/") << QStringLiteral("/home/a/3") << true;
+        QTest::newRow("read as the run") << QStringLiteral("~/") << QStringLiteral("~/") << false;
+        QTest::newRow("a mark after the slash") << QStringLiteral("~/") << QStringLiteral("~/|") << false;
+        QTest::newRow("no slash at the end") << QStringLiteral("/home/a") << QStringLiteral("/home/ab") << false;
+        QTest::newRow("the run read otherwise") << QStringLiteral("~/") << QStringLiteral("~fi") << false;
+        QTest::newRow("two more") << QStringLiteral("~/") << QStringLiteral("~/ab") << false;
+    }
+    void strokeAfterPathSlash()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, again);
+        QFETCH(bool, stroke);
+        QCOMPARE(tessary::ocrengine::strokeAfterPathSlash(run, again), stroke);
+    }
+
     // Quotes of Latin lines: a curly opening quote closed by a straight
     // one is straight, a backquote read as a mark before a short quoted
     // word is put back; quotes set curly both ways, a home folder and the

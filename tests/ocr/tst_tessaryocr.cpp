@@ -313,6 +313,10 @@ private Q_SLOTS:
         // ("-Z, --Zero", "-S") came to 3.5 %, and a capital that opens a
         // name, told small by the ideographs' height alone, is one more.
         QTest::newRow("small option letters amid Chinese") << QStringLiteral("optioncase.page") << 0.02;
+        // 84 characters: one wrong is 1.2 %. The "叠" of "重叠" read as "合"
+        // at 18 px stays; the "人" and "有" read before the labels' first
+        // ideographs, from those ideographs' left edges, came to 4.8 %.
+        QTest::newRow("labels opening with a stroke read as an ideograph") << QStringLiteral("phantoms.page") << 0.015;
     }
     void readsTheCorpusPage()
     {
