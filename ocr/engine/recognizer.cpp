@@ -2134,6 +2134,10 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 brackets);
             if (best.text.contains(QLatin1String(" ,")) || best.text.contains(QChar(0xFF0C)))
                 best.text = commaWidthsFromPicture(best.text, commaRooms(dark));
+            // Text quoted as troff sets it, amid ideographs: the Chinese
+            // model reads its pairs of ticks as one quote.
+            if (!widgets)
+                best.text = troffQuotesFromPicture(best.text, quoteGroups(prepared));
         }
         // The first ideograph's box centred left of the slash's top covers
         // the "~/" (where the two are not read, the ideograph after them

@@ -1521,6 +1521,36 @@ std::vector<char> quoteShapes(const Gray& line)
     return found;
 }
 
+std::vector<std::string> quoteGroups(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0, baseline = 0;
+    if (runs.size() < 2 || !inkBaseline(runs, &tall, &baseline))
+        return {};
+    // Troff's quoting sets two backquotes or two apostrophes side by side,
+    // two side bearings apart: closer than half the line's height, with no
+    // other ink between them. The ticks of one double quote stand closer
+    // still (ticksOfOneQuote).
+    std::vector<std::string> found;
+    size_t last = runs.size();  // the run of the last mark found
+    for (size_t q = 0; q < runs.size(); ++q) {
+        const char mark = quoteMark(line, runs, q, tall, baseline);
+        if (mark == 0)
+            continue;
+        const int gap = last + 1 == q ? runs[q][0] - runs[last][1] - 1 : INT_MAX;
+        const char shape = mark == '\'' && straightTick(line, runs[q]) ? '|' : mark;
+        if (gap != INT_MAX && ticksOfOneQuote(gap, tall) && mark == '\'' && found.back().size() == 1 &&
+            (found.back() == "'" || found.back() == "|"))
+            found.back() = "\"";
+        else if (gap != INT_MAX && gap * 2 <= tall && found.back().size() < 2)
+            found.back() += shape;
+        else
+            found.emplace_back(1, shape);
+        last = q;
+    }
+    return found;
+}
+
 namespace {
 // The strokes of a small light face are pale: a lighter cut keeps the
 // tilde and the thin slash of a home folder's "~/" whole, and finds what

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -146,6 +147,11 @@ std::vector<LatinStretch> quotedStretches(const Gray& line);
 // '\'' for another (a curly quote, whose comma's head stands to one side
 // of its tail, or a tick too small to tell).
 std::vector<char> quoteShapes(const Gray& line);
+// The quote marks of a prepared line as quoteShapes tells them, in groups
+// of the marks that stand side by side (closer than half the line's
+// height, no other ink between them), left to right: "``" and "''" (or
+// "||") for text quoted as troff sets it, one mark for another.
+std::vector<std::string> quoteGroups(const Gray& line);
 // The bars of a prepared line (hyphens, dashes, minus signs: flat, above
 // the baseline), in groups of bars side by side, left to right: the count
 // of bars in each group. "--" is a group of two, "—" one of one.

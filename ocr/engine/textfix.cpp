@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace tessary::ocrengine {
@@ -684,7 +685,8 @@ QString marksBesideLastEllipsis(const QString& line, bool noRaisedMarks, bool la
 
 QString troffQuotes(const QString& line)
 {
-    static const QRegularExpression closed(QStringLiteral("(?<=``)([^`'\"\u2018\u2019\u201C\u201D]{1,60})[\"\u201D]"));
+    static const QRegularExpression closed(
+        QStringLiteral("(?<=``)([^`'\"\u2018\u2019\u201C\u201D]{1,60})(?:'\"|\"'|\"\"|[\"\u201D])"));
     QString out = line;
     return out.replace(closed, QStringLiteral("\\1''"));
 }
@@ -728,6 +730,41 @@ QString backquotesFromPicture(const QString& line, const std::vector<char>& shap
         // A backquote is closed by a straight quote, never a curly one.
         if (k + 1 < at.size() && shapes[k + 1] == '\'' && curly(at[k + 1]))
             out[at[k + 1]] = QLatin1Char('\'');
+    }
+    return out;
+}
+
+QString troffQuotesFromPicture(const QString& line, const std::vector<std::string>& groups)
+{
+    const auto pair = [](const std::string& g, const char* ticks) {
+        return g.size() == 2 && std::strchr(ticks, g[0]) && std::strchr(ticks, g[1]);
+    };
+    if (std::none_of(groups.begin(), groups.end(), [&](const std::string& g) { return pair(g, "`'|") || g == "`"; }))
+        return line;
+    static const QRegularExpression quotes(QStringLiteral("[`'\"\u2018\u2019\u201C\u201D]+"));
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, quotes, groups.size());
+    QString out = line;
+    for (size_t k = found.size(); k-- > 0;) {
+        const QString read = found[k].captured();
+        const int at = int(found[k].capturedStart()), end = int(found[k].capturedEnd());
+        // Small faces draw the backquotes nearly upright: which of the two
+        // pairs it is, is told by the text it stands against. An opening
+        // pair stands right before a word, after a blank, a bracket or an
+        // ideograph; a closing one right after a word.
+        const auto latin = [](QChar c) { return c.isLetterOrNumber() && c.script() != QChar::Script_Han; };
+        const bool wordAfter = end < line.size() && (latin(line.at(end)) || line.at(end) == QLatin1Char('-'));
+        const bool wordBefore = at > 0 && (latin(line.at(at - 1)) || line.at(at - 1) == QLatin1Char(')'));
+        // Ticks that lean as backquotes do open the quote only.
+        const bool opening = wordAfter && !wordBefore, closing = wordBefore && !wordAfter;
+        QString drawn;
+        if (pair(groups[k], "`'|") && opening)
+            drawn = QStringLiteral("``");
+        else if (pair(groups[k], "'|") && closing)
+            drawn = QStringLiteral("''");
+        else if (groups[k] == "`" && opening)
+            drawn = QStringLiteral("`");
+        if (!drawn.isEmpty() && read != drawn && read.size() <= 2)
+            out.replace(found[k].capturedStart(), found[k].capturedLength(), drawn);
     }
     return out;
 }

@@ -275,7 +275,8 @@ QString buttonEllipsis(const QString& label);
 // Text quoted as troff sets it, opened by two backquotes and closed by two
 // straight quotes (``text''): the models read the closing pair as one
 // double quote. One that closes two backquotes, with no other quote between,
-// is the pair again.
+// is the pair again, as is a double quote read beside a single one or
+// doubled there ("''" read as "'\"").
 QString troffQuotes(const QString& line);
 
 // A Latin line's quotes as screens set them: an opening "‘" whose quote
@@ -295,6 +296,17 @@ QString latinQuotes(const QString& line);
 // curly single quote read where the picture's is a straight tick ('|') is
 // straight too.
 QString backquotesFromPicture(const QString& line, const std::vector<char>& shapes);
+
+// A line of ideographs and Latin text quoted as troff sets it
+// ("``standard input''"), whose picture holds the quote marks `groups`
+// (quoteGroups): where the reading holds as many runs of quote marks as
+// the picture groups of them, a run read where the picture sets two ticks
+// side by side is the opening "``" right before a Latin word, the closing
+// "''" right after one unless the ticks lean as backquotes (the Chinese
+// model reads "``" as "‘" or "\"", "''" as "\""; small faces draw the
+// backquotes nearly upright), and one read right before a word where the
+// picture sets a single backquote is the backquote.
+QString troffQuotesFromPicture(const QString& line, const std::vector<std::string>& groups);
 
 // A Latin line's abbreviated commit hashes ("a08af0c"), words of seven
 // hexadecimal symbols or more with digits among them, read with a letter

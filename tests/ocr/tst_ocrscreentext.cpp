@@ -2071,6 +2071,44 @@ private Q_SLOTS:
         QCOMPARE(found, shapes);
     }
 
+    // Text quoted as troff sets it amid ideographs: in WenQuanYi Zen Hei its
+    // two backquotes and its two apostrophes are pairs of ticks, where a
+    // double quote's ticks, and those of the Chinese curly quotes in every
+    // face, are one mark.
+    void quoteGroupsFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QStringList>("groups");
+        const QString dq = QStringLiteral("\"");
+        const QString troff = QStringLiteral("\u5b57\u6bcd``b''\u4f5c\u4e3a\u6700\u540e\u4e00\u4e2a\u5b57\u7b26\uff0c\u6bd4\u5982\"\u5b57\u7b26\"\u3002");
+        QTest::newRow("Zen Hei 17 px") << troff << QStringLiteral("WenQuanYi Zen Hei") << 17
+                                       << QStringList{QStringLiteral("``"), QStringLiteral("''"), dq, dq};
+        QTest::newRow("Zen Hei 14 px") << troff << QStringLiteral("WenQuanYi Zen Hei") << 14
+                                       << QStringList{QStringLiteral("``"), QStringLiteral("'|"), dq, dq};
+        QTest::newRow("Zen Hei 20 px") << troff << QStringLiteral("WenQuanYi Zen Hei") << 20
+                                       << QStringList{QStringLiteral("``"), QStringLiteral("||"), dq, dq};
+        const QString curly = QStringLiteral("\u9ed8\u8ba4\u6a21\u5f0f\u662f\u201cwarn-nopipe\u201d\u3002\u8f6c\u6362\u7684\u201c\u76ee\u6807\u201d\uff0c\u5e76\u4e14");
+        QTest::newRow("curly, Noto Sans 16 px") << curly << QStringLiteral("Noto Sans CJK SC") << 16 << QStringList(4, dq);
+        QTest::newRow("curly, Noto Serif 16 px") << curly << QStringLiteral("Noto Serif CJK SC") << 16 << QStringList(4, dq);
+        QTest::newRow("curly, Zen Hei 17 px") << curly << QStringLiteral("WenQuanYi Zen Hei") << 17 << QStringList(4, dq);
+        QTest::newRow("curly, Micro Hei 15 px") << curly << QStringLiteral("WenQuanYi Micro Hei") << 15 << QStringList(4, dq);
+    }
+    void quoteGroupsFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QStringList, groups);
+        const Gray prepared = preparedLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
+        QVERIFY(prepared.width > 0);
+        QStringList found;
+        for (const std::string& g : quoteGroups(prepared))
+            found << QString::fromStdString(g);
+        QCOMPARE(found, groups);
+    }
+
     // Latin letters that touch ("op" in a serif face) make a run as tall
     // and as wide as an ideograph's square, but it reaches below the
     // baseline: the quoted stretch goes on over it. Drawn as blocks: two

@@ -920,12 +920,70 @@ private Q_SLOTS:
         QTest::newRow("two in a line") << QStringLiteral("``a\" and ``b''") << QStringLiteral("``a'' and ``b''");
         QTest::newRow("no backquotes before it") << QStringLiteral("script\"。") << QStringLiteral("script\"。");
         QTest::newRow("another quote between") << QStringLiteral("``a' b\"") << QStringLiteral("``a' b\"");
+        QTest::newRow("closed by a single and a double quote")
+            << QStringLiteral("(\u53c2\u89c1\u7684\u91cd\u5b9a\u5411(``Redirection'\")\u7ae0\u8282\u3002)")
+            << QStringLiteral("(\u53c2\u89c1\u7684\u91cd\u5b9a\u5411(``Redirection'')\u7ae0\u8282\u3002)");
+        QTest::newRow("closed by a doubled double quote") << QStringLiteral("(``ANSI C\"\")\u6807\u51c6")
+                                                           << QStringLiteral("(``ANSI C'')\u6807\u51c6");
+        QTest::newRow("a double quote after a closing single stays") << QStringLiteral("``a' \"b\"") << QStringLiteral("``a' \"b\"");
     }
     void troffQuotes()
     {
         QFETCH(QString, read);
         QFETCH(QString, line);
         QCOMPARE(tessary::ocrengine::troffQuotes(read), line);
+    }
+
+    // Text quoted as troff sets it amid ideographs, its quotes told by the
+    // picture's groups of ticks and the text they stand against.
+    void troffQuotesFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<QString>("line");
+        // "``standard output''; ``standard error''" amid ideographs.
+        const QString painted = QStringLiteral("\u88ab\u79f0\u4e3a``standard output'';\u9519\u8bef\u6d41\u88ab\u79f0\u4e3a``standard error''\u3002");
+        QTest::newRow("pairs read as curly and double quotes")
+            << QStringLiteral("\u88ab\u79f0\u4e3a\u2018standard output\";\u9519\u8bef\u6d41\u88ab\u79f0\u4e3a\u2018standard error\"\u3002")
+            << QStringList{QStringLiteral("``"), QStringLiteral("||"), QStringLiteral("``"), QStringLiteral("''")} << painted;
+        // Small faces draw the backquotes upright.
+        QTest::newRow("upright backquotes")
+            << QStringLiteral("\u88ab\u79f0\u4e3a\"standard output'\";\u9519\u8bef\u6d41\u88ab\u79f0\u4e3a\u201cstandard error''\u3002")
+            << QStringList{QStringLiteral("''"), QStringLiteral("''"), QStringLiteral("''"), QStringLiteral("''")} << painted;
+        QTest::newRow("a closing pair after a bracket's word")
+            << QStringLiteral("\u5316y\"\u683c\u5f0f") << QStringList{QStringLiteral("''")} << QStringLiteral("\u5316y''\u683c\u5f0f");
+        QTest::newRow("a single backquote") << QStringLiteral("\u9ed8\u8ba4\uff08\u53c2\u89c1\u201cU'\uff09") << QStringList{QStringLiteral("`"), QStringLiteral("|")}
+                                            << QStringLiteral("\u9ed8\u8ba4\uff08\u53c2\u89c1`U'\uff09");
+        // A backquote read as "~" leaves the quote that closes it to line up
+        // with the picture's backquote: a backquote closes nothing, nor do
+        // two.
+        QTest::newRow("a backquote after a word")
+            << QStringLiteral("\u9009\u62e9 since ~long double' is required") << QStringList{QStringLiteral("`")}
+            << QStringLiteral("\u9009\u62e9 since ~long double' is required");
+        QTest::newRow("leaning ticks after a word")
+            << QStringLiteral("Section 16.4 **Run-time Configuration' ' \u201d\u91cc\u9762")
+            << QStringList{QStringLiteral("``"), QStringLiteral("|"), QStringLiteral("|")}
+            << QStringLiteral("Section 16.4 **Run-time Configuration' ' \u201d\u91cc\u9762");
+        // A Chinese double quote is one mark, whose ticks stand closer.
+        const QString chinese = QStringLiteral("\u7f3a\u7701\u4e3a\u201c.\u201d\u3002\u8fd4\u56de``a\"");
+        QTest::newRow("curly doubles stay") << chinese << QStringList{QStringLiteral("\""), QStringLiteral("\""), QStringLiteral("``"), QStringLiteral("\"")}
+                                            << chinese;
+        QTest::newRow("more runs read than drawn") << QStringLiteral("\u2018a\" \"b\"") << QStringList{QStringLiteral("``"), QStringLiteral("''")}
+                                                   << QStringLiteral("\u2018a\" \"b\"");
+        QTest::newRow("a pair between ideographs: neither")
+            << QStringLiteral("\u4ee3\u7801\"\u4ed3\u5e93\" (repository\")")
+            << QStringList{QStringLiteral("``"), QStringLiteral("''"), QStringLiteral("''")}
+            << QStringLiteral("\u4ee3\u7801\"\u4ed3\u5e93\" (repository'')");
+    }
+    void troffQuotesFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QStringList, groups);
+        QFETCH(QString, line);
+        std::vector<std::string> marks;
+        for (const QString& g : groups)
+            marks.push_back(g.toStdString());
+        QCOMPARE(tessary::ocrengine::troffQuotesFromPicture(read, marks), line);
     }
 
     void backquotesFromPicture_data()
