@@ -2102,6 +2102,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 brackets);
             if (best.text.contains(QLatin1String(" ,")) || best.text.contains(QChar(0xFF0C)))
                 best.text = commaWidthsFromPicture(best.text, commaRooms(dark));
+            if (best.text.contains(QLatin1Char(',')))
+                best.text = fullCommasFromPicture(best.text, commasLeftOfSquare(dark));
         }
         // The first ideograph's box centred left of the slash's top covers
         // the "~/" (where the two are not read, the ideograph after them
