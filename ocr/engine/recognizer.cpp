@@ -2138,6 +2138,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // model reads its pairs of ticks as one quote.
             if (!widgets)
                 best.text = troffQuotesFromPicture(best.text, quoteGroups(prepared));
+            if (best.text.contains(QLatin1Char(',')))
+                best.text = fullCommasFromPicture(best.text, commasLeftOfSquare(dark));
         }
         // The first ideograph's box centred left of the slash's top covers
         // the "~/" (where the two are not read, the ideograph after them

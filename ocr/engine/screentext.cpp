@@ -2175,8 +2175,14 @@ std::vector<int> colonWidths(const Gray& line)
         // both, a half-width colon with a space before and after it, where
         // the ideographs' blank fell short of telling the cells ("tr :
         // '\n'"): a full-width colon's square leaves that much on one side
-        // at most, unless a space stands before it too.
-        if (before * 5 >= pitch * 3 && after * 5 >= pitch * 3)
+        // at most, unless a space stands before it too, or a closing quote
+        // of a Chinese face: it sets its ink to the left of its square, and
+        // the blank of the square's right stands before the colon ("缺少
+        // ‘)’："). A raised mark is small, above the middle of the line's
+        // ink.
+        const bool afterRaised = q > 0 && runs[q - 1][3] * 2 < inkTop + inkBottom &&
+                                 (runs[q - 1][3] - runs[q - 1][2] + 1) * 10 <= tall * 4;
+        if (!afterRaised && before * 5 >= pitch * 3 && after * 5 >= pitch * 3)
             told = -1;
         else if (room >= 0 && (room - blank) * 10 < pitch * 7)
             told = !cells && spaced ? 2 : 0;
@@ -2706,6 +2712,40 @@ std::vector<int> commaRooms(const Gray& line)
                                                                          : 0);
     }
     return rooms;
+}
+
+std::vector<bool> commasLeftOfSquare(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0, pitch = 0, blank = 0;
+    if (!measuredSquares(runs, &tall, &pitch, &blank) || onTerminalCells(pitch, blank))
+        return {};
+    std::vector<int> bottoms;
+    for (const auto& r : runs) {
+        if (squareRun(r, tall))
+            bottoms.push_back(r[3]);
+    }
+    if (bottoms.size() < 2)
+        return {};
+    const int base = medianOf(bottoms);
+    // A comma: small, no wider than a third of the square, at least as
+    // tall as wide (a hyphen and an underscore are flat), its top in the
+    // lower four tenths of the square and its tail a quarter of it below
+    // the baseline at most. The Noto faces set a full-width comma's ink
+    // at the left of its square, as close to the glyph before it as a
+    // half-width one's bearings leave, and more than half an advance of
+    // blank after it; a half-width comma and a space leave under half.
+    std::vector<bool> left;
+    for (size_t q = 0; q < runs.size(); ++q) {
+        const auto& r = runs[q];
+        const int w = r[1] - r[0] + 1, h = r[3] - r[2] + 1;
+        if (w * 3 > tall || h * 2 > tall || h * 10 < w * 12 || (base - r[2]) * 10 > tall * 4 || (r[3] - base) * 4 > tall)
+            continue;
+        const int before = q > 0 ? r[0] - runs[q - 1][1] - 1 : -1;
+        const int after = q + 1 < runs.size() ? runs[q + 1][0] - r[1] - 1 : -1;
+        left.push_back(before >= 0 && after >= 0 && before * 4 < pitch && after * 100 >= pitch * 55);
+    }
+    return left;
 }
 
 namespace {

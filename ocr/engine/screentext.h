@@ -280,6 +280,13 @@ std::vector<int> stopShapes(const Gray& line);
 // two ideographs), 0 for another (one at the line's end, or a full-width
 // one drawn at its square's side). Empty on a terminal's cells.
 std::vector<int> commaRooms(const Gray& line);
+// Per low mark of a prepared Chinese line shaped as a comma, left to right,
+// whether it is a full-width comma that its face sets at the left of its
+// square (the Noto faces' "，" in an editor's status bar, "行 9，列 9"):
+// close to the glyph before it and more than half an advance of blank
+// after it. Empty on a terminal's cells and where the line shows too few
+// ideographs to measure by.
+std::vector<bool> commasLeftOfSquare(const Gray& line);
 // A prepared line in black and white: ink where it is darker than 60 % of
 // the way from the ink's black to the ground's white (80 % on a line of
 // thin strokes, most of whose ink is paler than that).

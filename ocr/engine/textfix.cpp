@@ -168,10 +168,15 @@ QString hexOnes(const QString& s)
 
 // The "0x" of a hexadecimal number (in code, dumps, register values) read
 // with the letter "O" for its zero ("OxAA", "OX14"): a word of "O" or "o",
-// "x" and hexadecimal digits alone is no word of a language.
+// "x" and hexadecimal digits alone is no word of a language. A zero with
+// a dot inside (DejaVu Sans Mono's) is read as its ring and its dot apart,
+// or as a ring around a mark: "DO", "DX", "DOX", "O@", "O0", "®0", "@"
+// ("DOXx3a", "@x3b" for "0x3a", "0x3b"); none of those begins a word
+// before an "x" and hexadecimal digits either.
 QString hexPrefix(const QString& s)
 {
-    static const QRegularExpression prefix(QStringLiteral("(?<![0-9A-Za-z_])[Oo][xX](?=[0-9A-Fa-f]+(?![0-9A-Za-z_]))"));
+    static const QRegularExpression prefix(QStringLiteral(
+        "(?<![0-9A-Za-z_@\\x{A9}\\x{AE}])(?:[Oo][xX]|(?:DOX?|DX|O[@0]|[@\\x{A9}\\x{AE}]0?)x)(?=[0-9A-Fa-f]+(?![0-9A-Za-z_]))"));
     if (!s.contains(QLatin1Char('x'), Qt::CaseInsensitive))
         return s;
     QString out = s;
@@ -1220,6 +1225,30 @@ QString commaWidthsFromPicture(const QString& line, const std::vector<int>& room
             out.replace(found[k].capturedStart(), found[k].capturedLength(), QStringLiteral("\uFF0C"));
         else if (rooms[k] == 2 && read == QStringLiteral("\uFF0C"))
             out.replace(found[k].capturedStart(), found[k].capturedLength(), QStringLiteral(","));
+    }
+    return out;
+}
+
+QString fullCommasFromPicture(const QString& line, const std::vector<bool>& left)
+{
+    static const QRegularExpression comma(QStringLiteral("[,\uFF0C] *"));
+    if (std::none_of(left.begin(), left.end(), [](bool l) { return l; }))
+        return line;
+    std::vector<QRegularExpressionMatch> found;
+    QRegularExpressionMatchIterator it = comma.globalMatch(line);
+    while (it.hasNext())
+        found.push_back(it.next());
+    if (found.size() != left.size())
+        return line;
+    QString out = line;
+    for (size_t k = found.size(); k-- > 0;) {
+        const qsizetype at = found[k].capturedStart(), end = found[k].capturedEnd();
+        if (!left[k] || line.at(at) != QLatin1Char(',') || at == 0 || end >= line.size())
+            continue;
+        const QChar before = line.at(at - 1);
+        if (before.unicode() >= 0x80 || !before.isLetterOrNumber() || !containsIdeographs(QString(line.at(end))))
+            continue;
+        out.replace(at, end - at, QStringLiteral("\uFF0C"));
     }
     return out;
 }

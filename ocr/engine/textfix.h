@@ -222,6 +222,13 @@ QString fullStopsFromPicture(const QString& line, const std::vector<int>& shapes
 // no text sets the two side by side.
 QString commaReadTwice(const QString& line);
 
+// A Chinese line whose picture shows the commas `left` tells
+// (commasLeftOfSquare), when its reading holds as many commas: a comma read
+// half width between a Latin glyph and an ideograph ("行9,列9" for "行 9，
+// 列 9"), where the picture shows a full-width one set at the left of its
+// square, is the full-width one, and a space read after it goes.
+QString fullCommasFromPicture(const QString& line, const std::vector<bool>& left);
+
 // A Chinese line whose picture holds the commas `rooms` tells (commaRooms),
 // when its reading holds as many: the Chinese model reads a full-width
 // comma after a Latin word as a half-width one with a space before it

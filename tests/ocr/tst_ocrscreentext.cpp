@@ -839,6 +839,10 @@ private Q_SLOTS:
                                                            << noto << 13 << QList<int>{0};
         QTest::newRow("half before a quote, no space") << QStringLiteral("\u7f3a\u5931'seg:'\u524d\u7f00") << noto << 14
                                                        << QList<int>{0};
+        // A Chinese face sets a closing quote's ink to the left of its
+        // square: its blank stands before a full-width colon after it.
+        QTest::newRow("full after a closing quote, serif") << QStringLiteral("\u7f3a\u5c11\u2018)\u2019\uff1a\u65e0\u6548\u7684\u5e95\u6570")
+                                                           << serif << 12 << QList<int>{0, -1, -1, 1};
         // A monospace face centres the colon in its cell: as much blank
         // on both sides, and no space.
         for (const int size : {13, 16})
@@ -900,6 +904,49 @@ private Q_SLOTS:
         double scale = 1;
         const std::vector<int> found = colonWidths(prepareLine(g, lines[0].box, &scale));
         QCOMPARE(QList<int>(found.begin(), found.end()), QList<int>{spaced ? 2 : 0});
+    }
+
+    // The same status bar's comma: Noto sets the full-width one at the left
+    // of its square, close to the digit before it, more than half an
+    // advance of blank after it; a half-width one leaves its bearings
+    // alone, or those and a space, under half. On a terminal's cells none
+    // is told.
+    void statusBarComma_data()
+    {
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("comma");
+        QTest::addColumn<bool>("full");
+        for (const int px : {11, 12, 13, 14, 15, 16, 17, 18}) {
+            for (const bool dark : {false, true}) {
+                const char* theme = dark ? "dark" : "light";
+                QTest::addRow("full-width, %d px, %s", px, theme) << px << dark << QStringLiteral("\uff0c") << true;
+                QTest::addRow("half and a space, %d px, %s", px, theme) << px << dark << QStringLiteral(", ") << false;
+                QTest::addRow("half alone, %d px, %s", px, theme) << px << dark << QStringLiteral(",") << false;
+            }
+        }
+        QTest::newRow("a terminal's full-width comma") << 16 << false << QStringLiteral("\uff0c") << false;
+    }
+    void statusBarComma()
+    {
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(QString, comma);
+        QFETCH(bool, full);
+        const QString bar = QStringLiteral("\u884c 14%1\u5217 1    \u7a7a\u683c: 4    UTF-8    C").arg(comma);
+        const bool terminal = QByteArray(QTest::currentDataTag()).startsWith("a terminal");
+        const Gray g = terminal ? paintCells(bar, px)
+                                : paintLine(bar, QStringLiteral("Noto Sans CJK SC"), px, dark ? QColor(0xd4d4d4) : QColor(0x1f1f1f),
+                                            dark ? QColor(0x252526) : QColor(0xf3f3f3));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const std::vector<bool> found = commasLeftOfSquare(darkened(prepareLine(g, lines[0].box, &scale)));
+        // A small half-width comma may show no mark at all: it is told no
+        // full-width one either way.
+        QCOMPARE(std::count(found.begin(), found.end(), true), full ? 1 : 0);
+        if (full)
+            QCOMPARE(found.size(), size_t(1));
     }
 
     void colonWidthsByPlace()

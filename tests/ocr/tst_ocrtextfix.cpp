@@ -160,6 +160,12 @@ private Q_SLOTS:
                                                      << QStringLiteral("#define EXTENDED_SAP 0xAA /* 扩展 */");
         QTest::newRow("a small zero in a call") << QStringLiteral("mask(ox1f, Ox0400)") << QStringLiteral("mask(0x1f, 0x0400)");
         QTest::newRow("words with ox stay") << QStringLiteral("Oxford oxbow Ox 2x fox0a") << QStringLiteral("Oxford oxbow Ox 2x fox0a");
+        QTest::newRow("a dotted zero read as its ring and its dot")
+            << QStringLiteral("258 #define COPY_VERIFY DOXx3a 272 DXx5a 276 DOxa8 281 O@xb2 274 O0x5f 273 \u00AE0x5e 259 @x3b")
+            << QStringLiteral("258 #define COPY_VERIFY 0x3a 272 0x5a 276 0xa8 281 0xb2 274 0x5f 273 0x5e 259 0x3b");
+        QTest::newRow("words and addresses before an x stay")
+            << QStringLiteral("DOXa DXa Dx11 DOX DOXxyz root@x3b a@x1 O@x 9x15 6x10")
+            << QStringLiteral("DOXa DXa Dx11 DOX DOXxyz root@x3b a@x1 O@x 9x15 6x10");
     }
     void joinCjk()
     {
@@ -746,6 +752,32 @@ private Q_SLOTS:
         QFETCH(QList<int>, rooms);
         QFETCH(QString, line);
         QCOMPARE(tessary::ocrengine::commaWidthsFromPicture(read, std::vector<int>(rooms.begin(), rooms.end())), line);
+    }
+
+    // Commas read half width between a Latin glyph and an ideograph where
+    // the picture shows a full-width one set at the left of its square.
+    void fullCommasFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<bool>>("left");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a status bar's") << QStringLiteral("\u884c9,\u52179 \u7a7a\u683c:4 UTF-8 C") << QList<bool>{true}
+                                        << QStringLiteral("\u884c9\uff0c\u52179 \u7a7a\u683c:4 UTF-8 C");
+        QTest::newRow("read with a space after it") << QStringLiteral("\u884c9, \u5217 16") << QList<bool>{true}
+                                                    << QStringLiteral("\u884c9\uff0c\u5217 16");
+        QTest::newRow("each in its place") << QStringLiteral("a,\u662f b,\u5426 c\uff0c\u5bf9") << QList<bool>{false, true, true}
+                                           << QStringLiteral("a,\u662f b\uff0c\u5426 c\uff0c\u5bf9");
+        QTest::newRow("before Latin, after an ideograph, at the end: stays")
+            << QStringLiteral("9,a \u884c,\u5217 9,") << QList<bool>{true, true, true} << QStringLiteral("9,a \u884c,\u5217 9,");
+        QTest::newRow("more commas than the picture") << QStringLiteral("\u884c9,\u52179, 8") << QList<bool>{true}
+                                                      << QStringLiteral("\u884c9,\u52179, 8");
+    }
+    void fullCommasFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<bool>, left);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::fullCommasFromPicture(read, std::vector<bool>(left.begin(), left.end())), line);
     }
 
     void commaReadTwice_data()
