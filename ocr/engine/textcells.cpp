@@ -337,6 +337,76 @@ char stemIn(const Grid& grid, const Gray& line, size_t k)
     return l <= r ? stemShape(line, {l, r, t, b}) : 0;
 }
 
+// The readings the models give for a slash after an ideograph or amid a
+// path ("/devysdb1", "-pc:Vetc", "文fentered"): letters of one or two
+// diagonal strokes.
+bool slashRead(const QString& glyph)
+{
+    return glyph.size() == 1 && QStringLiteral("VvYyf").contains(glyph.at(0));
+}
+
+// Whether the ink of cell `k` is a slash: one thin stroke, alone on nearly
+// every row between its top and its foot, over more than half the band's
+// height (`band` pixels), whose left edge steps left from its top to its
+// foot, by a quarter of its height at least, and never back. A "V", a "v"
+// or a "y" has two strokes on its upper rows, an "f" its bar and hook, an
+// "l" or a "1" stands upright, a "(" turns back.
+bool slashIn(const Grid& grid, const Gray& line, int band, size_t k)
+{
+    if (k >= grid.boundary.size() || grid.boundary[k] < 0)
+        return false;
+    const double c0 = grid.boundary[k];
+    const int x0 = std::max(0, int(std::ceil(c0))), x1 = std::min(line.width - 1, int(std::ceil(c0 + grid.pitch)) - 1);
+    if (x1 - x0 < 2)
+        return false;
+    const auto ink = [&](int x, int y) { return line.at(x, y) < 128; };
+    int t = INT_MAX, b = INT_MIN, l = INT_MAX, r = INT_MIN;
+    for (int y = 0; y < line.height; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            if (ink(x, y)) {
+                t = std::min(t, y);
+                b = std::max(b, y);
+                l = std::min(l, x);
+                r = std::max(r, x);
+            }
+        }
+    }
+    if (t > b)
+        return false;
+    const int h = b - t + 1, w = r - l + 1;
+    if (h * 10 < band * 6 || w < 3 || w * 10 > h * 8)
+        return false;
+    std::vector<int> left, widths;
+    int single = 0, inked = 0;
+    for (int y = t; y <= b; ++y) {
+        int runs = 0, first = -1, last = -1;
+        for (int x = l; x <= r; ++x) {
+            if (!ink(x, y))
+                continue;
+            if (x == l || !ink(x - 1, y))
+                ++runs;
+            first = first < 0 ? x : first;
+            last = x;
+        }
+        if (runs == 0)
+            continue;
+        ++inked;
+        single += runs == 1;
+        left.push_back(first);
+        widths.push_back(last - first + 1);
+    }
+    if (inked * 5 < h * 4 || single * 10 < inked * 9)
+        return false;
+    for (size_t i = 1; i < left.size(); ++i) {
+        if (left[i] > left[i - 1] + 1)
+            return false;
+    }
+    const int stroke = medianOf(widths);
+    if (left.front() - left.back() < std::max(2, h / 4) || stroke * 3 > w + 1)
+        return false;
+    return std::all_of(widths.begin(), widths.end(), [stroke](int v) { return v <= stroke * 2 + 1; });
+}
+
 // Where the glyph of piece `k`, read as an "l" or an "i" on a barred
 // stem, stands: in a number or a hexadecimal word ("fbdl6le", "244ll"),
 // whose other glyphs are hexadecimal digits or such stems, one at least a
@@ -466,6 +536,15 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
         const int x = grid.boundary[j];
         return x < 0 || x >= int(columns.size()) || columns[size_t(x)].ink * 4 <= band;
     };
+    // A glyph that may start a file's name.
+    const auto wordStart = [](const Token& t) {
+        const QChar c = t.text.at(0);
+        return t.kind == Narrow && c.unicode() < 0x80 && (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.'));
+    };
+    // The cells whose ink is a slash.
+    std::vector<char> slashAt(n, 0);
+    for (size_t j = 0; j < n; ++j)
+        slashAt[j] = inked(j) && slashIn(grid, line, band, j);
     // Moves: 0 a blank more after a space, 1 a space on a blank, 2 a space
     // dropped, 3 a space read for an underscore, 4 a space put in, 5 an
     // underscore put in, 6 a narrow glyph, 7 an ideograph, 8 a mark in one
@@ -473,7 +552,8 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     // inked cell no glyph of the reading takes, 12 a glyph on no cell, 13 a
     // full-width opening bracket set as a space and a half-width one, 14 a
     // comma on an inked cell and the blank one after it, with the space the
-    // reading put after it if any.
+    // reading put after it if any, 15 a slash the reading lost, 16 a slash
+    // read as two letters ("yV", "Vv").
     for (size_t i = 0; i <= m; ++i) {
         for (size_t j = 0; j <= n; ++j) {
             for (int f = 0; f < 2; ++f) {
@@ -542,6 +622,17 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
                 // reading stays as it is there.
                 if (inked(j))
                     relax(i, j + 1, 0, c + kAstray, 11);
+                // Both only where a path starts after Chinese text ("连接进行
+                // /unlink_requests.h"): elsewhere a cell the reading lost
+                // or gained is as likely anywhere before, and the glyphs
+                // between would be laid a cell off their ink at no cost.
+                if (j < n && slashAt[j] && i > 0 && i < m && tokens[i - 1].kind == Wide) {
+                    if (wordStart(tokens[i]))
+                        relax(i, j + 1, 0, c + 1, 15);
+                    if (i + 1 < m && tokens[i].kind == Narrow && tokens[i + 1].kind == Narrow &&
+                        slashRead(tokens[i].text) && slashRead(tokens[i + 1].text))
+                        relax(i + 2, j + 1, 0, c + 1, 16);
+                }
                 if (i < m && tokens[i].kind != Space)
                     relax(i + 1, j, f, c + kAstray, 12);
             }
@@ -564,6 +655,9 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     // The cells of a footed "l" read as an "l" or an "L", by the pieces
     // after them.
     std::vector<qsizetype> footed;
+    // The slashes read as letters, lost, or read as two letters, by the
+    // pieces after them.
+    std::vector<qsizetype> slashes;
     int spacesKept = 0, wordSpacesDropped = 0;
     *wideSpaces = 0;
     const auto letter = [&](size_t k) {
@@ -610,7 +704,15 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
                 if (footedRead(tokens[i - 1].text) && shape == 'l')
                     footed.push_back(pieces.size());
             }
+            if (slashRead(tokens[i - 1].text) && slashAt[j - 1])
+                slashes.push_back(pieces.size());
             pieces.prepend(tokens[i - 1].text);
+            break;
+        case 15:
+        case 16:
+            narrowAt[j - 1] = 1;
+            slashes.push_back(pieces.size());
+            pieces.prepend(mv == 15 ? QString() : tokens[i - 2].text + tokens[i - 1].text);
             break;
         case 7:
             pieces.prepend(tokens[i - 1].text);
@@ -683,6 +785,8 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     if (astray.empty()) {
         for (const qsizetype after : zeros)
             pieces[pieces.size() - 1 - after] = QStringLiteral("0");
+        for (const qsizetype after : slashes)
+            pieces[pieces.size() - 1 - after] = QStringLiteral("/");
         // A footed stem is an "l", which the Chinese model reads as "L".
         for (const qsizetype after : footed)
             pieces[pieces.size() - 1 - after] = QStringLiteral("l");

@@ -17,7 +17,11 @@ namespace tessary::ocrengine {
 // cell between two glyphs is a space and none is none, a cell holding a
 // bar at the bottom alone is an underscore, a mark takes the one cell or
 // the two it has on the screen, and a "9" or a "6" whose cell holds a
-// ring inked down both its sides is the face's zero. Any other reading
+// ring inked down both its sides is the face's zero, and a "V", "v", "y",
+// "Y" or "f" whose cell holds one thin stroke leaning right is a slash (so
+// is such a cell that the reading skipped, or read as two of those letters,
+// where a path starts right after Chinese text), where no glyph of the
+// reading was left off the cells. Any other reading
 // comes back as it is, and so does one of a line set in a proportional
 // face, whose narrow letters stand closer than a cell. `cell`, when
 // given, gets the width of the cells the reading was set on, in pixels of

@@ -1854,6 +1854,32 @@ private Q_SLOTS:
         QTest::newRow("an L stays")
             << QStringLiteral("-L, --dereference 跟随链接") << mono << 15 << true
             << QStringLiteral("-L, --dereference 跟随链接") << QStringLiteral("-L, --dereference 跟随链接");
+        // A slash is one thin stroke leaning right over most of the line's
+        // height: the models read it as a "V", a "y" or an "f" in paths,
+        // drop it where a path starts after Chinese text, or read it as
+        // two letters there. Letters of one or two diagonal strokes stay.
+        QTest::newRow("slashes read as y and V")
+            << QStringLiteral("/dev/sdb1 55G 53G /home/root/变量名") << mono << 12 << true
+            << QStringLiteral("/devysdb1 55G 53G /homeVroot/变量名") << QStringLiteral("/dev/sdb1 55G 53G /home/root/变量名");
+        QTest::newRow("a slash read as f after an ideograph")
+            << QStringLiteral("级配置文/entered_have_imm.h:179:# define") << mono << 11 << true
+            << QStringLiteral("级配置文fentered_have_imm.h:179:# define") << QStringLiteral("级配置文/entered_have_imm.h:179:# define");
+        QTest::newRow("a slash lost after an ideograph")
+            << QStringLiteral("连接进行/unlink_requests.h:121:#define XC_right_side 96") << mono << 14 << true
+            << QStringLiteral("连接进行unlink_requests.h:121:#define XC_right_side 96")
+            << QStringLiteral("连接进行/unlink_requests.h:121:#define XC_right_side 96");
+        QTest::newRow("a slash read as two letters after a full stop")
+            << QStringLiteral("包。/plugin_been.h:112:# define __toupper_l(c, locale)") << mono << 15 << true
+            << QStringLiteral("包。yVplugin_been.h:112:# define __toupper_l(c, locale)")
+            << QStringLiteral("包。/plugin_been.h:112:# define __toupper_l(c, locale)");
+        QTest::newRow("V, v, y and f stay")
+            << QStringLiteral("Vary fly vivid VFY 文件yes") << mono << 12 << true
+            << QStringLiteral("Vary fly vivid VFY 文件yes") << QStringLiteral("Vary fly vivid VFY 文件yes");
+        // A glyph the reading lost puts those after it a cell off their
+        // ink: no slash is put in for it where the path's slash was read.
+        QTest::newRow("a glyph lost before a path's slash puts in no slash")
+            << QStringLiteral("且不再使@auto-pc:~/切换分支$ ls -l") << mono << 13 << true
+            << QStringLiteral("且不再使@uto-pc:~/切换分支$ ls -l") << QStringLiteral("且不再使@uto-pc:~/切换分支$ ls -l");
         QTest::newRow("a proportional face")
             << QStringLiteral("the global table of all files") << QStringLiteral("DejaVu Sans") << 14 << false
             << QStringLiteral("the global table of allfiles") << QStringLiteral("the global table of allfiles");
