@@ -63,9 +63,9 @@ constexpr int kMeasured = 4;
 // The faces and sizes that drew two of the line's ideographs closest, tried
 // on more of them.
 constexpr int kFinalists = 3;
-// A line its regular faces draw no closer than this may be bold: a
-// terminal's bold prompt lay at 0.18 to 0.2 in the regular face at 12
-// pixels, and within 0.02 in its bold one.
+// Off a window of widgets, a line its regular faces draw no closer than
+// this may be bold: a terminal's bold prompt lay at 0.18 to 0.2 in the
+// regular face at 12 pixels, and within 0.02 in its bold one.
 constexpr double kBoldTried = 0.1;
 // A line drawn no closer than this by any face here is left as read.
 constexpr double kLineDrawn = 0.4;
@@ -937,7 +937,7 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
     std::tie(fit, face, size) = closestOf(0, d.regularFaces());
     // A line no regular face draws closely may be bold (a terminal's
     // prompt): taken where a bold face draws it closer, and well.
-    if (fit >= kBoldTried) {
+    if (fit >= (widgets ? kDrawn : kBoldTried)) {
         const auto bold = closestOf(d.regularFaces(), d.regularFaces());
         if (std::get<0>(bold) < std::min(kDrawn, fit))
             std::tie(fit, face, size) = bold;
@@ -1093,9 +1093,11 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
                 // Those drawn nearest at the line's size, where the place
                 // lies between two drawn neighbours: elsewhere it may lie a
                 // cell off, on a neighbour's ink ("挂载点" read "挂桂载"
-                // at the end of a terminal's line).
-                for (uint c : between ? drawnAlikes(d, face, size, how, pairs, ink, read.x, read.y, side)
-                                      : std::vector<uint>{}) {
+                // at the end of a terminal's line). Not on a window of
+                // widgets, where they broke right readings ("溢出" read
+                // "省出").
+                for (uint c : between && !widgets ? drawnAlikes(d, face, size, how, pairs, ink, read.x, read.y, side)
+                                                  : std::vector<uint>{}) {
                     if (!text->contains(QChar(char16_t(c))))
                         drawnAlike.insert(c);
                 }
