@@ -42,7 +42,11 @@ constexpr double kProposedOfWidgets = 0.25;
 // distance, and a look-alike no word proposes within kAlikeOverFit times it
 // (a line drawn within a twentieth: "锚" for "错" lay at 0.15, under kDrawn;
 // "巳" for "已" at 0.11 where the right one lay at 0.2 and the line at 0.07,
-// a size whose drawing is not the widgets' for that glyph).
+// a size whose drawing is not the widgets' for that glyph). On any screen
+// a reading counts as drawn where it stands only within kDrawnOverFit times
+// its line's distance (on a terminal's line drawn within 0.07, "再" for "声"
+// lay at 0.18), and a look-alike found by its drawing at the line's size
+// is taken only within kAlikeOverFit times it.
 constexpr double kWidgetsOwnDrawn = 0.1;
 constexpr double kDrawnOverFit = 2.5;
 constexpr double kAlikeOverFit = 1.25;
@@ -59,6 +63,10 @@ constexpr int kMeasured = 4;
 // The faces and sizes that drew two of the line's ideographs closest, tried
 // on more of them.
 constexpr int kFinalists = 3;
+// Off a window of widgets, a line its regular faces draw no closer than
+// this may be bold: a terminal's bold prompt lay at 0.18 to 0.2 in the
+// regular face at 12 pixels, and within 0.02 in its bold one.
+constexpr double kBoldTried = 0.1;
 // A line drawn no closer than this by any face here is left as read.
 constexpr double kLineDrawn = 0.4;
 // The sizes tried about the line's ink height, in pixels either way.
@@ -707,6 +715,103 @@ std::vector<uint> lookAlikes(Drawer& d, int face, const WordPairs& pairs, const 
     return out;
 }
 
+// The ideographs of the model drawn at a face and size as the line is
+// drawn, kept for the few faces and sizes last asked for: the nearest
+// drawings at the very size tell look-alikes apart where the shapes of a
+// small glyph's picture do not ("缺" read "页", "键" read "才" on a
+// terminal's 12 pixels).
+constexpr size_t kDrawnBooks = 4;
+// The ideographs whose drawings at the line's size come nearest the
+// picture, proposed beside the shapes' look-alikes.
+constexpr size_t kDrawnAlikes = 12;
+
+class DrawnBook {
+public:
+    using Key = std::tuple<int, int, Drawing, qsizetype>;
+    std::shared_ptr<const std::vector<std::pair<uint, Ink>>> of(Drawer& d, int face, int size, const Drawing& how,
+                                                                  const std::vector<uint>& codes)
+    {
+        const Key key{face, size, how, qsizetype(codes.size())};
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            for (const auto& [k, book] : m_books) {
+                if (!(k < key) && !(key < k))
+                    return book;
+            }
+        }
+        auto book = std::make_shared<std::vector<std::pair<uint, Ink>>>();
+        book->reserve(codes.size());
+        for (uint c : codes) {
+            Ink g = d.drawn(face, size, c, how);
+            if (!g.v.empty())
+                book->emplace_back(c, std::move(g));
+        }
+        std::lock_guard<std::mutex> g(m_lock);
+        if (m_books.size() >= kDrawnBooks)
+            m_books.erase(m_books.begin());
+        m_books.emplace_back(key, book);
+        return book;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::pair<Key, std::shared_ptr<const std::vector<std::pair<uint, Ink>>>>> m_books;
+};
+
+DrawnBook& drawnBook()
+{
+    // Never destroyed, as the drawers.
+    static DrawnBook* book = new DrawnBook;
+    return *book;
+}
+
+// The `kDrawnAlikes` ideographs of the shapes' book whose drawings in `face`
+// at `size` lie nearest the line's ink about (x, y): each laid where the
+// picture's ink in the glyph's square centres, and at (x, y), or a pixel
+// off either.
+std::vector<uint> drawnAlikes(Drawer& d, int face, int size, const Drawing& how, const WordPairs& pairs,
+                              const LineInk& ink, int x, int y, int side)
+{
+    const int left = std::max(0, x - size / 2 - ink.x0), top = std::max(0, y - size / 2 - ink.y0);
+    const int right = std::min(ink.w, x - size / 2 + size - ink.x0), bottom = std::min(ink.h, y - size / 2 + size - ink.y0);
+    int x0 = right, y0 = bottom, x1 = -1, y1 = -1;
+    for (int v = top; v < bottom; ++v) {
+        for (int u = left; u < right; ++u) {
+            if (ink.v[size_t(v * ink.w + u)] > 0.3f) {
+                x0 = std::min(x0, u);
+                x1 = std::max(x1, u);
+                y0 = std::min(y0, v);
+                y1 = std::max(y1, v);
+            }
+        }
+    }
+    if (x1 < 0)
+        return {};
+    const int cx = ink.x0 + (x0 + x1 + 1) / 2, cy = ink.y0 + (y0 + y1 + 1) / 2;
+    const auto book = drawnBook().of(d, face, size, how, shapeBook().of(d, face % d.regularFaces(), pairs).codes);
+    std::vector<std::pair<double, uint>> nearest;
+    double bound = 1;
+    for (const auto& [c, g] : *book) {
+        double dc = placed(ink, g, side, cx, cy, 1, 1, bound).distance;
+        if (std::abs(cx - x) > 1 || std::abs(cy - y) > 1)
+            dc = std::min(dc, placed(ink, g, side, x, y, 1, 1, std::min(bound, dc)).distance);
+        if (dc >= bound)
+            continue;
+        nearest.emplace_back(dc, c);
+        if (nearest.size() >= 4 * kDrawnAlikes) {
+            std::nth_element(nearest.begin(), nearest.begin() + long(kDrawnAlikes - 1), nearest.end());
+            nearest.resize(kDrawnAlikes);
+            bound = std::max_element(nearest.begin(), nearest.end())->first;
+        }
+    }
+    const size_t n = std::min(kDrawnAlikes, nearest.size());
+    std::partial_sort(nearest.begin(), nearest.begin() + long(n), nearest.end());
+    std::vector<uint> out;
+    for (size_t i = 0; i < n; ++i)
+        out.push_back(nearest[i].second);
+    return out;
+}
+
 std::mutex g_wordsLock;
 QString g_wordsFile;
 
@@ -830,11 +935,11 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
     double fit = 1;
     int face = -1, size = 0;
     std::tie(fit, face, size) = closestOf(0, d.regularFaces());
-    // A line no regular face draws well may be bold (a terminal's prompt):
-    // taken where a bold face draws it well.
-    if (fit >= kDrawn) {
+    // A line no regular face draws closely may be bold (a terminal's
+    // prompt): taken where a bold face draws it closer, and well.
+    if (fit >= (widgets ? kDrawn : kBoldTried)) {
         const auto bold = closestOf(d.regularFaces(), d.regularFaces());
-        if (std::get<0>(bold) < kDrawn)
+        if (std::get<0>(bold) < std::min(kDrawn, fit))
             std::tie(fit, face, size) = bold;
     }
     // No face here draws the line as its picture shows it.
@@ -854,8 +959,9 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
             how = near;
     }
     const bool loose = widgets && !own;
-    const double drawnThere = widgets ? std::min(kDrawn, kDrawnOverFit * fit) : kDrawn;
+    const double drawnThere = std::min(kDrawn, kDrawnOverFit * fit);
     const double alikeDrawn = own ? std::min(kLookAlikeDrawn, kAlikeOverFit * fit) : kLookAlikeDrawn;
+    const double drawnAlikeDrawn = std::min(kLookAlikeDrawn, kAlikeOverFit * fit);
     if (loose)
         shifts = kWidgetShifts;
     const int side = size * 4 / 5;
@@ -892,7 +998,8 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
         const bool before = beside(k, k - 1) && anchor(k - 1), after = beside(k, k + 1) && anchor(k + 1);
         const int gap = before && after ? drawn[k + 1].x - drawn[k - 1].x : 0;
         std::vector<Placed> reads;
-        if (gap > 0 && (step == 0 || std::abs(gap - 2 * step) <= step / 4)) {
+        const bool between = gap > 0 && (step == 0 || std::abs(gap - 2 * step) <= step / 4);
+        if (between) {
             const int y = (drawn[k - 1].y + drawn[k + 1].y) / 2;
             reads.push_back(at(drawn[k - 1].x + gap / 2, y, code(k)));
         } else if (step > 0) {
@@ -912,7 +1019,7 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
         // near it, which the search about its columns may find, nor one
         // drawn much as a neighbour is: the columns lie on that neighbour's
         // ink ("为" read "和", and "力" proposed).
-        const auto drawnBest = [&](std::set<uint> proposed, const std::set<uint>& alike) {
+        const auto drawnBest = [&](std::set<uint> proposed, const std::set<uint>& alike, const std::set<uint>& drawnAlike) {
             for (size_t j = k >= kNear ? k - kNear : 0; j <= k + kNear && j < places.size(); ++j)
                 proposed.erase(code(j));
             const size_t paired = proposed.size();
@@ -921,7 +1028,13 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
                 if (!proposed.count(c))
                     tried.push_back(c);
             }
+            const size_t shaped = tried.size();
+            for (uint c : drawnAlike) {
+                if (!proposed.count(c) && !alike.count(c))
+                    tried.push_back(c);
+            }
             uint best = 0;
+            int bestX = 0;
             double closest = loose ? kProposedOfWidgets : kDrawn;
             for (const Placed& read : reads) {
                 for (size_t i = 0; i < tried.size(); ++i) {
@@ -929,22 +1042,27 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
                     if (c > 0xFFFF)
                         continue;
                     const double most =
-                        std::min(i < paired ? closest : std::min(closest, alikeDrawn), kCloser * read.distance);
+                        std::min(i < paired ? closest : std::min(closest, i < shaped ? alikeDrawn : drawnAlikeDrawn),
+                                 kCloser * read.distance);
                     // About the place of the read one's drawing: the ink is
                     // there.
-                    const double dc = shifted(face, size, c, most, [&](const Ink& g, double b) {
-                                          return placed(ink, g, side, read.x, read.y,
-                                                        widgets ? kProposedReachOfWidgets : kProposedReach,
-                                                        widgets ? kProposedReachUpOfWidgets : kProposedReachUp, b);
-                                      }).distance;
-                    if (dc < most) {
-                        closest = dc;
+                    const Placed there = shifted(face, size, c, most, [&](const Ink& g, double b) {
+                        return placed(ink, g, side, read.x, read.y, widgets ? kProposedReachOfWidgets : kProposedReach,
+                                      widgets ? kProposedReachUpOfWidgets : kProposedReachUp, b);
+                    });
+                    if (there.distance < most) {
+                        closest = there.distance;
                         best = c;
+                        bestX = there.x;
                     }
                 }
             }
             for (size_t j = k >= kNear ? k - kNear : 0; j <= k + kNear && j < places.size() && best; ++j) {
                 if (j != k && glyphDistance(d.glyph(face, size, best, how), d.glyph(face, size, code(j), how)) < kAlike)
+                    best = 0;
+                // Off a window of widgets, not found over a neighbour's drawn
+                // reading, which the search about the place may reach.
+                if (!widgets && j != k && anchor(j) && std::abs(bestX - drawn[j].x) < side / 2)
                     best = 0;
             }
             return best;
@@ -965,16 +1083,27 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
         // drawn here only near its widgets' drawing: a right reading's
         // lies a fifth or more from the picture there, and a look-alike's
         // ("巳" for "已") may come nearer.
-        std::set<uint> alike;
+        std::set<uint> alike, drawnAlike;
         if (!loose) {
             for (const Placed& read : reads) {
                 for (uint c : lookAlikes(d, face % d.regularFaces(), pairs, ink, read.x, read.y, size)) {
                     if (!text->contains(QChar(char16_t(c))))
                         alike.insert(c);
                 }
+                // Those drawn nearest at the line's size, where the place
+                // lies between two drawn neighbours: elsewhere it may lie a
+                // cell off, on a neighbour's ink ("挂载点" read "挂桂载"
+                // at the end of a terminal's line). Not on a window of
+                // widgets, where they broke right readings ("溢出" read
+                // "省出").
+                for (uint c : between && !widgets ? drawnAlikes(d, face, size, how, pairs, ink, read.x, read.y, side)
+                                                  : std::vector<uint>{}) {
+                    if (!text->contains(QChar(char16_t(c))))
+                        drawnAlike.insert(c);
+                }
             }
         }
-        const uint best = drawnBest(proposed, alike);
+        const uint best = drawnBest(proposed, alike, drawnAlike);
         if (best)
             (*text)[places[k]] = QChar(char16_t(best));
     }

@@ -9,6 +9,10 @@
 #include "ocr/engine/wordpairs.h"
 #include "tests/support/testenv.h"
 
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -51,6 +55,7 @@ Painted paint(const QString& text, const QString& family, int px, const Look& lo
     font.setBold(look.bold);
     if (look.widget)
         font.setHintingPreference(QFont::PreferFullHinting);
+
     const QFontMetricsF metrics(font);
     const double left = look.widget ? 20.5 : 20;
     std::vector<std::pair<double, double>> columns;
@@ -76,6 +81,63 @@ Painted paint(const QString& text, const QString& family, int px, const Look& lo
         out.box = lines.front().box;
     for (const auto& c : columns)
         out.spans.emplace_back(c.first - out.box.left, c.second - out.box.left);
+    return out;
+}
+
+// A line of ideographs as a terminal draws it (xterm through Xft): each
+// glyph by FreeType hinted lightly, no gamma, at whole pixels, one to a
+// wide cell, black on white; nothing where the face is not installed.
+Painted paintedAsTerminal(const QString& text, const QString& family, int px)
+{
+    Painted out;
+    QByteArray file;
+    int index = 0;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.toUtf8().constData()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        FcChar8* name = nullptr;
+        FcChar8* found = nullptr;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch &&
+            QString::fromUtf8(reinterpret_cast<const char*>(name)) == family &&
+            FcPatternGetString(match, FC_FILE, 0, &found) == FcResultMatch) {
+            file = reinterpret_cast<const char*>(found);
+            FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        }
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (file.isEmpty() || FT_Init_FreeType(&library) != 0)
+        return out;
+    if (FT_New_Face(library, file.constData(), index, &face) == 0 && FT_Set_Pixel_Sizes(face, 0, FT_UInt(px)) == 0) {
+        const int left = 20, baseline = px * 2;
+        out.image.width = left * 2 + px * int(text.size());
+        out.image.height = px * 3;
+        out.image.pixels.assign(size_t(out.image.width) * size_t(out.image.height), 255);
+        for (int i = 0; i < text.size(); ++i) {
+            if (FT_Load_Char(face, text.at(i).unicode(), FT_LOAD_TARGET_LIGHT | FT_LOAD_RENDER) != 0)
+                continue;
+            const FT_Bitmap& bm = face->glyph->bitmap;
+            for (int y = 0; y < int(bm.rows); ++y) {
+                for (int x = 0; x < int(bm.width); ++x) {
+                    const int u = left + i * px + face->glyph->bitmap_left + x, v = baseline - face->glyph->bitmap_top + y;
+                    if (u >= 0 && v >= 0 && u < out.image.width && v < out.image.height)
+                        out.image.pixels[size_t(v * out.image.width + u)] = uint8_t(255 - bm.buffer[y * bm.pitch + x]);
+                }
+            }
+        }
+        const std::vector<TextLine> lines = findLines(out.image);
+        if (lines.size() == 1)
+            out.box = lines.front().box;
+        for (int i = 0; i < text.size(); ++i)
+            out.spans.emplace_back(left + i * px - out.box.left, left + (i + 1) * px - out.box.left);
+    }
+    if (face)
+        FT_Done_Face(face);
+    FT_Done_FreeType(library);
     return out;
 }
 
@@ -429,6 +491,54 @@ private slots:
         const Painted line = paint(drawn, family, px);
         QVERIFY(line.box.width() > px);
         WordPairs pairs = pairsOf({drawn.left(2), drawn.right(2)});
+        pairs.ideographs = charset;
+        QString text = read;
+        checkIdeographs(line.image, line.box, line.spans, pairs, false, &text);
+        QCOMPARE(text, drawn);
+    }
+
+    // A terminal's small ideographs misread where the right one forms no
+    // pair of the word list: their shapes in brief lie far from the
+    // picture's, and their drawings at the line's size tell them; a right
+    // reading stays.
+    void ideographsOfATerminal_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QString>("drawn");
+        QTest::addColumn<QString>("read");
+        const struct {
+            const char* name;
+            const char* family;
+            int px;
+            const char16_t* drawn;
+            const char16_t* read;
+        } cases[] = {
+            {"缺 read 页", "Noto Sans Mono CJK SC", 12, u"返回缺为空", u"返回页为空"},
+            {"键 read 才", "Noto Sans Mono CJK SC", 12, u"返回键为空", u"返回才为空"},
+            {"键 read 才", "WenQuanYi Zen Hei Mono", 12, u"返回键为空", u"返回才为空"},
+            {"缺 read right", "Noto Sans Mono CJK SC", 12, u"返回缺为空", u"返回缺为空"},
+            {"页 read right", "Noto Sans Mono CJK SC", 12, u"返回页为空", u"返回页为空"},
+        };
+        for (const auto& c : cases) {
+            QTest::newRow(QByteArray(c.name).append(", ").append(c.family).append(' ').append(QByteArray::number(c.px)).constData())
+                << QString::fromLatin1(c.family) << c.px << QString::fromUtf16(c.drawn) << QString::fromUtf16(c.read);
+        }
+    }
+    void ideographsOfATerminal()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QString, drawn);
+        QFETCH(QString, read);
+        static const std::vector<uint> charset = wordPairsOf(shippedModel()).ideographs;
+        if (charset.empty())
+            QSKIP("no chi_sim.traineddata installed");
+        const Painted line = paintedAsTerminal(drawn, family, px);
+        if (line.image.pixels.empty())
+            QSKIP("face not installed");
+        QVERIFY(line.box.width() > px);
+        WordPairs pairs = pairsOf({drawn.left(2), drawn.mid(3, 2)});
         pairs.ideographs = charset;
         QString text = read;
         checkIdeographs(line.image, line.box, line.spans, pairs, false, &text);
