@@ -680,25 +680,32 @@ ShapeBook& shapeBook()
     return *book;
 }
 
+// The box of the line's ink within the square of a glyph of `size` about
+// (x, y), in the ink's own coordinates; false where the square holds none.
+bool inkBoxInSquare(const LineInk& ink, int x, int y, int size, int* x0, int* y0, int* x1, int* y1)
+{
+    const int left = std::max(0, x - size / 2 - ink.x0), top = std::max(0, y - size / 2 - ink.y0);
+    const int right = std::min(ink.w, x - size / 2 + size - ink.x0), bottom = std::min(ink.h, y - size / 2 + size - ink.y0);
+    *x0 = right, *y0 = bottom, *x1 = -1, *y1 = -1;
+    for (int v = top; v < bottom; ++v) {
+        for (int u = left; u < right; ++u) {
+            if (ink.v[size_t(v * ink.w + u)] > 0.3f) {
+                *x0 = std::min(*x0, u);
+                *x1 = std::max(*x1, u);
+                *y0 = std::min(*y0, v);
+                *y1 = std::max(*y1, v);
+            }
+        }
+    }
+    return *x1 >= 0;
+}
+
 // The `kLookAlikes` ideographs of the model whose shapes come nearest the ink
 // of the line about (x, y), a glyph of `size` drawn there in the regular `face`.
 std::vector<uint> lookAlikes(Drawer& d, int face, const WordPairs& pairs, const LineInk& ink, int x, int y, int size)
 {
-    // The ink's box within the glyph's square there.
-    const int left = std::max(0, x - size / 2 - ink.x0), top = std::max(0, y - size / 2 - ink.y0);
-    const int right = std::min(ink.w, x - size / 2 + size - ink.x0), bottom = std::min(ink.h, y - size / 2 + size - ink.y0);
-    int x0 = right, y0 = bottom, x1 = -1, y1 = -1;
-    for (int v = top; v < bottom; ++v) {
-        for (int u = left; u < right; ++u) {
-            if (ink.v[size_t(v * ink.w + u)] > 0.3f) {
-                x0 = std::min(x0, u);
-                x1 = std::max(x1, u);
-                y0 = std::min(y0, v);
-                y1 = std::max(y1, v);
-            }
-        }
-    }
-    if (x1 < 0)
+    int x0, y0, x1, y1;
+    if (!inkBoxInSquare(ink, x, y, size, &x0, &y0, &x1, &y1))
         return {};
     const auto picture = shapeOf(ink.v.data(), ink.w, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
     if (!picture)
@@ -772,20 +779,8 @@ DrawnBook& drawnBook()
 std::vector<uint> drawnAlikes(Drawer& d, int face, int size, const Drawing& how, const WordPairs& pairs,
                               const LineInk& ink, int x, int y, int side)
 {
-    const int left = std::max(0, x - size / 2 - ink.x0), top = std::max(0, y - size / 2 - ink.y0);
-    const int right = std::min(ink.w, x - size / 2 + size - ink.x0), bottom = std::min(ink.h, y - size / 2 + size - ink.y0);
-    int x0 = right, y0 = bottom, x1 = -1, y1 = -1;
-    for (int v = top; v < bottom; ++v) {
-        for (int u = left; u < right; ++u) {
-            if (ink.v[size_t(v * ink.w + u)] > 0.3f) {
-                x0 = std::min(x0, u);
-                x1 = std::max(x1, u);
-                y0 = std::min(y0, v);
-                y1 = std::max(y1, v);
-            }
-        }
-    }
-    if (x1 < 0)
+    int x0, y0, x1, y1;
+    if (!inkBoxInSquare(ink, x, y, size, &x0, &y0, &x1, &y1))
         return {};
     const int cx = ink.x0 + (x0 + x1 + 1) / 2, cy = ink.y0 + (y0 + y1 + 1) / 2;
     const auto book = drawnBook().of(d, face, size, how, shapeBook().of(d, face % d.regularFaces(), pairs).codes);

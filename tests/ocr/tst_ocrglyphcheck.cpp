@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 using namespace tessary::ocrengine;
 
@@ -214,6 +215,28 @@ QByteArray shippedModel()
 bool installed(const QString& family)
 {
     return QFontDatabase::families().contains(family);
+}
+
+// An ideograph drawn in a line and what the reading made of it.
+struct Misread {
+    const char* name;
+    const char* family;
+    int px;
+    const char16_t* drawn;
+    const char16_t* read;
+};
+
+// The table of misread lines: columns "family", "px", "drawn" and "read".
+void addMisreadRows(std::initializer_list<Misread> cases)
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("px");
+    QTest::addColumn<QString>("drawn");
+    QTest::addColumn<QString>("read");
+    for (const Misread& c : cases) {
+        QTest::newRow(QByteArray(c.name).append(", ").append(c.family).append(' ').append(QByteArray::number(c.px)).constData())
+            << QString::fromLatin1(c.family) << c.px << QString::fromUtf16(c.drawn) << QString::fromUtf16(c.read);
+    }
 }
 
 }  // namespace
@@ -453,17 +476,7 @@ private slots:
     // and the directions of its strokes ("栈" and "术" fill a grid alike).
     void ideographsShapedAlike_data()
     {
-        QTest::addColumn<QString>("family");
-        QTest::addColumn<int>("px");
-        QTest::addColumn<QString>("drawn");
-        QTest::addColumn<QString>("read");
-        const struct {
-            const char* name;
-            const char* family;
-            int px;
-            const char16_t* drawn;
-            const char16_t* read;
-        } cases[] = {
+        addMisreadRows({
             {"栈 read 术", "Noto Sans CJK SC", 16, u"目录栈为空", u"目录术为空"},
             {"栈 read 术", "WenQuanYi Micro Hei", 11, u"目录栈为空", u"目录术为空"},
             {"栈 read 术", "WenQuanYi Micro Hei", 14, u"目录栈为空", u"目录术为空"},
@@ -471,11 +484,7 @@ private slots:
             {"级 read 缀", "WenQuanYi Zen Hei", 11, u"返回级为空", u"返回缀为空"},
             {"猎 read 键", "Noto Sans CJK SC", 12, u"返回猎为空", u"返回键为空"},
             {"猎 read 键", "WenQuanYi Micro Hei", 14, u"返回猎为空", u"返回键为空"},
-        };
-        for (const auto& c : cases) {
-            QTest::newRow(QByteArray(c.name).append(", ").append(c.family).append(' ').append(QByteArray::number(c.px)).constData())
-                << QString::fromLatin1(c.family) << c.px << QString::fromUtf16(c.drawn) << QString::fromUtf16(c.read);
-        }
+        });
     }
     void ideographsShapedAlike()
     {
@@ -503,27 +512,13 @@ private slots:
     // reading stays.
     void ideographsOfATerminal_data()
     {
-        QTest::addColumn<QString>("family");
-        QTest::addColumn<int>("px");
-        QTest::addColumn<QString>("drawn");
-        QTest::addColumn<QString>("read");
-        const struct {
-            const char* name;
-            const char* family;
-            int px;
-            const char16_t* drawn;
-            const char16_t* read;
-        } cases[] = {
+        addMisreadRows({
             {"缺 read 页", "Noto Sans Mono CJK SC", 12, u"返回缺为空", u"返回页为空"},
             {"键 read 才", "Noto Sans Mono CJK SC", 12, u"返回键为空", u"返回才为空"},
             {"键 read 才", "WenQuanYi Zen Hei Mono", 12, u"返回键为空", u"返回才为空"},
             {"缺 read right", "Noto Sans Mono CJK SC", 12, u"返回缺为空", u"返回缺为空"},
             {"页 read right", "Noto Sans Mono CJK SC", 12, u"返回页为空", u"返回页为空"},
-        };
-        for (const auto& c : cases) {
-            QTest::newRow(QByteArray(c.name).append(", ").append(c.family).append(' ').append(QByteArray::number(c.px)).constData())
-                << QString::fromLatin1(c.family) << c.px << QString::fromUtf16(c.drawn) << QString::fromUtf16(c.read);
-        }
+        });
     }
     void ideographsOfATerminal()
     {
