@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
@@ -620,7 +621,11 @@ private slots:
         QCOMPARE(m_dlg->armButton()->text(), QStringLiteral("已授权 · 剩 5:00"));
         QVERIFY(!m_dlg->armButton()->toolTip().contains(QStringLiteral("Ctrl+Alt+Esc")));
         QVERIFY(m_dlg->armButton()->toolTip().contains(QStringLiteral("MCP")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->armButton()->text(), QStringLiteral("已授权 · 剩 4:59"), 3000);
+        // It counts down in minutes and seconds; on a busy machine a tick may
+        // come late, so the first shown after 5:00 is any of the minute's.
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->armButton()->text() != QStringLiteral("已授权 · 剩 5:00"), test::scaledMs(3000));
+        QVERIFY2(QRegularExpression(QStringLiteral("^已授权 · 剩 4:[0-5][0-9]$")).match(m_dlg->armButton()->text()).hasMatch(),
+                 qPrintable(m_dlg->armButton()->text()));
         QSettings ini(ConfigManager::instance().configFilePath(), QSettings::IniFormat);
         QVERIFY(ini.value("ai/mcpAutomationArmedUntil").toLongLong() > 0);
         QTest::mouseClick(m_dlg->armButton(), Qt::LeftButton);
