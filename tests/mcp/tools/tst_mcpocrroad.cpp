@@ -88,11 +88,8 @@ void TestMcpOcrRoad::initTestCase()
                    QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
                    QStringLiteral("printf '\\n  %1\\n  %2\\n  %3'; stty -echo; sleep 600").arg(kWords[0], kWords[1], kWords[2])});
     QVERIFY(m_xterm.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(!(m_windowId = output(QStringLiteral("xdotool"),
-                                                   {QStringLiteral("search"), QStringLiteral("--name"), kTitle}))
-                                  .isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT(!(m_windowId = test::xdotoolSearch({QStringLiteral("--name"), kTitle}).value(0)).isEmpty(),
                              test::scaledMs(15000));
-    m_windowId = m_windowId.section(QLatin1Char('\n'), 0, 0);
     // Mapped, with its words drawn and nothing moving any more: two pictures
     // in a row alike, dark text on it, and the same place both times.
     QString info;

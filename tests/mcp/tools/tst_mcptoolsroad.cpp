@@ -679,10 +679,10 @@ void TestMcpToolsRoad::startXterm(const QString& title)
                                             QStringLiteral("-c"),
                                             QStringLiteral("cat > '%1'").arg(m_out.filePath(QStringLiteral("typed.txt")))});
     QVERIFY(m_xterm.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(!(m_xtermId = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), title}))
-                                  .isEmpty(),
+    // A search that a window closing meanwhile cut short with an X error
+    // is made again: its message is no window's id.
+    QTRY_VERIFY_WITH_TIMEOUT(!(m_xtermId = test::xdotoolSearch({QStringLiteral("--name"), title}).value(0)).isEmpty(),
                              test::scaledMs(15000));
-    m_xtermId = m_xtermId.section(QLatin1Char('\n'), 0, 0);
     // Even edges, so that at scale 2 half of them are whole numbers: the
     // size snaps to the terminal's cells (718x316 with the default font),
     // and a move places the frame, which lies around the client area.
@@ -762,11 +762,8 @@ void TestMcpToolsRoad::windowToolsOnThisDesktop()
         p->waitForFinished(5000);
     });
     QString wordsId;
-    QTRY_VERIFY_WITH_TIMEOUT(!(wordsId = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
-                                                                        QStringLiteral("RoadWords")}))
-                                  .isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT(!(wordsId = test::xdotoolSearch({QStringLiteral("--name"), QStringLiteral("RoadWords")}).value(0)).isEmpty(),
                              test::scaledMs(15000));
-    wordsId = wordsId.section(QLatin1Char('\n'), 0, 0);
     run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_xtermId});
     QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), m_xtermId,
                               test::windowWaitMs());
