@@ -2099,6 +2099,14 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             Worker::latinAtEnd(w->english.get(), latinPicture, lines[i].box, scale, &best);
         Worker::starRuleText(w->english.get(), onCells, scale, &best.text);
         best.text = commaReadTwice(best.text);
+        // The raised marks of the line's picture, counted once for the two
+        // rules below that ask.
+        std::optional<int> raised;
+        const auto raisedHere = [&] {
+            if (!raised)
+                raised = raisedMarks(prepared);
+            return *raised;
+        };
         // Chinese lines have their middle dots found by the Chinese
         // model's symbols already.
         if (!containsIdeographs(best.text)) {
@@ -2126,7 +2134,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             const QString withColons = widgets ? colonsAmidFromPicture(read, colonsAmidLine(prepared), colonsTold) : read;
             best.text = bracketWidthsFromPicture(
                 fullStopsFromPicture(
-                    lastColonFromPicture(colonWidthsFromPicture(colonAtEndFromPicture(quotesWithoutMarks(withColons, raisedMarks(prepared)),
+                    lastColonFromPicture(colonWidthsFromPicture(colonAtEndFromPicture(quotesWithoutMarks(withColons, raisedHere()),
                                                                                       colonEnds),
                                                                 colonsTold),
                                          lastColonWidth(prepared)),
@@ -2160,7 +2168,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                                                                  underscores.between),
                                            dots);
         if (widgets && !dots.empty() && dots.back())
-            text = marksBesideLastEllipsis(text, raisedMarks(prepared) == 0, ellipsisLast);
+            text = marksBesideLastEllipsis(text, raisedHere() == 0, ellipsisLast);
         text = promptAt(spacedOnCells(text, onCells, scale, &cells[i]));
         text = spacedColonBeforeIdeograph(inputOutput(text));
         if (lines[i].button)
