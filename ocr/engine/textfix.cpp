@@ -1234,12 +1234,7 @@ QString fullCommasFromPicture(const QString& line, const std::vector<bool>& left
     static const QRegularExpression comma(QStringLiteral("[,\uFF0C] *"));
     if (std::none_of(left.begin(), left.end(), [](bool l) { return l; }))
         return line;
-    std::vector<QRegularExpressionMatch> found;
-    QRegularExpressionMatchIterator it = comma.globalMatch(line);
-    while (it.hasNext())
-        found.push_back(it.next());
-    if (found.size() != left.size())
-        return line;
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, comma, left.size());
     QString out = line;
     for (size_t k = found.size(); k-- > 0;) {
         const qsizetype at = found[k].capturedStart(), end = found[k].capturedEnd();
