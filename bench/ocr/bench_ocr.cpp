@@ -310,10 +310,16 @@ int main(int argc, char** argv)
                     return 1;
                 }
                 const QString image = folder + QLatin1Char('/') + page->name + QStringLiteral(".png");
-                page->image.save(image);
                 std::printf("  %-18s %4lld lines  text %s  image %s  %s\n", qPrintable(page->name),
                             qlonglong(page->lines.size()), qPrintable(ocrcorpus::textHash(*page)),
                             qPrintable(ocrcorpus::imageHash(*page)), qPrintable(page->style));
+                // Both readers are given the file: the picture held for every
+                // page of eight kinds would take gigabytes.
+                if (!page->image.save(image)) {
+                    std::fprintf(stderr, "%s: cannot be written\n", qPrintable(image));
+                    return 1;
+                }
+                page->image = QImage();
                 byKind[name].append({*page, image});
             }
         }
