@@ -2112,6 +2112,17 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         if (!containsIdeographs(best.text)) {
             best.text = midDotsFromPicture(best.text, midDots(prepared));
         } else {
+            // A bracket quoted alone ("缺少‘)’") is three thin marks the
+            // Chinese model reads as one ideograph or as two quotes: the
+            // picture shows them, before the rules below count the line's
+            // brackets and colons.
+            if (const std::vector<QuotedBracket> quoted = quotedBrackets(prepared); !quoted.empty()) {
+                std::vector<std::pair<int, int>> columns;
+                for (const auto& s : best.spans)
+                    columns.emplace_back(int(std::lround(pictureColumn(lines[i].box, scale, s.first))),
+                                         int(std::lround(pictureColumn(lines[i].box, scale, s.second))));
+                best.text = quotedBracketsFromPicture(best.text, columns, quoted);
+            }
             // A colon the model dropped at the end of a widget's label
             // stands right of its last ideograph's box: two small marks
             // within the box are a part of the ideograph ("止"'s strokes).

@@ -242,6 +242,18 @@ struct BracketWidth {
     int width;
 };
 std::vector<BracketWidth> bracketWidths(const Gray& line);
+// The brackets of a prepared line quoted alone, a quote mark right on
+// either side ("缺少‘)’", "需要\")\"", "缺少`]'"), left to right: the
+// text the picture shows them as (UTF-8; a tick drawn straight is "'",
+// two side by side '"', one that leans as a backquote "`", another a
+// curly quote), and the columns from the first tick's left to the last
+// one's right. The Chinese model reads the three marks as one ideograph
+// ("缺少小", "需要中") or drops the bracket between the quotes.
+struct QuotedBracket {
+    std::string text;
+    int left = 0, right = 0;
+};
+std::vector<QuotedBracket> quotedBrackets(const Gray& line);
 // The width of a colon or semicolon that ends a prepared line right after
 // an ideograph: 0 half, 1 full, -1 where no such mark ends the line, the
 // line has fewer than three ideographs side by side to measure by, or

@@ -186,6 +186,16 @@ QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widt
 // that pairs with it too (a pair is set in one width). Left as read where
 // the reading's brackets are not the picture's, in number or in kind.
 QString bracketWidthsFromPicture(const QString& line, const std::vector<BracketWidth>& brackets);
+// A line whose picture shows the quoted brackets `brackets` (quotedBrackets)
+// where the reading holds an ideograph ("缺少小" for "缺少‘)’") or two quotes
+// with nothing between ("需要\"\"" for "需要\")\""): the ideograph whose
+// middle stands within a bracket's marks (`ideographs`, the picture columns
+// of the reading's ideographs in order; empty where not known), with the
+// quotes and brackets read beside it, is the marks the picture shows; where
+// as many pairs of quotes stand side by side as brackets no ideograph
+// covers, those pairs are, in order. Left as read otherwise.
+QString quotedBracketsFromPicture(const QString& line, const std::vector<std::pair<int, int>>& ideographs,
+                                  const std::vector<QuotedBracket>& brackets);
 // A colon or semicolon that ends a line right after an ideograph set to
 // the width the picture told (lastColonWidth: 0 half, 1 full, -1 left as
 // read); a full-width one takes the spaces read before it.
