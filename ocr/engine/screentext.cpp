@@ -2199,6 +2199,29 @@ std::vector<int> colonWidths(const Gray& line)
     return found;
 }
 
+std::vector<bool> colonsRightAfterInk(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0, pitch = 0, blank = 0;
+    if (!measuredSquares(runs, &tall, &pitch, &blank))
+        return {};
+    int inkTop = INT_MAX, inkBottom = INT_MIN;
+    for (const auto& r : runs) {
+        inkTop = std::min(inkTop, r[2]);
+        inkBottom = std::max(inkBottom, r[3]);
+    }
+    // The marks colonWidths tells, in its order: a comma's parts low in
+    // the line are none.
+    std::vector<bool> found;
+    for (const TwoDots& m : twoDotMarks(line, runs, tall)) {
+        const size_t q = m.run;
+        if (!m.dots && runs[q][2] * 2 > inkTop + inkBottom)
+            continue;
+        found.push_back(m.dots && q > 0 && (runs[q][0] - runs[q - 1][1] - 1) * 10 < pitch * 7);
+    }
+    return found;
+}
+
 namespace {
 // The runs of a line shaped as a round bracket, left to right: thin, two
 // thirds of the tallest ink tall or more, one stroke whose middle bows out

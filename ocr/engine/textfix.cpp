@@ -958,6 +958,38 @@ QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widt
     return out;
 }
 
+QString colonsAfterIdeographsFromPicture(const QString& line, const std::vector<int>& widths)
+{
+    if (std::all_of(widths.begin(), widths.end(), [](int w) { return w < 0; }))
+        return line;
+    static const QRegularExpression mark(QStringLiteral("[:;\uFF1A\uFF1B]"));
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, mark, widths.size());
+    QString out = line;
+    // From the end, as a full-width colon takes the spaces beside it.
+    for (size_t k = found.size(); k-- > 0;) {
+        const int at = int(found[k].capturedStart());
+        const QChar c = out.at(at);
+        if (widths[k] < 0 || (c != QLatin1Char(':') && c != QChar(0xFF1A)))
+            continue;
+        int before = at - 1;
+        while (before >= 0 && out.at(before) == QLatin1Char(' '))
+            --before;
+        int after = at + 1;
+        while (after < out.size() && out.at(after) == QLatin1Char(' '))
+            ++after;
+        if (before < 0 || after >= out.size() || !containsIdeographs(QString(out.at(before))))
+            continue;
+        if (widths[k] != 1) {
+            out[at] = QLatin1Char(':');
+            continue;
+        }
+        out[at] = QChar(0xFF1A);
+        out.remove(at + 1, after - at - 1);
+        out.remove(before + 1, at - before - 1);
+    }
+    return out;
+}
+
 QString quotedBracketsFromPicture(const QString& line, const std::vector<std::pair<int, int>>& ideographs,
                                   const std::vector<QuotedBracket>& brackets)
 {

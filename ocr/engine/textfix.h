@@ -180,6 +180,16 @@ QString colonsFromPicture(const QString& line, const std::vector<bool>& colons);
 // width is left as read). Left as read where the
 // reading holds more or fewer such marks than the picture.
 QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widths);
+// The colons amid a widget's label right after an ideograph, set full or
+// half width as the picture's colonWidths told each of its colons and
+// semicolons, left to right (a full-width one takes the spaces read beside
+// it): Qt sets a label with its face's own advances, and a full-width
+// colon leaves the blank of its square after it where a half-width one
+// stands by its bearings ("保持索引 :~/设定" for "保持索引：~/设定",
+// "路径：内容：" for "路径:内容："). A colon that ends the line is left to
+// lastColonFromPicture. Left as read where the reading holds more or fewer
+// such marks than the picture.
+QString colonsAfterIdeographsFromPicture(const QString& line, const std::vector<int>& widths);
 // A line whose round brackets the picture shows as `brackets` (left to
 // right, as bracketWidths tells them), each
 // bracket the picture tells half width set half width, and the bracket

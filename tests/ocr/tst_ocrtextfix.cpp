@@ -733,6 +733,41 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::colonWidthsFromPicture(read, std::vector<int>(widths.begin(), widths.end())), line);
     }
 
+    // A widget label's colons amid the line right after an ideograph set
+    // to the widths the picture told; after Latin text, at the line's end,
+    // where not told and where the count differs left as read.
+    void colonsAfterIdeographsFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("full before a home folder, the space goes")
+            << QStringLiteral("\u4fdd\u6301\u7d22\u5f15 :~/\u8bbe\u5b9a") << QList<int>{1}
+            << QStringLiteral("\u4fdd\u6301\u7d22\u5f15\uff1a~/\u8bbe\u5b9a");
+        QTest::newRow("half between ideographs") << QStringLiteral("\u8def\u5f84\uff1a\u5185\u5bb9\uff1a") << QList<int>{0, 1}
+                                                 << QStringLiteral("\u8def\u5f84:\u5185\u5bb9\uff1a");
+        QTest::newRow("half, a space after it told") << QStringLiteral("\u5199\u9519\u8bef\uff1a\u6807\u51c6\u8f93\u51fa")
+                                                     << QList<int>{2} << QStringLiteral("\u5199\u9519\u8bef:\u6807\u51c6\u8f93\u51fa");
+        QTest::newRow("not told") << QStringLiteral("\u73af\u5883:~/\u7236") << QList<int>{-1}
+                                  << QStringLiteral("\u73af\u5883:~/\u7236");
+        QTest::newRow("after Latin") << QStringLiteral("\u7b49\u540c\u4e8epax:~/") << QList<int>{1}
+                                     << QStringLiteral("\u7b49\u540c\u4e8epax:~/");
+        QTest::newRow("at the line's end") << QStringLiteral("\u8bbe\u5907\u5206\u5757\uff1a") << QList<int>{0}
+                                           << QStringLiteral("\u8bbe\u5907\u5206\u5757\uff1a");
+        QTest::newRow("a semicolon") << QStringLiteral("\u8def\u5f84;\u5185\u5bb9") << QList<int>{1}
+                                     << QStringLiteral("\u8def\u5f84;\u5185\u5bb9");
+        QTest::newRow("more marks than the picture") << QStringLiteral("\u8def\u5f84\uff1a\u5185\u5bb9\uff1a\u503c") << QList<int>{0}
+                                                     << QStringLiteral("\u8def\u5f84\uff1a\u5185\u5bb9\uff1a\u503c");
+    }
+    void colonsAfterIdeographsFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<int>, widths);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::colonsAfterIdeographsFromPicture(read, std::vector<int>(widths.begin(), widths.end())),
+                 line);
+    }
+
     // The colon or semicolon that ends a line after an ideograph, set to
     // the width the picture told; anywhere else left as read.
     void lastColonFromPicture_data()
