@@ -2112,6 +2112,17 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         if (!containsIdeographs(best.text)) {
             best.text = midDotsFromPicture(best.text, midDots(prepared));
         } else {
+            // A bracket quoted alone ("缺少‘)’") is three thin marks the
+            // Chinese model reads as one ideograph or as two quotes: the
+            // picture shows them, before the rules below count the line's
+            // brackets and colons.
+            if (const std::vector<QuotedBracket> quoted = quotedBrackets(prepared); !quoted.empty()) {
+                std::vector<std::pair<int, int>> columns;
+                for (const auto& s : best.spans)
+                    columns.emplace_back(int(std::lround(pictureColumn(lines[i].box, scale, s.first))),
+                                         int(std::lround(pictureColumn(lines[i].box, scale, s.second))));
+                best.text = quotedBracketsFromPicture(best.text, columns, quoted);
+            }
             // A colon the model dropped at the end of a widget's label
             // stands right of its last ideograph's box: two small marks
             // within the box are a part of the ideograph ("止"'s strokes).
@@ -2132,11 +2143,29 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // So is a colon the model dropped amid a widget's label, right
             // after an ideograph.
             const QString withColons = widgets ? colonsAmidFromPicture(read, colonsAmidLine(prepared), colonsTold) : read;
+            // A widget's label is set with its face's own advances: the
+            // widths of its colons after ideographs are told by the picture.
+            const auto widgetColons = [&](const QString& t) {
+                if (!widgets)
+                    return t;
+                // Only colons that stand right after the ink before them:
+                // where the picture or the reading lost one, another
+                // colon's place does not stand for it.
+                std::vector<int> told = colonsTold;
+                const std::vector<bool> close = colonsRightAfterInk(prepared);
+                if (close.size() != told.size())
+                    return t;
+                for (size_t k = 0; k < told.size(); ++k) {
+                    if (!close[k])
+                        told[k] = -1;
+                }
+                return colonsAfterIdeographsFromPicture(t, told);
+            };
             best.text = bracketWidthsFromPicture(
                 fullStopsFromPicture(
-                    lastColonFromPicture(colonWidthsFromPicture(colonAtEndFromPicture(quotesWithoutMarks(withColons, raisedHere()),
+                    lastColonFromPicture(widgetColons(colonWidthsFromPicture(colonAtEndFromPicture(quotesWithoutMarks(withColons, raisedHere()),
                                                                                       colonEnds),
-                                                                colonsTold),
+                                                                colonsTold)),
                                          lastColonWidth(prepared)),
                     stopShapes(dark)),
                 brackets);

@@ -2199,6 +2199,29 @@ std::vector<int> colonWidths(const Gray& line)
     return found;
 }
 
+std::vector<bool> colonsRightAfterInk(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0, pitch = 0, blank = 0;
+    if (!measuredSquares(runs, &tall, &pitch, &blank))
+        return {};
+    int inkTop = INT_MAX, inkBottom = INT_MIN;
+    for (const auto& r : runs) {
+        inkTop = std::min(inkTop, r[2]);
+        inkBottom = std::max(inkBottom, r[3]);
+    }
+    // The marks colonWidths tells, in its order: a comma's parts low in
+    // the line are none.
+    std::vector<bool> found;
+    for (const TwoDots& m : twoDotMarks(line, runs, tall)) {
+        const size_t q = m.run;
+        if (!m.dots && runs[q][2] * 2 > inkTop + inkBottom)
+            continue;
+        found.push_back(m.dots && q > 0 && (runs[q][0] - runs[q - 1][1] - 1) * 10 < pitch * 7);
+    }
+    return found;
+}
+
 namespace {
 // The runs of a line shaped as a round bracket, left to right: thin, two
 // thirds of the tallest ink tall or more, one stroke whose middle bows out
@@ -2301,6 +2324,100 @@ std::vector<BracketWidth> bracketWidths(const Gray& line)
         else if (outer != INT_MAX && inner == INT_MAX && outer * 100 < pitch * 28)
             told = 0;
         found.push_back({m.opening, told});
+    }
+    return found;
+}
+
+namespace {
+// A square bracket's ink: thin, two thirds of the tallest ink tall or
+// more, an upright stem with a bar at its top and one at its bottom that
+// reach out to one side ('[' to the right, ']' to the left), each as long
+// as the stem is thick or more. 0 for other ink.
+char squareBracket(const Gray& line, const std::array<int, 4>& run, int tall)
+{
+    const int x0 = run[0], x1 = run[1], t = run[2], b = run[3];
+    const int w = x1 - x0 + 1, h = b - t + 1;
+    if (w * 10 > tall * 4 || h * 3 < tall * 2 || h < 8 || w < 3)
+        return 0;
+    const auto sides = [&](int ya, int yb, int* left, int* right) {
+        *left = INT_MAX;
+        *right = INT_MIN;
+        for (int y = ya; y <= yb; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                if (line.at(x, y) < 128) {
+                    *left = std::min(*left, x);
+                    *right = std::max(*right, x);
+                }
+            }
+        }
+        return *left != INT_MAX;
+    };
+    // The stem: the rows of the middle half, each of one column's width
+    // or so.
+    int sl = 0, sr = 0, tl = 0, tr = 0, bl = 0, br = 0;
+    if (!sides(t + h / 4, b - h / 4, &sl, &sr) || !sides(t, t + 1, &tl, &tr) || !sides(b - 1, b, &bl, &br))
+        return 0;
+    const int stem = sr - sl + 1;
+    if (stem * 2 > w)
+        return 0;
+    const auto near = [](int a, int b2) { return std::abs(a - b2) <= 1; };
+    if (near(tl, sl) && near(bl, sl) && tr - sr >= stem && br - sr >= stem)
+        return '[';
+    if (near(tr, sr) && near(br, sr) && sl - tl >= stem && sl - bl >= stem)
+        return ']';
+    return 0;
+}
+}  // namespace
+
+std::vector<QuotedBracket> quotedBrackets(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0, baseline = 0;
+    if (runs.size() < 3 || !inkBaseline(runs, &tall, &baseline))
+        return {};
+    std::vector<char> round(runs.size(), 0);
+    for (const RoundBracket& m : roundBrackets(line, runs, tall))
+        round[m.run] = m.opening ? '(' : ')';
+    // The quote the raised ticks beside run `q` make, on the side `step`
+    // tells (-1 before it, 1 after it), and the run of its far tick: one
+    // tick, or two a tick's width apart (a straight double quote). A tick
+    // drawn as a straight quote is is "'", one leaning as a backquote "`",
+    // another a curly quote that opens before the bracket and closes after
+    // it. Empty where no quote stands there.
+    const auto quoteBeside = [&](size_t q, int step, size_t* far) -> std::string {
+        const long n = long(q) + step;
+        if (n < 0 || n >= long(runs.size()))
+            return {};
+        const size_t a = size_t(n);
+        const char mark = quoteMark(line, runs, a, tall, baseline);
+        if (mark == 0)
+            return {};
+        *far = a;
+        const long m = long(a) + step;
+        if (m >= 0 && m < long(runs.size()) && mark == '\'') {
+            const size_t c = size_t(m);
+            const int gap = step > 0 ? runs[c][0] - runs[a][1] - 1 : runs[a][0] - runs[c][1] - 1;
+            if (quoteMark(line, runs, c, tall, baseline) == '\'' && ticksOfOneQuote(gap, tall)) {
+                *far = c;
+                return "\"";
+            }
+        }
+        if (mark == '`')
+            return "`";
+        if (straightTick(line, runs[a]))
+            return "'";
+        return step < 0 ? "\u2018" : "\u2019";
+    };
+    std::vector<QuotedBracket> found;
+    for (size_t q = 1; q + 1 < runs.size(); ++q) {
+        const char bracket = round[q] ? round[q] : squareBracket(line, runs[q], tall);
+        if (bracket == 0)
+            continue;
+        size_t first = q, last = q;
+        const std::string before = quoteBeside(q, -1, &first), after = quoteBeside(q, 1, &last);
+        if (before.empty() || after.empty())
+            continue;
+        found.push_back({before + bracket + after, runs[first][0], runs[last][1]});
     }
     return found;
 }

@@ -231,6 +231,11 @@ std::vector<bool> colonDots(const Gray& line, bool roundBelow = false);
 // line without ideographs to measure the square by: two side by side, or
 // else the line's height beside one (a short label's).
 std::vector<int> colonWidths(const Gray& line);
+// For each of the marks colonWidths tells, left to right, whether it is a
+// colon's two dots that stand right after the ink before them, within
+// seven tenths of an ideograph's advance (a full-width colon's blank, not
+// a space's and more): the glyph read before it is the one drawn there.
+std::vector<bool> colonsRightAfterInk(const Gray& line);
 // The round brackets of a prepared line, left to right (thin ink as tall as
 // the line's letters or nearly, bowed out on one side), each with its
 // width: 0 where the ink beside it shows a half-width one, -1 where it does
@@ -242,6 +247,18 @@ struct BracketWidth {
     int width;
 };
 std::vector<BracketWidth> bracketWidths(const Gray& line);
+// The brackets of a prepared line quoted alone, a quote mark right on
+// either side ("缺少‘)’", "需要\")\"", "缺少`]'"), left to right: the
+// text the picture shows them as (UTF-8; a tick drawn straight is "'",
+// two side by side '"', one that leans as a backquote "`", another a
+// curly quote), and the columns from the first tick's left to the last
+// one's right. The Chinese model reads the three marks as one ideograph
+// ("缺少小", "需要中") or drops the bracket between the quotes.
+struct QuotedBracket {
+    std::string text;
+    int left = 0, right = 0;
+};
+std::vector<QuotedBracket> quotedBrackets(const Gray& line);
 // The width of a colon or semicolon that ends a prepared line right after
 // an ideograph: 0 half, 1 full, -1 where no such mark ends the line, the
 // line has fewer than three ideographs side by side to measure by, or

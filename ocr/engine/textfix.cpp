@@ -958,6 +958,147 @@ QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widt
     return out;
 }
 
+QString colonsAfterIdeographsFromPicture(const QString& line, const std::vector<int>& widths)
+{
+    if (std::all_of(widths.begin(), widths.end(), [](int w) { return w < 0; }))
+        return line;
+    static const QRegularExpression mark(QStringLiteral("[:;\uFF1A\uFF1B]"));
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, mark, widths.size());
+    QString out = line;
+    // From the end, as a full-width colon takes the spaces beside it.
+    for (size_t k = found.size(); k-- > 0;) {
+        const int at = int(found[k].capturedStart());
+        const QChar c = out.at(at);
+        if (widths[k] < 0 || (c != QLatin1Char(':') && c != QChar(0xFF1A)))
+            continue;
+        int before = at - 1;
+        while (before >= 0 && out.at(before) == QLatin1Char(' '))
+            --before;
+        int after = at + 1;
+        while (after < out.size() && out.at(after) == QLatin1Char(' '))
+            ++after;
+        if (before < 0 || after >= out.size() || !containsIdeographs(QString(out.at(before))))
+            continue;
+        if (widths[k] != 1) {
+            out[at] = QLatin1Char(':');
+            continue;
+        }
+        out[at] = QChar(0xFF1A);
+        out.remove(at + 1, after - at - 1);
+        out.remove(before + 1, at - before - 1);
+    }
+    return out;
+}
+
+QString quotedBracketsFromPicture(const QString& line, const std::vector<std::pair<int, int>>& ideographs,
+                                  const std::vector<QuotedBracket>& brackets)
+{
+    if (brackets.empty())
+        return line;
+    static const QString marks = QStringLiteral("'\"`\u2018\u2019\u201C\u201D()[]{}\uFF08\uFF09\u3010\u3011");
+    static const QString quotes = QStringLiteral("'\"`\u2018\u2019\u201C\u201D");
+    static const QString bracketMarks = QStringLiteral("()[]{}\uFF08\uFF09\u3010\u3011");
+    std::vector<int> at;  // the index in `line` of each ideograph, in order
+    for (int k = 0; k < line.size(); ++k) {
+        if (containsIdeographs(QString(line.at(k))))
+            at.push_back(k);
+    }
+    const bool placed = at.size() == ideographs.size();
+    // The ends of a run of marks that starts or ends at `k`: marks, and
+    // single spaces between them ("' ）'").
+    const auto isMark = [&](int k) { return k >= 0 && k < line.size() && marks.contains(line.at(k)); };
+    const auto markRunEnd = [&](int k) {
+        while (isMark(k) || (k < line.size() && line.at(k) == QLatin1Char(' ') && isMark(k - 1) && isMark(k + 1)))
+            ++k;
+        return k;
+    };
+    const auto markRunStart = [&](int k) {
+        while (isMark(k - 1) || (k > 0 && line.at(k - 1) == QLatin1Char(' ') && isMark(k) && isMark(k - 2)))
+            --k;
+        return k;
+    };
+    // Each quoted bracket the reading took for one ideograph, or for two
+    // quotes with nothing between: the ideograph whose middle stands within
+    // the marks' columns, with the marks read beside it, or else a pair of
+    // quotes side by side, counted in order among the brackets that no
+    // ideograph covers.
+    QString out = line;
+    std::vector<const QuotedBracket*> uncovered;
+    std::vector<std::pair<int, int>> replaced;  // from, to in `line`
+    std::vector<size_t> replacedBracket;        // the bracket each stands for
+    for (size_t b = 0; b < brackets.size(); ++b) {
+        int hit = -1, hits = 0;
+        for (size_t k = 0; placed && k < ideographs.size(); ++k) {
+            const int middle = (ideographs[k].first + ideographs[k].second) / 2;
+            if (middle >= brackets[b].left && middle <= brackets[b].right) {
+                hit = at[k];
+                ++hits;
+            }
+        }
+        if (hits > 1)
+            return line;
+        if (hits == 0) {
+            uncovered.push_back(&brackets[b]);
+            continue;
+        }
+        int from = hit, to = hit + 1;
+        while (from > 0 && marks.contains(line.at(from - 1)))
+            --from;
+        while (to < line.size() && marks.contains(line.at(to)))
+            ++to;
+        // A bracket read beside it, a space apart at most: the ideograph
+        // is one of the line's, its box drawn over the marks after it.
+        const int nearFrom = markRunStart(hit), nearTo = markRunEnd(hit + 1);
+        const QString beside = line.mid(nearFrom, hit - nearFrom) + line.mid(hit + 1, nearTo - hit - 1);
+        if (std::any_of(beside.begin(), beside.end(), [](QChar c) { return bracketMarks.contains(c); })) {
+            uncovered.push_back(&brackets[b]);
+            continue;
+        }
+        replaced.emplace_back(from, to);
+        replacedBracket.push_back(b);
+    }
+    // The runs of marks the reading holds outside those (a space apart at
+    // most): two quotes side by side, or marks with a bracket among them. As many as the brackets
+    // left, each is its bracket's: two quotes, a run short of the
+    // picture's marks ("缺少`]" for "缺少`]'", "缺少】") or with another
+    // bracket ("\"}\"" for "\"]\"") is the picture's marks; one that holds
+    // the bracket between two quotes keeps its quotes as read.
+    std::vector<std::pair<int, int>> runs;
+    for (int k = 0; k < line.size();) {
+        if (!marks.contains(line.at(k)) ||
+            std::any_of(replaced.begin(), replaced.end(), [k](const auto& r) { return k >= r.first && k < r.second; })) {
+            ++k;
+            continue;
+        }
+        const int end = markRunEnd(k);
+        const QString run = line.mid(k, end - k);
+        const bool bracket = std::any_of(run.begin(), run.end(), [](QChar c) { return bracketMarks.contains(c); });
+        if (bracket || (run.size() == 2 && quotes.contains(run.at(0)) && quotes.contains(run.at(1))))
+            runs.emplace_back(k, end);
+        k = end;
+    }
+    // Right to left, so that the indices before stay.
+    std::vector<std::pair<std::pair<int, int>, QString>> edits;
+    for (size_t e = 0; e < replaced.size(); ++e)
+        edits.push_back({replaced[e], QString::fromStdString(brackets[replacedBracket[e]].text)});
+    if (!uncovered.empty() && runs.size() == uncovered.size()) {
+        for (size_t e = 0; e < runs.size(); ++e) {
+            const QString shown = QString::fromStdString(uncovered[e]->text);
+            const QString run = line.mid(runs[e].first, runs[e].second - runs[e].first);
+            if (run.size() != shown.size() || !run.contains(shown.at(1)))
+                edits.push_back({runs[e], shown});
+        }
+    }
+    std::sort(edits.begin(), edits.end(), [](const auto& a, const auto& b) { return a.first.first > b.first.first; });
+    for (size_t e = 0; e + 1 < edits.size(); ++e) {
+        if (edits[e + 1].first.second > edits[e].first.first)
+            return line;
+    }
+    for (const auto& [span, text] : edits)
+        out.replace(span.first, span.second - span.first, text);
+    return out;
+}
+
 QString bracketWidthsFromPicture(const QString& line, const std::vector<BracketWidth>& brackets)
 {
     if (std::none_of(brackets.begin(), brackets.end(), [](const BracketWidth& b) { return b.width == 0; }))

@@ -180,12 +180,32 @@ QString colonsFromPicture(const QString& line, const std::vector<bool>& colons);
 // width is left as read). Left as read where the
 // reading holds more or fewer such marks than the picture.
 QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widths);
+// The colons amid a widget's label right after an ideograph, set full or
+// half width as the picture's colonWidths told each of its colons and
+// semicolons, left to right (a full-width one takes the spaces read beside
+// it): Qt sets a label with its face's own advances, and a full-width
+// colon leaves the blank of its square after it where a half-width one
+// stands by its bearings ("保持索引 :~/设定" for "保持索引：~/设定",
+// "路径：内容：" for "路径:内容："). A colon that ends the line is left to
+// lastColonFromPicture. Left as read where the reading holds more or fewer
+// such marks than the picture.
+QString colonsAfterIdeographsFromPicture(const QString& line, const std::vector<int>& widths);
 // A line whose round brackets the picture shows as `brackets` (left to
 // right, as bracketWidths tells them), each
 // bracket the picture tells half width set half width, and the bracket
 // that pairs with it too (a pair is set in one width). Left as read where
 // the reading's brackets are not the picture's, in number or in kind.
 QString bracketWidthsFromPicture(const QString& line, const std::vector<BracketWidth>& brackets);
+// A line whose picture shows the quoted brackets `brackets` (quotedBrackets)
+// where the reading holds an ideograph ("缺少小" for "缺少‘)’") or two quotes
+// with nothing between ("需要\"\"" for "需要\")\""): the ideograph whose
+// middle stands within a bracket's marks (`ideographs`, the picture columns
+// of the reading's ideographs in order; empty where not known), with the
+// quotes and brackets read beside it, is the marks the picture shows; where
+// as many pairs of quotes stand side by side as brackets no ideograph
+// covers, those pairs are, in order. Left as read otherwise.
+QString quotedBracketsFromPicture(const QString& line, const std::vector<std::pair<int, int>>& ideographs,
+                                  const std::vector<QuotedBracket>& brackets);
 // A colon or semicolon that ends a line right after an ideograph set to
 // the width the picture told (lastColonWidth: 0 half, 1 full, -1 left as
 // read); a full-width one takes the spaces read before it.

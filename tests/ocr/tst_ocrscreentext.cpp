@@ -1272,6 +1272,81 @@ private Q_SLOTS:
         QCOMPARE(found, told);
     }
 
+    // A bracket quoted alone in a widget's label ("缺少‘)’", "需要")"",
+    // "缺少`]'") is found with its quotes as drawn: one straight tick, two,
+    // a backquote, a curly quote. The serif face's straight tick tapers as
+    // a curly one does, and WenQuanYi Micro Hei's closing curly quote
+    // stands as straight as a tick: there the bracket and the count of
+    // ticks are told ("'" for each single quote). An ideograph of three
+    // strokes ("小"), a bracketed word, quoted Latin text and a bracket
+    // after a quote with a letter between are none, at small sizes too.
+    // The marks found, joined by "|".
+    void quotedBracketsByShape_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("shapes");
+        QTest::addColumn<QString>("found");
+        const QString noto = QStringLiteral("Noto Sans CJK SC"), serif = QStringLiteral("Noto Serif CJK SC");
+        const QString micro = QStringLiteral("WenQuanYi Micro Hei"), zen = QStringLiteral("WenQuanYi Zen Hei");
+        const QString curly = QStringLiteral("\u7f3a\u5c11\u2018)\u2019"), twoTicks = QStringLiteral("\u9700\u8981\")\"");
+        const QString square = QStringLiteral("\u7f3a\u5c11']'"), backquoted = QStringLiteral("\u7f3a\u5c11`]'\uff1a");
+        const QString doubleSquare = QStringLiteral("\u7f3a\u5c11\"]\"");
+        const QList<std::tuple<QString, int, bool, bool>> faces = {
+            {noto, 16, true, true},   {noto, 20, false, true}, {serif, 16, false, false}, {micro, 18, false, false},
+            {zen, 19, false, true}};
+        const auto rowName = [](const char* what, const QString& face, int px, bool dark) {
+            return (what + QStringLiteral(", %1, %2 px%3").arg(face).arg(px).arg(dark ? QStringLiteral(" dark") : QString())).toUtf8();
+        };
+        for (const auto& [face, px, dark, shapes] : faces) {
+            QTest::newRow(rowName("two ticks", face, px, dark).constData()) << twoTicks << face << px << dark << shapes << QStringLiteral("\")\"");
+            QTest::newRow(rowName("straight ticks", face, px, dark).constData()) << square << face << px << dark << shapes << QStringLiteral("']'");
+            QTest::newRow(rowName("a backquote", face, px, dark).constData()) << backquoted << face << px << dark << shapes << QStringLiteral("`]'");
+            QTest::newRow(rowName("two ticks, square", face, px, dark).constData()) << doubleSquare << face << px << dark << shapes << QStringLiteral("\"]\"");
+            QTest::newRow(rowName("curly", face, px, dark).constData()) << curly << face << px << dark << shapes << QStringLiteral("\u2018)\u2019");
+        }
+        const QList<std::tuple<QString, int, bool, bool>> small = {{noto, 13, true, true}, {micro, 13, true, true}, {zen, 15, true, true}, {zen, 17, true, true}};
+        for (const auto& [face, px, dark, shapes] : faces + small) {
+            QTest::newRow(rowName("an ideograph of three strokes", face, px, dark).constData())
+                << QStringLiteral("\u7f3a\u5c11\u5c0f\u578b") << face << px << dark << true << QString();
+            QTest::newRow(rowName("a bracketed word", face, px, dark).constData())
+                << QStringLiteral("\u5df2\u505c\u6b62(\u4fe1\u53f7)") << face << px << dark << true << QString();
+            QTest::newRow(rowName("quoted Latin", face, px, dark).constData())
+                << QStringLiteral("'crontab'\u7ec8\u6b62") << face << px << dark << true << QString();
+            QTest::newRow(rowName("a letter between", face, px, dark).constData())
+                << QStringLiteral("\u7f3a\u5c11'a)'") << face << px << dark << true << QString();
+        }
+        QTest::newRow("two of them") << QStringLiteral("\u7f3a\u5c11']'\u6216\")\"") << noto << 16 << false << true
+                                     << QStringLiteral("']'|\")\"");
+    }
+    void quotedBracketsByShape()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(bool, shapes);
+        QFETCH(QString, found);
+        const Gray g = paintLine(text, family, px, dark ? QColor(0xe6e6e6) : QColor(0x1a1a1a),
+                                 dark ? QColor(0x2b2b2b) : QColor(0xefefef));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        QStringList marks;
+        for (const QuotedBracket& q : quotedBrackets(prepareLine(g, lines[0].box, &scale)))
+            marks << QString::fromStdString(q.text);
+        QString told = marks.join(QLatin1Char('|'));
+        if (!shapes) {
+            for (const QChar single : {QChar(u'`'), QChar(0x2018), QChar(0x2019)}) {
+                told.replace(single, QLatin1Char('\''));
+                found.replace(single, QLatin1Char('\''));
+            }
+        }
+        QCOMPARE(told, found);
+    }
+
     // The marks on the baseline after an ideograph: a Chinese face's full
     // stop is a ring, its comma has a tail, at the small sizes where the
     // model takes one for the other too; a Latin full stop's solid dot and

@@ -624,6 +624,73 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::bracketWidthsFromPicture(read, brackets), line);
     }
 
+    // The quoted brackets the picture shows where the reading holds an
+    // ideograph in their place or two quotes with nothing between. The
+    // reading's ideographs stand at columns 0-20, 24-44, 48-68, ... and
+    // the picture's brackets at the columns given ("text@left-right",
+    // joined by "|"); `placed` false where the ideographs' columns are
+    // not known.
+    void quotedBracketsFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<bool>("placed");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("an ideograph for the marks") << QStringLiteral("\u7f3a\u5c11\u5c0f") << QStringLiteral("\u2018)\u2019@46-70")
+                                                   << true << QStringLiteral("\u7f3a\u5c11\u2018)\u2019");
+        QTest::newRow("an ideograph and a quote") << QStringLiteral("\u7f3a\u5c11\u4e2d\"") << QStringLiteral("\"]\"@46-74")
+                                                 << true << QStringLiteral("\u7f3a\u5c11\"]\"");
+        QTest::newRow("amid the line") << QStringLiteral("\u9700\u8981\u5c0f\uff1aHOME\u672a\u8bbe\u5b9a")
+                                       << QStringLiteral("\")\"@46-70") << true
+                                       << QStringLiteral("\u9700\u8981\")\"\uff1aHOME\u672a\u8bbe\u5b9a");
+        QTest::newRow("two quotes") << QStringLiteral("\u9700\u8981\"\"") << QStringLiteral("\")\"@46-70") << true
+                                    << QStringLiteral("\u9700\u8981\")\"");
+        QTest::newRow("two quotes, columns not known") << QStringLiteral("\u9700\u8981\"\"") << QStringLiteral("\")\"@46-70")
+                                                      << false << QStringLiteral("\u9700\u8981\")\"");
+        QTest::newRow("a quote short") << QStringLiteral("\u7f3a\u5c11`]\uff1a") << QStringLiteral("`]'@46-70") << true
+                                       << QStringLiteral("\u7f3a\u5c11`]'\uff1a");
+        QTest::newRow("the bracket alone, full width") << QStringLiteral("\u7236\u7f16\u53f7\u7f3a\u5c11\u3011")
+                                                      << QStringLiteral("`]'@118-140") << true
+                                                      << QStringLiteral("\u7236\u7f16\u53f7\u7f3a\u5c11`]'");
+        QTest::newRow("another bracket") << QStringLiteral("\u7f3a\u5c11\"}\"") << QStringLiteral("\"]\"@46-70") << true
+                                         << QStringLiteral("\u7f3a\u5c11\"]\"");
+        QTest::newRow("the bracket read, quotes kept") << QStringLiteral("\u7f3a\u5c11')'") << QStringLiteral("\u2018)\u2019@46-70")
+                                                      << true << QStringLiteral("\u7f3a\u5c11')'");
+        // The model's box of "少" drawn over the marks after it.
+        QTest::newRow("an ideograph beside the bracket read") << QStringLiteral("\u7f3a\u5c11')'")
+                                                             << QStringLiteral("\u2018)\u2019@26-44") << true
+                                                             << QStringLiteral("\u7f3a\u5c11')'");
+        QTest::newRow("an ideograph beside the marks read a space apart")
+            << QStringLiteral("\u6ca1\u6709\u7ed3\u5c3e\u7684' \uff09' */") << QStringLiteral("\u2018)\u2019@100-130") << true
+            << QStringLiteral("\u6ca1\u6709\u7ed3\u5c3e\u7684\u2018)\u2019 */");
+        QTest::newRow("an ideograph, columns not known") << QStringLiteral("\u7f3a\u5c11\u5c0f")
+                                                        << QStringLiteral("\u2018)\u2019@46-70") << false
+                                                        << QStringLiteral("\u7f3a\u5c11\u5c0f");
+        QTest::newRow("more bracket marks than the picture's")
+            << QStringLiteral("\u7248\u6743(c)\u9700\u8981\"\"") << QStringLiteral("\")\"@118-140") << true
+            << QStringLiteral("\u7248\u6743(c)\u9700\u8981\"\"");
+        QTest::newRow("two, in order") << QStringLiteral("\u7f3a\u5c11\"\"\u6216\u5c0f") << QStringLiteral("']'@44-56|\")\"@70-94")
+                                       << true << QStringLiteral("\u7f3a\u5c11']'\u6216\")\"");
+    }
+    void quotedBracketsFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, picture);
+        QFETCH(bool, placed);
+        QFETCH(QString, line);
+        std::vector<tessary::ocrengine::QuotedBracket> brackets;
+        for (const QString& b : picture.split(QLatin1Char('|'))) {
+            const QStringList at = b.section(QLatin1Char('@'), 1).split(QLatin1Char('-'));
+            brackets.push_back({b.section(QLatin1Char('@'), 0, 0).toStdString(), at[0].toInt(), at[1].toInt()});
+        }
+        std::vector<std::pair<int, int>> ideographs;
+        for (QChar c : read) {
+            if (placed && tessary::ocrengine::containsIdeographs(QString(c)))
+                ideographs.emplace_back(int(ideographs.size()) * 24, int(ideographs.size()) * 24 + 20);
+        }
+        QCOMPARE(tessary::ocrengine::quotedBracketsFromPicture(read, ideographs, brackets), line);
+    }
+
     // Colons after Latin text set to the width the picture told, each in
     // its place among the line's colons and semicolons.
     void colonWidthsFromPicture_data()
@@ -664,6 +731,41 @@ private Q_SLOTS:
         QFETCH(QList<int>, widths);
         QFETCH(QString, line);
         QCOMPARE(tessary::ocrengine::colonWidthsFromPicture(read, std::vector<int>(widths.begin(), widths.end())), line);
+    }
+
+    // A widget label's colons amid the line right after an ideograph set
+    // to the widths the picture told; after Latin text, at the line's end,
+    // where not told and where the count differs left as read.
+    void colonsAfterIdeographsFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("full before a home folder, the space goes")
+            << QStringLiteral("\u4fdd\u6301\u7d22\u5f15 :~/\u8bbe\u5b9a") << QList<int>{1}
+            << QStringLiteral("\u4fdd\u6301\u7d22\u5f15\uff1a~/\u8bbe\u5b9a");
+        QTest::newRow("half between ideographs") << QStringLiteral("\u8def\u5f84\uff1a\u5185\u5bb9\uff1a") << QList<int>{0, 1}
+                                                 << QStringLiteral("\u8def\u5f84:\u5185\u5bb9\uff1a");
+        QTest::newRow("half, a space after it told") << QStringLiteral("\u5199\u9519\u8bef\uff1a\u6807\u51c6\u8f93\u51fa")
+                                                     << QList<int>{2} << QStringLiteral("\u5199\u9519\u8bef:\u6807\u51c6\u8f93\u51fa");
+        QTest::newRow("not told") << QStringLiteral("\u73af\u5883:~/\u7236") << QList<int>{-1}
+                                  << QStringLiteral("\u73af\u5883:~/\u7236");
+        QTest::newRow("after Latin") << QStringLiteral("\u7b49\u540c\u4e8epax:~/") << QList<int>{1}
+                                     << QStringLiteral("\u7b49\u540c\u4e8epax:~/");
+        QTest::newRow("at the line's end") << QStringLiteral("\u8bbe\u5907\u5206\u5757\uff1a") << QList<int>{0}
+                                           << QStringLiteral("\u8bbe\u5907\u5206\u5757\uff1a");
+        QTest::newRow("a semicolon") << QStringLiteral("\u8def\u5f84;\u5185\u5bb9") << QList<int>{1}
+                                     << QStringLiteral("\u8def\u5f84;\u5185\u5bb9");
+        QTest::newRow("more marks than the picture") << QStringLiteral("\u8def\u5f84\uff1a\u5185\u5bb9\uff1a\u503c") << QList<int>{0}
+                                                     << QStringLiteral("\u8def\u5f84\uff1a\u5185\u5bb9\uff1a\u503c");
+    }
+    void colonsAfterIdeographsFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<int>, widths);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::colonsAfterIdeographsFromPicture(read, std::vector<int>(widths.begin(), widths.end())),
+                 line);
     }
 
     // The colon or semicolon that ends a line after an ideograph, set to
