@@ -2126,14 +2126,16 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // A colon the model dropped at the end of a widget's label
             // stands right of its last ideograph's box: two small marks
             // within the box are a part of the ideograph ("止"'s strokes).
-            // The colon and the brackets' widths are told on windows of
-            // widgets alone, the pages where they were shown to hold: on
-            // an article's running text the brackets' widths mended some
-            // lines and broke others.
+            // The colon is told on windows of widgets alone, the pages
+            // where it was shown to hold. The brackets' widths are told on
+            // every screen: an article's half-width brackets amid Chinese
+            // ("斜杠(/)", "缓冲区(buffer)") are read full width as well.
             const int colon = widgets ? colonEndingLine(prepared) : -1;
             const bool colonEnds = colon >= 0 && !best.spans.empty() &&
                                    pictureColumn(lines[i].box, scale, best.spans.back().second) < colon;
-            const std::vector<BracketWidth> brackets = widgets ? bracketWidths(prepared) : std::vector<BracketWidth>{};
+            static const QRegularExpression bracket(QStringLiteral("[()\uFF08\uFF09]"));
+            const std::vector<BracketWidth> brackets =
+                best.text.contains(bracket) ? bracketWidths(prepared) : std::vector<BracketWidth>{};
             const std::vector<int> colonsTold = colonWidths(prepared);
             // A widget's label is drawn small: a colon read as a semicolon
             // there is told by its lower dot's roundness and ink too.
@@ -2175,8 +2177,15 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             // model reads its pairs of ticks as one quote.
             if (!widgets)
                 best.text = troffQuotesFromPicture(best.text, quoteGroups(prepared));
+            // Narrow curly double quotes (WenQuanYi Zen Hei's) read as
+            // straight ones.
+            if (best.text.contains(QLatin1Char('"')))
+                best.text = curlyQuotesFromPicture(best.text, curlyQuoteShapes(prepared));
             if (best.text.contains(QLatin1Char(',')))
                 best.text = fullCommasFromPicture(best.text, commasLeftOfSquare(dark));
+            // A space after a half-width comma before Latin text, dropped.
+            if (best.text.contains(QLatin1Char(',')))
+                best.text = commaSpacesFromPicture(best.text, commaSpaces(dark));
         }
         // The first ideograph's box centred left of the slash's top covers
         // the "~/" (where the two are not read, the ideograph after them

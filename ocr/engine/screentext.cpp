@@ -1521,6 +1521,71 @@ std::vector<char> quoteShapes(const Gray& line)
     return found;
 }
 
+namespace {
+// Whether a raised tick is an opening curly quote's ("“"): its head, the
+// heavy end, below, with a tenth as much ink again as its upper half or
+// more (WenQuanYi Zen Hei's small ticks, 16 to 19 px, a fifth to a third). A straight quote's tick is as heavy all along, or tapers towards
+// its foot as a wedge; a closing curly quote's head is above.
+bool headBelow(const Gray& line, const std::array<int, 4>& run)
+{
+    const int x0 = run[0], x1 = run[1], t = run[2], b = run[3];
+    const int h = b - t + 1;
+    if (h < 5)
+        return false;
+    const auto ink = [&](int y0, int y1) {
+        long n = 0;
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x)
+                n += 255 - line.at(x, y);
+        }
+        return n;
+    };
+    const int half = h / 2;
+    const long top = ink(t, t + half - 1), bottom = ink(b - half + 1, b);
+    return top > 0 && bottom * 10 >= top * 11;
+}
+}  // namespace
+
+std::vector<char> curlyQuoteShapes(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0, baseline = 0;
+    if (runs.size() < 2 || !inkBaseline(runs, &tall, &baseline))
+        return {};
+    std::vector<char> found;
+    std::vector<bool> heads;  // each mark's: its tick's head below
+    size_t last = runs.size();  // the run of the last mark found
+    bool open = false;  // a curly quote opened and not yet closed
+    for (size_t q = 0; q < runs.size(); ++q) {
+        const char mark = quoteMark(line, runs, q, tall, baseline);
+        if (mark == 0)
+            continue;
+        const bool head = mark == '\'' && headBelow(line, runs[q]);
+        if (last + 1 == q && ticksOfOneQuote(runs[q][0] - runs[last][1] - 1, tall) && found.back() == '\'' &&
+            mark == '\'') {
+            // A double quote whose ticks both have their heads below opens;
+            // the next one closes it, where its heads are not below.
+            char& shape = found.back();
+            if (head && heads.back()) {
+                shape = '<';
+                open = true;
+            } else if (open && !head && !heads.back()) {
+                shape = '>';
+                open = false;
+            } else {
+                shape = '"';
+                open = false;
+            }
+            last = runs.size();
+            continue;
+        }
+        found.push_back(mark);
+        heads.push_back(head);
+        last = q;
+    }
+    return found;
+}
+
 std::vector<std::string> quoteGroups(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
@@ -2829,6 +2894,32 @@ std::vector<int> commaRooms(const Gray& line)
                                                                          : 0);
     }
     return rooms;
+}
+
+std::vector<bool> commaSpaces(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int em = 0, base = 0, tall = 0, pitch = 0, blank = 0;
+    std::vector<LowMark> marks;
+    if (!lowMarks(line, runs, &em, &base, &marks) || !measuredSquares(runs, &tall, &pitch, &blank) ||
+        onTerminalCells(pitch, blank))
+        return {};
+    // The commas as commaRooms finds them. A half-width comma right after
+    // its glyph stands within the two side bearings, under a quarter of an
+    // advance; the space after it leaves a quarter of an advance or nearly
+    // of blank before the next glyph (a small sans face's, 0.26), where the
+    // comma and the glyph right after it leave their bearings alone (a
+    // fifth at most). A full-width comma set to its square's left (the
+    // Noto faces) leaves more than half an advance, and one drawn in the
+    // square's middle (WenQuanYi Zen Hei) a third or more before it too.
+    std::vector<bool> spaces;
+    for (const LowMark& m : marks) {
+        if ((m.b - m.t + 1) * 10 < (m.x1 - m.x0 + 1) * 13)
+            continue;
+        spaces.push_back(m.before >= 0 && m.after >= 0 && m.before * 4 < pitch && m.after * 100 >= pitch * 24 &&
+                         m.after * 100 < pitch * 50);
+    }
+    return spaces;
 }
 
 std::vector<bool> commasLeftOfSquare(const Gray& line)

@@ -147,6 +147,14 @@ std::vector<LatinStretch> quotedStretches(const Gray& line);
 // '\'' for another (a curly quote, whose comma's head stands to one side
 // of its tail, or a tick too small to tell).
 std::vector<char> quoteShapes(const Gray& line);
+// The quote marks of a prepared line (raised, as quoteShapes finds them),
+// left to right: '<' for a double quote whose two ticks both have their
+// heads below, as an opening curly quote's do, '>' for the next double
+// quote after one (its heads not below), which closes it, '"' for another
+// double quote (straight, or not told), '`' or '\'' for a single mark.
+// Some Chinese faces (WenQuanYi Zen Hei) draw their curly double quotes as
+// narrow as straight ones, and the Chinese model reads them as straight.
+std::vector<char> curlyQuoteShapes(const Gray& line);
 // The quote marks of a prepared line as quoteShapes tells them, in groups
 // of the marks that stand side by side (closer than half the line's
 // height, no other ink between them), left to right: "``" and "''" (or
@@ -297,6 +305,11 @@ std::vector<int> stopShapes(const Gray& line);
 // two ideographs), 0 for another (one at the line's end, or a full-width
 // one drawn at its square's side). Empty on a terminal's cells.
 std::vector<int> commaRooms(const Gray& line);
+// The commas of a prepared line of ideographs as commaRooms finds them,
+// left to right, each true where it is a half-width one right after its
+// glyph with a space after it: the blank of a space between it and the
+// next glyph. Empty on a terminal's cells.
+std::vector<bool> commaSpaces(const Gray& line);
 // Per low mark of a prepared Chinese line shaped as a comma, left to right,
 // whether it is a full-width comma that its face sets at the left of its
 // square (the Noto faces' "，" in an editor's status bar, "行 9，列 9"):

@@ -774,6 +774,22 @@ QString troffQuotesFromPicture(const QString& line, const std::vector<std::strin
     return out;
 }
 
+QString curlyQuotesFromPicture(const QString& line, const std::vector<char>& shapes)
+{
+    if (std::none_of(shapes.begin(), shapes.end(), [](char c) { return c == '<' || c == '>'; }))
+        return line;
+    static const QRegularExpression mark(QStringLiteral("[`'\"\u2018\u2019\u201C\u201D\uFF02]"));
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, mark, shapes.size());
+    QString out = line;
+    for (size_t k = 0; k < found.size(); ++k) {
+        const int at = int(found[k].capturedStart());
+        // A double quote read for it, straight or curled the other way.
+        if ((shapes[k] == '<' || shapes[k] == '>') && QStringLiteral("\"\u201C\u201D\uFF02").contains(out.at(at)))
+            out[at] = shapes[k] == '<' ? QChar(0x201C) : QChar(0x201D);
+    }
+    return out;
+}
+
 QString hexDigits(const QString& line)
 {
     static const QRegularExpression word(QStringLiteral("(?<![\\w.@/-])[0-9a-fOQ@\u00A9lIiSB]{7,40}(?![\\w.@/-])"));
@@ -1366,6 +1382,27 @@ QString commaWidthsFromPicture(const QString& line, const std::vector<int>& room
             out.replace(found[k].capturedStart(), found[k].capturedLength(), QStringLiteral("\uFF0C"));
         else if (rooms[k] == 2 && read == QStringLiteral("\uFF0C"))
             out.replace(found[k].capturedStart(), found[k].capturedLength(), QStringLiteral(","));
+    }
+    return out;
+}
+
+QString commaSpacesFromPicture(const QString& line, const std::vector<bool>& spaces)
+{
+    static const QRegularExpression comma(QStringLiteral("[,\uFF0C]"));
+    if (std::none_of(spaces.begin(), spaces.end(), [](bool s) { return s; }))
+        return line;
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, comma, spaces.size());
+    QString out = line;
+    // From the end, so the places before stay.
+    for (size_t k = found.size(); k-- > 0;) {
+        const qsizetype at = found[k].capturedStart();
+        if (!spaces[k] || line.at(at) != QLatin1Char(',') || at == 0 || at + 1 >= line.size())
+            continue;
+        const QChar next = line.at(at + 1);
+        const bool latinNext = next.unicode() < 0x80 && (next.isLetterOrNumber() || next == QLatin1Char('/') ||
+                                                         next == QLatin1Char('-') || next == QLatin1Char('\\'));
+        if (latinNext && containsIdeographs(QString(line.at(at - 1))))
+            out.insert(at + 1, QLatin1Char(' '));
     }
     return out;
 }

@@ -190,6 +190,11 @@ QString colonWidthsFromPicture(const QString& line, const std::vector<int>& widt
 // lastColonFromPicture. Left as read where the reading holds more or fewer
 // such marks than the picture.
 QString colonsAfterIdeographsFromPicture(const QString& line, const std::vector<int>& widths);
+// A line whose picture holds the quote marks `shapes` (curlyQuoteShapes,
+// left to right): when the reading holds as many quote marks, each double
+// quote read where the picture curls one as an opening ('<') or closing
+// ('>') curly quote is that curly quote ("“", "”").
+QString curlyQuotesFromPicture(const QString& line, const std::vector<char>& shapes);
 // A line whose round brackets the picture shows as `brackets` (left to
 // right, as bracketWidths tells them), each
 // bracket the picture tells half width set half width, and the bracket
@@ -259,6 +264,12 @@ QString fullCommasFromPicture(const QString& line, const std::vector<bool>& left
 // an ideograph so) where the picture shows the room of a half-width one
 // between its neighbours is half width ("例如,要找出"; 2 in `rooms`).
 QString commaWidthsFromPicture(const QString& line, const std::vector<int>& rooms);
+// A Chinese line whose picture holds the commas `spaces` tells
+// (commaSpaces), when its reading holds as many: a half-width comma read
+// right after an ideograph and right before Latin text ("\u65f6,ftp\u4f1a"),
+// where the picture shows a space after it, gets that space back (the
+// Chinese model drops it: "\u65f6, ftp\u4f1a").
+QString commaSpacesFromPicture(const QString& line, const std::vector<bool>& spaces);
 
 // "I/O" in a Chinese line ("紧急 I/O 状况", "I/O 可行"), set right against
 // the ideographs beside it: the Chinese model reads its capital "I" as a

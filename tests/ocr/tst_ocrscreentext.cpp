@@ -2257,6 +2257,79 @@ private Q_SLOTS:
         QCOMPARE(found, groups);
     }
 
+    // The curly double quotes of Chinese text by the way their ticks curl:
+    // an opening one's heads below, a closing one's above, where a straight
+    // double quote's ticks stand upright. WenQuanYi Zen Hei draws its curly
+    // quotes as narrow as its straight ones.
+    void curlyQuoteShapesFound_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QString>("shapes");
+        const QString told = QStringLiteral("<>\"\""), untold = QStringLiteral("\"\"\"\"");
+        const QString zenHei = QStringLiteral("WenQuanYi Zen Hei"), microHei = QStringLiteral("WenQuanYi Micro Hei");
+        const QString sans = QStringLiteral("Noto Sans CJK SC"), serif = QStringLiteral("Noto Serif CJK SC");
+        QTest::newRow("Zen Hei 16 px") << zenHei << 16 << told;
+        QTest::newRow("Zen Hei 17 px") << zenHei << 17 << told;
+        QTest::newRow("Zen Hei 19 px") << zenHei << 19 << told;
+        QTest::newRow("Zen Hei 20 px") << zenHei << 20 << told;
+        QTest::newRow("Micro Hei 14 px") << microHei << 14 << told;
+        QTest::newRow("Micro Hei 17 px") << microHei << 17 << told;
+        QTest::newRow("Noto Sans 15 px") << sans << 15 << told;
+        QTest::newRow("Noto Sans 19 px") << sans << 19 << told;
+        QTest::newRow("Noto Serif 15 px") << serif << 15 << told;
+        // Heads too small or too light to tell: all left as double quotes.
+        QTest::newRow("Zen Hei 15 px") << zenHei << 15 << untold;
+        QTest::newRow("Noto Serif 16 px") << serif << 16 << untold;
+    }
+    void curlyQuoteShapesFound()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QString, shapes);
+        const QString text = QStringLiteral("\u8bf7\u53c2\u8003\u4e0b\u9762\u7684\u201c\u5728\u7ebf\u5e2e\u52a9\u201d"
+                                            "\u4e00\u8282\uff0c\u7528\":help\"\u547d\u4ee4");
+        const Gray prepared = preparedLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
+        QVERIFY(prepared.width > 0);
+        QString found;
+        for (char c : curlyQuoteShapes(prepared))
+            found += QLatin1Char(c);
+        QCOMPARE(found, shapes);
+    }
+
+    // A half-width comma after an ideograph with a space after it, before a
+    // Latin word ("\u65f6, ftp\u4f1a"), and one without a space, or a
+    // full-width one, which keep no space's blank after their own.
+    void commaSpacesFound_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        const QString faces[] = {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("WenQuanYi Micro Hei"),
+                                 QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC")};
+        for (int px : {13, 14, 16, 18, 20})
+            QTest::newRow(qPrintable(QStringLiteral("Zen Hei %1 px").arg(px))) << faces[0] << px;
+        QTest::newRow("Micro Hei 14 px") << faces[1] << 14;
+        QTest::newRow("Micro Hei 18 px") << faces[1] << 18;
+        QTest::newRow("Micro Hei 20 px") << faces[1] << 20;
+        QTest::newRow("Noto Sans 20 px") << faces[2] << 20;
+        QTest::newRow("Noto Serif 13 px") << faces[3] << 13;
+        QTest::newRow("Noto Serif 14 px") << faces[3] << 14;
+        QTest::newRow("Noto Serif 20 px") << faces[3] << 20;
+    }
+    void commaSpacesFound()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        const QString text = QStringLiteral("\u5728\u542f\u52a8ftp\u65f6, ftp\u4f1a\u8bd5\u7740\u767b\u5f55,"
+                                            "x86\u548c\u4ea4\u6362\u5185\u5b58\uff0cprocps\u7684\u683c\u5f0f, /etc\u4e2d");
+        const Gray prepared = preparedLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
+        QVERIFY(prepared.width > 0);
+        QString found;
+        for (bool b : commaSpaces(darkened(prepared)))
+            found += b ? QLatin1Char('1') : QLatin1Char('0');
+        QCOMPARE(found, QStringLiteral("1001"));
+    }
+
     // Latin letters that touch ("op" in a serif face) make a run as tall
     // and as wide as an ideograph's square, but it reaches below the
     // baseline: the quoted stretch goes on over it. Drawn as blocks: two

@@ -1156,6 +1156,78 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::backquotesFromPicture(read, std::vector<char>(marks.begin(), marks.end())), line);
     }
 
+    // Curly double quotes drawn narrow (WenQuanYi Zen Hei) and read as
+    // straight ones, told by the way the picture's ticks curl.
+    void curlyQuotesFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("shapes");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a quoted word") << QStringLiteral("\u8f6c\u6362\u7684\"\u76ee\u6807\")\uff0c\u5e76\u4e14")
+                                       << QStringLiteral("<>") << QStringLiteral("\u8f6c\u6362\u7684\u201c\u76ee\u6807\u201d)\uff0c\u5e76\u4e14");
+        QTest::newRow("a quoted full stop") << QStringLiteral("window\u7f3a\u7701\u4e3a\".\"\u3002")
+                                            << QStringLiteral("<>") << QStringLiteral("window\u7f3a\u7701\u4e3a\u201c.\u201d\u3002");
+        QTest::newRow("curled the wrong way") << QStringLiteral("\u4e0b\u201d\u6587\u4ef6\u7ed3\u675f\u201d\u6309\u952e")
+                                              << QStringLiteral("<>") << QStringLiteral("\u4e0b\u201c\u6587\u4ef6\u7ed3\u675f\u201d\u6309\u952e");
+        // Straight quotes drawn beside them stay, and so do single quotes
+        // where the picture holds a double one.
+        QTest::newRow("straight beside") << QStringLiteral("\u7528\":help\"\u83b7\u5f97\"\u5728\u7ebf\u5e2e\u52a9\"")
+                                         << QStringLiteral("\"\"<>")
+                                         << QStringLiteral("\u7528\":help\"\u83b7\u5f97\u201c\u5728\u7ebf\u5e2e\u52a9\u201d");
+        QTest::newRow("a single read for it") << QStringLiteral("\u7684'\u76ee\u6807\"") << QStringLiteral("<>")
+                                              << QStringLiteral("\u7684'\u76ee\u6807\u201d");
+        // Marks read that the picture does not hold: nothing lines up.
+        QTest::newRow("more read than drawn") << QStringLiteral("\u7684\"\u76ee\u6807\" '\u5e76'") << QStringLiteral("<>")
+                                              << QStringLiteral("\u7684\"\u76ee\u6807\" '\u5e76'");
+        QTest::newRow("none curled") << QStringLiteral("\u7684\"\u76ee\u6807\"") << QStringLiteral("\"\"")
+                                     << QStringLiteral("\u7684\"\u76ee\u6807\"");
+    }
+    void curlyQuotesFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, shapes);
+        QFETCH(QString, line);
+        const QByteArray marks = shapes.toLatin1();
+        QCOMPARE(tessary::ocrengine::curlyQuotesFromPicture(read, std::vector<char>(marks.begin(), marks.end())), line);
+    }
+
+    // The space the Chinese model drops after a half-width comma between an
+    // ideograph and Latin text, where the picture shows it.
+    void commaSpacesFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("spaces");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("before a word") << QStringLiteral("\u5728\u542f\u52a8ftp\u65f6,ftp\u4f1a\u8bd5\u7740") << QStringLiteral("1")
+                                       << QStringLiteral("\u5728\u542f\u52a8ftp\u65f6, ftp\u4f1a\u8bd5\u7740");
+        QTest::newRow("before a path and a digit")
+            << QStringLiteral("\u9009\u9879,/etc/fstab\u4e2d\uff0c\u5185\u5b58,x86_64") << QStringLiteral("101")
+            << QStringLiteral("\u9009\u9879, /etc/fstab\u4e2d\uff0c\u5185\u5b58, x86_64");
+        // Only a half-width comma read between an ideograph and Latin text.
+        QTest::newRow("between ideographs") << QStringLiteral("\u7684\u683c\u5f0f,\u800c\u4e14") << QStringLiteral("1")
+                                            << QStringLiteral("\u7684\u683c\u5f0f,\u800c\u4e14");
+        QTest::newRow("after a word") << QStringLiteral("binary,old ASCII") << QStringLiteral("1")
+                                      << QStringLiteral("binary,old ASCII");
+        QTest::newRow("full width") << QStringLiteral("\u5185\u5b58\uff0cx86") << QStringLiteral("1")
+                                    << QStringLiteral("\u5185\u5b58\uff0cx86");
+        QTest::newRow("spaced already") << QStringLiteral("\u5185\u5b58, x86") << QStringLiteral("1")
+                                        << QStringLiteral("\u5185\u5b58, x86");
+        QTest::newRow("no space drawn") << QStringLiteral("\u767b\u5f55,x86") << QStringLiteral("0")
+                                        << QStringLiteral("\u767b\u5f55,x86");
+        QTest::newRow("more read than drawn") << QStringLiteral("\u65f6,ftp\u4f1a,x") << QStringLiteral("1")
+                                              << QStringLiteral("\u65f6,ftp\u4f1a,x");
+    }
+    void commaSpacesFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, spaces);
+        QFETCH(QString, line);
+        std::vector<bool> told;
+        for (QChar c : spaces)
+            told.push_back(c == QLatin1Char('1'));
+        QCOMPARE(tessary::ocrengine::commaSpacesFromPicture(read, told), line);
+    }
+
     void hexDigits_data()
     {
         QTest::addColumn<QString>("read");

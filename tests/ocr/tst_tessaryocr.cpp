@@ -317,6 +317,12 @@ private Q_SLOTS:
         // at 18 px stays; the "人" and "有" read before the labels' first
         // ideographs, from those ideographs' left edges, came to 4.8 %.
         QTest::newRow("labels opening with a stroke read as an ideograph") << QStringLiteral("phantoms.page") << 0.015;
+        // 316 characters: one wrong is 0.32 %. "斜杠" read as "讨杠", the
+        // "r)" of "buffer)" and "Finder)" read as "n" and an opening curly
+        // quote read as a straight single one stay (1.7 %); Zen Hei's curly
+        // double quotes read as straight ones and the spaces lost after
+        // half-width commas before Latin words came to 3.0 %.
+        QTest::newRow("curly quotes, commas' spaces and brackets in an article") << QStringLiteral("articlemarks.page") << 0.02;
     }
     void readsTheCorpusPage()
     {
