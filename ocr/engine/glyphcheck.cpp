@@ -901,8 +901,6 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
         if (std::find(asked.begin(), asked.end(), k) == asked.end())
             measured.push_back(k);
     }
-    if (measured.empty())
-        return;
     const auto fitOf = [&](int f, int s, size_t n) {
         double sum = 0;
         for (size_t i = 0; i < n && i < measured.size(); ++i)
@@ -929,7 +927,32 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
     };
     double fit = 1;
     int face = -1, size = 0;
-    std::tie(fit, face, size) = closestOf(0, d.regularFaces());
+    if (measured.empty()) {
+        // Every ideograph of the line in doubt, as on a short label with
+        // one misread ("浏览…" read "训览…", "闹钟" read "亲钟"): the line
+        // is measured on the one of them a face draws closest, which is
+        // then no longer in doubt. Not a longer line, which is misread
+        // throughout where no pair of it forms a word.
+        if (places.size() > size_t(kMeasured))
+            return;
+        size_t sure = places.size();
+        for (size_t k = 0; k < places.size(); ++k) {
+            measured = {k};
+            const auto closest = closestOf(0, d.regularFaces());
+            if (std::get<0>(closest) < fit) {
+                std::tie(fit, face, size) = closest;
+                sure = k;
+            }
+        }
+        if (sure == places.size())
+            return;
+        measured = {sure};
+        const auto it = std::find(asked.begin(), asked.end(), sure);
+        if (it != asked.end())
+            asked.erase(it);
+    } else {
+        std::tie(fit, face, size) = closestOf(0, d.regularFaces());
+    }
     // A line no regular face draws closely may be bold (a terminal's
     // prompt): taken where a bold face draws it closer, and well.
     if (fit >= (widgets ? kDrawn : kBoldTried)) {
