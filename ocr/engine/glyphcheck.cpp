@@ -1075,12 +1075,20 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
                     }
                 }
             }
+            // The likeness told in the face's drawing without the darker
+            // coverage a window of widgets is drawn in here: that fills a
+            // small glyph's strokes alike ("寄" lay 0.24 from "存" at 13
+            // pixels so).
+            const Drawing likeness{false, how.full, 0};
             for (size_t j = k >= kNear ? k - kNear : 0; j <= k + kNear && j < places.size() && best; ++j) {
-                if (j != k && glyphDistance(d.glyph(face, size, best, how), d.glyph(face, size, code(j), how)) < kAlike)
+                if (j != k &&
+                    glyphDistance(d.glyph(face, size, best, likeness), d.glyph(face, size, code(j), likeness)) < kAlike)
                     best = 0;
-                // Off a window of widgets, not found over a neighbour's drawn
-                // reading, which the search about the place may reach.
-                if (!widgets && j != k && anchor(j) && std::abs(bestX - drawn[j].x) < side / 2)
+                // Nor found over a neighbour's drawn reading, which the search
+                // about the place may reach: on a window of widgets too, where
+                // it reaches further ("写入错误" read "键入错误" there once the
+                // likeness above was told in the plain drawing).
+                if (j != k && anchor(j) && std::abs(bestX - drawn[j].x) < side / 2)
                     best = 0;
             }
             return best;

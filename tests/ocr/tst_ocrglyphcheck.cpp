@@ -587,6 +587,11 @@ private slots:
              u"锚误的寄存器名", registers},
             {"错 read 锚, a short label drawn as the widgets draw it", "WenQuanYi Micro Hei", 13, u"未知错误",
              u"未知锚误", {QStringLiteral("未知"), QStringLiteral("错误")}},
+            // Drawn small and darker, as the widgets draw their text here,
+            // the right one lies near its neighbours' drawings too: they
+            // are told apart in the face's plain drawing.
+            {"插 read 捅", "WenQuanYi Zen Hei", 11, u"插件程序", u"捅件程序",
+             {QStringLiteral("插件"), QStringLiteral("件程"), QStringLiteral("程序")}},
             // A label of two ideographs, one misread: neither forms a word
             // with the other, and the line is measured by the one drawn
             // closest.
