@@ -901,8 +901,6 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
         if (std::find(asked.begin(), asked.end(), k) == asked.end())
             measured.push_back(k);
     }
-    if (measured.empty())
-        return;
     const auto fitOf = [&](int f, int s, size_t n) {
         double sum = 0;
         for (size_t i = 0; i < n && i < measured.size(); ++i)
@@ -929,7 +927,32 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
     };
     double fit = 1;
     int face = -1, size = 0;
-    std::tie(fit, face, size) = closestOf(0, d.regularFaces());
+    if (measured.empty()) {
+        // Every ideograph of the line in doubt, as on a short label with
+        // one misread ("浏览…" read "训览…", "闹钟" read "亲钟"): the line
+        // is measured on the one of them a face draws closest, which is
+        // then no longer in doubt. Not a longer line, which is misread
+        // throughout where no pair of it forms a word.
+        if (places.size() > size_t(kMeasured))
+            return;
+        size_t sure = places.size();
+        for (size_t k = 0; k < places.size(); ++k) {
+            measured = {k};
+            const auto closest = closestOf(0, d.regularFaces());
+            if (std::get<0>(closest) < fit) {
+                std::tie(fit, face, size) = closest;
+                sure = k;
+            }
+        }
+        if (sure == places.size())
+            return;
+        measured = {sure};
+        const auto it = std::find(asked.begin(), asked.end(), sure);
+        if (it != asked.end())
+            asked.erase(it);
+    } else {
+        std::tie(fit, face, size) = closestOf(0, d.regularFaces());
+    }
     // A line no regular face draws closely may be bold (a terminal's
     // prompt): taken where a bold face draws it closer, and well.
     if (fit >= (widgets ? kDrawn : kBoldTried)) {
@@ -1052,12 +1075,20 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
                     }
                 }
             }
+            // The likeness told in the face's drawing without the darker
+            // coverage a window of widgets is drawn in here: that fills a
+            // small glyph's strokes alike ("寄" lay 0.24 from "存" at 13
+            // pixels so).
+            const Drawing likeness{false, how.full, 0};
             for (size_t j = k >= kNear ? k - kNear : 0; j <= k + kNear && j < places.size() && best; ++j) {
-                if (j != k && glyphDistance(d.glyph(face, size, best, how), d.glyph(face, size, code(j), how)) < kAlike)
+                if (j != k &&
+                    glyphDistance(d.glyph(face, size, best, likeness), d.glyph(face, size, code(j), likeness)) < kAlike)
                     best = 0;
-                // Off a window of widgets, not found over a neighbour's drawn
-                // reading, which the search about the place may reach.
-                if (!widgets && j != k && anchor(j) && std::abs(bestX - drawn[j].x) < side / 2)
+                // Nor found over a neighbour's drawn reading, which the search
+                // about the place may reach: on a window of widgets too, where
+                // it reaches further ("写入错误" read "键入错误" there once the
+                // likeness above was told in the plain drawing).
+                if (j != k && anchor(j) && std::abs(bestX - drawn[j].x) < side / 2)
                     best = 0;
             }
             return best;

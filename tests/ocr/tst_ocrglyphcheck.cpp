@@ -587,6 +587,20 @@ private slots:
              u"锚误的寄存器名", registers},
             {"错 read 锚, a short label drawn as the widgets draw it", "WenQuanYi Micro Hei", 13, u"未知错误",
              u"未知锚误", {QStringLiteral("未知"), QStringLiteral("错误")}},
+            // Drawn small and darker, as the widgets draw their text here,
+            // the right one lies near its neighbours' drawings too: they
+            // are told apart in the face's plain drawing.
+            {"插 read 捅", "WenQuanYi Zen Hei", 11, u"插件程序", u"捅件程序",
+             {QStringLiteral("插件"), QStringLiteral("件程"), QStringLiteral("程序")}},
+            // A label of two ideographs, one misread: neither forms a word
+            // with the other, and the line is measured by the one drawn
+            // closest.
+            {"浏 read 训, a label of two", "Noto Sans CJK SC", 15, u"浏览", u"训览", {QStringLiteral("浏览")}},
+            {"闹 read 亲, a label of two", "WenQuanYi Micro Hei", 15, u"闹钟", u"亲钟", {QStringLiteral("闹钟")}},
+            {"缀 read 组, a label of two", "Noto Serif CJK SC", 17, u"后缀", u"后组", {QStringLiteral("后缀")}},
+            // Read right, though the list holds no word of the two: the
+            // look-alike it proposes is drawn farther.
+            {"a label of two read right", "Noto Sans CJK SC", 13, u"浏览", u"浏览", {QStringLiteral("训览")}},
         };
         for (const Case& c : cases) {
             for (bool dark : {false, true}) {
