@@ -464,12 +464,18 @@ bool inkAtMiddle(const Grid& grid, const Gray& line, size_t k)
     const int w = r - l + 1, h = b - t + 1;
     if (l > r || w < 5 || h < 7)
         return false;
+    // The dot or the slash stands clear of the box's outer quarters, where
+    // the ring's sides (and a neighbour's faint edge) are.
     for (int y = t + h / 3; y <= b - h / 3; ++y) {
-        int runs = 0;
-        for (int x = l; x <= r; ++x)
-            runs += line.at(x, y) < 128 && (x == l || line.at(x - 1, y) >= 128);
-        if (runs >= 3)
-            return true;
+        for (int x = l + w / 4 + 1; x < r - w / 4; ++x) {
+            if (line.at(x, y) < 128 && line.at(x - 1, y) >= 128) {
+                int end = x;
+                while (end + 1 <= r && line.at(end + 1, y) < 128)
+                    ++end;
+                if (end < r - w / 4 && line.at(l, y) < 128 && line.at(r, y) < 128)
+                    return true;
+            }
+        }
     }
     return false;
 }
@@ -606,6 +612,13 @@ void casesFromHeights(const Grid& grid, const Gray& line, int band,
     const int xTop = medianOf(xTops), capTop = medianOf(capTops);
     const int gap = xTop - capTop;
     if (gap < 2 || gap * 100 < band * 8)
+        return;
+    // Each glyph of either height at its own: one nearer the other tells
+    // a reading laid a cell off its ink, or a face whose heights differ.
+    const auto astray = [&](const std::vector<int>& tops, int at) {
+        return std::any_of(tops.begin(), tops.end(), [&](int top) { return std::abs(top - at) * 3 > gap; });
+    };
+    if (astray(xTops, xTop) || astray(capTops, capTop))
         return;
     for (const Alike& a : alike) {
         const QChar c = pieces->at(a.piece).at(0);
