@@ -337,6 +337,18 @@ char stemIn(const Grid& grid, const Gray& line, size_t k)
     return l <= r ? stemShape(line, {l, r, t, b}) : 0;
 }
 
+// Whether two glyphs side by side may be the reading of one: a footed "l"
+// read as "ll", "lL" or "Ll" (its foot taken for a second stem), an
+// underscore read as two.
+bool readTwice(const Token& a, const Token& b)
+{
+    if (a.kind != Narrow || b.kind != Narrow)
+        return false;
+    if (a.text == QLatin1String("_"))
+        return b.text == a.text;
+    return footedRead(a.text) && footedRead(b.text) && (a.text == QLatin1String("l") || b.text == QLatin1String("l"));
+}
+
 // The readings the models give for a slash after an ideograph or amid a
 // path ("/devysdb1", "-pc:Vetc", "文fentered"): letters of one or two
 // diagonal strokes.
@@ -405,6 +417,85 @@ bool slashIn(const Grid& grid, const Gray& line, int band, size_t k)
     if (left.front() - left.back() < std::max(2, h / 4) || stroke * 3 > w + 1)
         return false;
     return std::all_of(widths.begin(), widths.end(), [stroke](int v) { return v <= stroke * 2 + 1; });
+}
+
+// The top row of the dark ink of cell `k` in `line`: across the whole
+// cell where `corners` (the arms of a "V", a "W" or an "X" reach them),
+// else in its core, where a neighbour's ink reaches no farther in (the
+// top of a "t" beside a "u"); -1 without ink.
+int inkTopIn(const Grid& grid, const Gray& line, size_t k, bool corners)
+{
+    if (k >= grid.boundary.size() || grid.boundary[k] < 0)
+        return -1;
+    const double c0 = grid.boundary[k];
+    const double inset = corners ? 0 : grid.pitch * 0.15;
+    const int x0 = std::max(0, int(std::ceil(c0 + inset)));
+    const int x1 = std::min(line.width - 1, int(std::ceil(c0 + grid.pitch - inset)) - 1);
+    for (int y = 0; y < line.height; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            if (line.at(x, y) < 128)
+                return y;
+        }
+    }
+    return -1;
+}
+
+// Whether the ink of cell `k` has ink at its middle, apart from its ring:
+// a row of its middle third crosses three strokes, the ring's sides and
+// the dot or the slash inside a monospace face's zero, where an "O"
+// crosses two.
+bool inkAtMiddle(const Grid& grid, const Gray& line, size_t k)
+{
+    if (k >= grid.boundary.size() || grid.boundary[k] < 0)
+        return false;
+    const double c0 = grid.boundary[k];
+    const int x0 = std::max(0, int(std::ceil(c0))), x1 = std::min(line.width - 1, int(std::ceil(c0 + grid.pitch)) - 1);
+    int l = INT_MAX, r = INT_MIN, t = INT_MAX, b = INT_MIN;
+    for (int y = 0; y < line.height; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            if (line.at(x, y) < 128) {
+                l = std::min(l, x);
+                r = std::max(r, x);
+                t = std::min(t, y);
+                b = std::max(b, y);
+            }
+        }
+    }
+    const int w = r - l + 1, h = b - t + 1;
+    if (l > r || w < 5 || h < 7)
+        return false;
+    // The dot or the slash stands clear of the box's outer quarters, where
+    // the ring's sides (and a neighbour's faint edge) are.
+    for (int y = t + h / 3; y <= b - h / 3; ++y) {
+        for (int x = l + w / 4 + 1; x < r - w / 4; ++x) {
+            if (line.at(x, y) < 128 && line.at(x - 1, y) >= 128) {
+                int end = x;
+                while (end + 1 <= r && line.at(end + 1, y) < 128)
+                    ++end;
+                if (end < r - w / 4 && line.at(l, y) < 128 && line.at(r, y) < 128)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The letters whose small and capital forms have one shape and differ in
+// height alone: the models give either case for them, by the words around.
+bool caseAlike(QChar c)
+{
+    return c.unicode() < 0x80 && QStringLiteral("cCoOsSuUvVwWxXzZ").contains(c);
+}
+
+// The glyphs whose top marks a line's x-height, and those whose top marks
+// its capitals' height (the digits of monospace faces stand as tall).
+bool xHigh(QChar c)
+{
+    return c.unicode() < 0x80 && QStringLiteral("aemnr").contains(c);
+}
+bool capitalHigh(QChar c)
+{
+    return c.unicode() < 0x80 && (c.isDigit() || QStringLiteral("ABDEFHKLMNPRTY").contains(c));
 }
 
 // Where the glyph of piece `k`, read as an "l" or an "i" on a barred
@@ -484,6 +575,62 @@ bool halfWidthCommas(const std::vector<Token>& tokens)
     return half;
 }
 
+// A letter of one shape in both cases (caseAlike) set in the case its
+// height tells: its top at the line's x-height or at its capitals' height,
+// as the glyphs read beside it on the line show them ("__THROw", "User",
+// "PRIXLEAST8 "x""). Both heights need two glyphs each, the two must
+// stand apart, and the letter's top must be clearly nearer one of them;
+// otherwise it stays as read. `letters` holds the pieces of one letter or
+// digit and their cells, by the pieces after them.
+void casesFromHeights(const Grid& grid, const Gray& line, int band,
+                      const std::vector<std::pair<qsizetype, size_t>>& letters, QStringList* pieces)
+{
+    std::vector<int> xTops, capTops;
+    struct Alike {
+        qsizetype piece;
+        size_t cell;
+        int top;
+    };
+    std::vector<Alike> alike;
+    for (const auto& [after, cell] : letters) {
+        const qsizetype k = pieces->size() - 1 - after;
+        const QChar c = pieces->at(k).at(0);
+        if (!xHigh(c) && !capitalHigh(c) && !caseAlike(c))
+            continue;
+        const int top = inkTopIn(grid, line, cell, QStringLiteral("vwxVWX").contains(c));
+        if (top < 0)
+            continue;
+        if (xHigh(c))
+            xTops.push_back(top);
+        else if (capitalHigh(c))
+            capTops.push_back(top);
+        else
+            alike.push_back({k, cell, top});
+    }
+    if (alike.empty() || xTops.size() < 2 || capTops.size() < 2)
+        return;
+    const int xTop = medianOf(xTops), capTop = medianOf(capTops);
+    const int gap = xTop - capTop;
+    if (gap < 2 || gap * 100 < band * 8)
+        return;
+    // Each glyph of either height at its own: one nearer the other tells
+    // a reading laid a cell off its ink, or a face whose heights differ.
+    const auto astray = [&](const std::vector<int>& tops, int at) {
+        return std::any_of(tops.begin(), tops.end(), [&](int top) { return std::abs(top - at) * 3 > gap; });
+    };
+    if (astray(xTops, xTop) || astray(capTops, capTop))
+        return;
+    for (const Alike& a : alike) {
+        const QChar c = pieces->at(a.piece).at(0);
+        if (std::abs(a.top - xTop) * 3 <= gap)
+            (*pieces)[a.piece] = QString(c.toLower());
+        else if (std::abs(a.top - capTop) * 3 <= gap)
+            // As tall as a capital, a ring with a dot inside is a zero.
+            (*pieces)[a.piece] = c.toUpper() == QLatin1Char('O') && inkAtMiddle(grid, line, a.cell) ? QStringLiteral("0")
+                                                                                                  : QString(c.toUpper());
+    }
+}
+
 // The reading laid on the cells with the fewest changes, or false when it
 // cannot be: every inked cell holds a glyph (or an underscore the reading
 // lost), every blank one a space, an ideograph takes two cells, a mark one
@@ -545,6 +692,20 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     std::vector<char> slashAt(n, 0);
     for (size_t j = 0; j < n; ++j)
         slashAt[j] = inked(j) && slashIn(grid, line, band, j);
+    // Two glyphs read on the ink of one cell, as readTwice takes them: a
+    // footed "l" there, or an underscore with none beside it.
+    std::vector<signed char> footAt(n, -1);  // whether the cell holds a footed "l", once asked
+    const auto doubledOn = [&](size_t i, size_t j) {
+        if (i + 1 >= m || j >= n || !readTwice(tokens[i], tokens[i + 1]))
+            return false;
+        if (tokens[i].text == QLatin1String("_"))
+            return grid.cells[j] == Bar && (j == 0 || grid.cells[j - 1] != Bar) && (j + 1 >= n || grid.cells[j + 1] != Bar);
+        if (grid.cells[j] != Inked)
+            return false;
+        if (footAt[j] < 0)
+            footAt[j] = stemIn(grid, line, j) == 'l';
+        return footAt[j] == 1;
+    };
     // Moves: 0 a blank more after a space, 1 a space on a blank, 2 a space
     // dropped, 3 a space read for an underscore, 4 a space put in, 5 an
     // underscore put in, 6 a narrow glyph, 7 an ideograph, 8 a mark in one
@@ -553,7 +714,7 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     // full-width opening bracket set as a space and a half-width one, 14 a
     // comma on an inked cell and the blank one after it, with the space the
     // reading put after it if any, 15 a slash the reading lost, 16 a slash
-    // read as two letters ("yV", "Vv").
+    // read as two letters ("yV", "Vv"), 17 a glyph read twice on one cell.
     for (size_t i = 0; i <= m; ++i) {
         for (size_t j = 0; j <= n; ++j) {
             for (int f = 0; f < 2; ++f) {
@@ -580,6 +741,8 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
                     case Narrow:
                         if (inked(j))
                             relax(i + 1, j + 1, 0, c, 6);
+                        if (doubledOn(i, j))
+                            relax(i + 2, j + 1, 0, c + 1, 17);
                         break;
                     case Wide:
                         if (j + 1 < n && (t.ideograph ? inked(j) && inked(j + 1) : inked(j) || inked(j + 1)) &&
@@ -658,6 +821,10 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     // The slashes read as letters, lost, or read as two letters, by the
     // pieces after them.
     std::vector<qsizetype> slashes;
+    // The narrow glyphs of one letter or digit each and their cells, by
+    // the pieces after them.
+    std::vector<std::pair<qsizetype, size_t>> letters;
+    bool offCells = false;
     int spacesKept = 0, wordSpacesDropped = 0;
     *wideSpaces = 0;
     const auto letter = [&](size_t k) {
@@ -706,6 +873,12 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
             }
             if (slashRead(tokens[i - 1].text) && slashAt[j - 1])
                 slashes.push_back(pieces.size());
+            if (tokens[i - 1].text.size() == 1 && tokens[i - 1].text.at(0).isLetterOrNumber())
+                letters.push_back({pieces.size(), j - 1});
+            // An underscore read on a cell of other ink, or a glyph on an
+            // underscore's: the reading stands a cell off there, a glyph
+            // gained making up for one lost, at no cost to the fit.
+            offCells = offCells || (tokens[i - 1].text == QLatin1String("_")) != (grid.cells[j - 1] == Bar);
             pieces.prepend(tokens[i - 1].text);
             break;
         case 15:
@@ -713,6 +886,10 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
             narrowAt[j - 1] = 1;
             slashes.push_back(pieces.size());
             pieces.prepend(mv == 15 ? QString() : tokens[i - 2].text + tokens[i - 1].text);
+            break;
+        case 17:
+            narrowAt[j - 1] = 1;
+            pieces.prepend(tokens[i - 1].text == QLatin1String("_") ? QStringLiteral("_") : QStringLiteral("l"));
             break;
         case 7:
             pieces.prepend(tokens[i - 1].text);
@@ -790,6 +967,8 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
         // A footed stem is an "l", which the Chinese model reads as "L".
         for (const qsizetype after : footed)
             pieces[pieces.size() - 1 - after] = QStringLiteral("l");
+        if (!offCells)
+            casesFromHeights(grid, line, band, letters, &pieces);
         // A barred stem read as an "l" or an "i" is a "1" where it stands
         // in a number, in a line that shows no barred stem as a letter of
         // a word: some faces draw their "l" so ("fill"), and the models
@@ -871,6 +1050,9 @@ QString spacedOnCells(const QString& text, const Gray& line, double scale, int* 
         glyphs += t.kind != Space;
         cellsLeast += t.kind == Wide ? 2 : t.kind != Space;
     }
+    // Glyphs that may be one read twice take a cell for the two.
+    for (size_t i = 0; i + 1 < tokens.size(); ++i)
+        cellsLeast -= readTwice(tokens[i], tokens[i + 1]);
     // The cell is whole pixels of the screen wide, about half the band's
     // height or somewhat more (the band takes in ascenders and descenders).
     const int scaled = std::max(1, int(std::lround(scale)));

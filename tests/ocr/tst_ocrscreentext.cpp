@@ -1929,6 +1929,49 @@ private Q_SLOTS:
         QTest::newRow("an L stays")
             << QStringLiteral("-L, --dereference 跟随链接") << mono << 15 << true
             << QStringLiteral("-L, --dereference 跟随链接") << QStringLiteral("-L, --dereference 跟随链接");
+        // The foot of that "l" read as a second stem ("ll", "lL") and an
+        // underscore read as two: the cells hold one glyph there. Two
+        // glyphs on two cells stay.
+        QTest::newRow("a footed l read twice")
+            << QStringLiteral("root@early:~/src$ cat fields_generator.h") << mono << 19 << true
+            << QStringLiteral("root@earlly:~/src$ cat fiellds_generator.h")
+            << QStringLiteral("root@early:~/src$ cat fields_generator.h");
+        QTest::newRow("a footed l read as l and L")
+            << QStringLiteral("-l, --length=位数指定摘要长度") << mono << 15 << true
+            << QStringLiteral("-l, --lLength=位数指定摘要长度") << QStringLiteral("-l, --length=位数指定摘要长度");
+        QTest::newRow("an underscore read twice")
+            << QStringLiteral("extern int glob_pattern_p (const char *__pattern);") << mono << 14 << true
+            << QStringLiteral("extern int glob__pattern_p (const char *__pattern);")
+            << QStringLiteral("extern int glob_pattern_p (const char *__pattern);");
+        QTest::newRow("double l and double underscores stay")
+            << QStringLiteral("fill_all __wall_call 全部") << mono << 14 << true
+            << QStringLiteral("fill_all __wall_call 全部") << QStringLiteral("fill_all __wall_call 全部");
+        // Letters of one shape in both cases ("c", "o", "s", "u", "v", "w",
+        // "x", "z") are told by their height beside the line's small
+        // letters and its capitals and digits; a ring as tall as a
+        // capital with a dot inside is the zero.
+        QTest::newRow("small letters read as capitals")
+            << QStringLiteral("-rw------- 3 user user 28738 八月 14 17:15 some_sense.py") << mono << 15 << true
+            << QStringLiteral("-rw------- 3 User USer 28738 八月 14 17:15 some_sense.py")
+            << QStringLiteral("-rw------- 3 user user 28738 八月 14 17:15 some_sense.py");
+        QTest::newRow("a capital read small")
+            << QStringLiteral("extern int tcflow (int __fd, int __action) __THROW;") << mono << 13 << true
+            << QStringLiteral("extern int tcflow (int __fd, int __action) __THROw;")
+            << QStringLiteral("extern int tcflow (int __fd, int __action) __THROW;");
+        QTest::newRow("a dotted zero read as o")
+            << QStringLiteral("lrwxrwxrwx 3 user user 44499十月26 16:10 libpopt0") << mono << 15 << true
+            << QStringLiteral("lrwxrwxrwx 3 user user 44499十月26 16:10 libpopto")
+            << QStringLiteral("lrwxrwxrwx 3 user user 44499十月26 16:10 libpopt0");
+        // An underscore gained and a glyph lost put the letters between a
+        // cell off their ink at no cost to the fit: their heights tell
+        // nothing there ("compute" read on the cells of "ompute;").
+        QTest::newRow("no case is told where the reading stands a cell off")
+            << QStringLiteral("root/that_compute.h:387:);") << mono << 15 << true
+            << QStringLiteral("root/that__compute.h:387:)") << QStringLiteral("root/that__compute.h:387:)");
+        QTest::newRow("letters of either case stay")
+            << QStringLiteral("Values WITHOUT ANY warranty: Cox vs SVZ 2 own") << mono << 14 << true
+            << QStringLiteral("Values WITHOUT ANY warranty: Cox vs SVZ 2 own")
+            << QStringLiteral("Values WITHOUT ANY warranty: Cox vs SVZ 2 own");
         // A slash is one thin stroke leaning right over most of the line's
         // height: the models read it as a "V", a "y" or an "f" in paths,
         // drop it where a path starts after Chinese text, or read it as
