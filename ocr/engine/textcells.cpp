@@ -683,6 +683,32 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
         const int x = grid.boundary[j];
         return x < 0 || x >= int(columns.size()) || columns[size_t(x)].ink * 4 <= band;
     };
+    // A terminal without a wide font of its own draws an ideograph in the
+    // face fontconfig falls back to: narrower than its two cells and set
+    // from the left, its ink starts on the first cell's left edge (where a
+    // scaled line's grey reaches across it) and ends well inside the
+    // second. Edge `j` is such a start where the fifth of a cell before it
+    // holds no stroke.
+    const int lead = std::max(2, int(std::ceil(grid.pitch * 0.2)));
+    const auto blankBefore = [&](size_t j) {
+        if (j >= n || grid.boundary[j] < 0)
+            return false;
+        const int x = grid.boundary[j];
+        if (x - lead < 0 || x > int(columns.size()))
+            return false;
+        for (int q = x - lead; q < x; ++q) {
+            if (columns[size_t(q)].ink * 4 > band)
+                return false;
+        }
+        return true;
+    };
+    // The ideograph on cells j and j + 1 set so: its left edge is such a
+    // start, or clear, and so is its right one (the next glyph's start),
+    // its ink ending well inside its second cell, or blank follows it.
+    const auto leftSetEdges = [&](size_t j) {
+        const bool last = j + 2 >= n || grid.boundary[j + 2] < 0;
+        return (clearEdge(j) || blankBefore(j)) && (last || blankBefore(j + 2));
+    };
     // A glyph that may start a file's name.
     const auto wordStart = [](const Token& t) {
         const QChar c = t.text.at(0);
@@ -723,8 +749,11 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
                     continue;
                 from = at(i, j, f);
                 const bool blank = j < n && grid.cells[j] == Blank;
-                // The cells past the ends hold nothing of their own.
-                if ((j == 0 && i == 0) || (j + 1 == n && i == m))
+                // The cells past the ends hold nothing of their own, nor
+                // do blank ones after the last glyph: the grey edge of its
+                // ink in the next cell, where ideographs set from the left
+                // put the cells' edges.
+                if ((j == 0 && i == 0) || (i == m && (j + 1 == n || blank)))
                     relax(i, j + 1, f, c, 10);
                 if (blank && f)
                     relax(i, j + 1, 1, c, 0);
@@ -746,7 +775,8 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
                         break;
                     case Wide:
                         if (j + 1 < n && (t.ideograph ? inked(j) && inked(j + 1) : inked(j) || inked(j + 1)) &&
-                            grid.boundary[j + 1] != -1 && clearEdge(j) && clearEdge(j + 2))
+                            grid.boundary[j + 1] != -1 &&
+                            ((clearEdge(j) && clearEdge(j + 2)) || (t.ideograph && leftSetEdges(j))))
                             relax(i + 1, j + 2, 0, c, 7);
                         break;
                     case Mark: {

@@ -2036,6 +2036,16 @@ private Q_SLOTS:
         QTest::newRow("short words in a proportional face: up to date: Noto Sans CJK SC 18")
             << QStringLiteral("up to date:") << QStringLiteral("Noto Sans CJK SC") << 18 << false
             << QStringLiteral("up to date:") << QStringLiteral("up to date:");
+        // Ideographs drawn from the left of their two cells and narrower
+        // than both, as a terminal without a wide font draws them in the
+        // face it falls back to: at 12 px their ink starts on the first
+        // cell's edge, and the grid set by them leaves the last digit's grey
+        // edge in a cell of its own.
+        QTest::newRow("ideographs set from the left")
+            << QStringLiteral("服务器@planner:~/的输入数/的键值$ git log --oneline -6")
+            << QStringLiteral("Liberation Mono") << 12 << true
+            << QStringLiteral("服务器@p lanner :~/的输入数/的键值$ git log --oneline -6")
+            << QStringLiteral("服务器@planner:~/的输入数/的键值$ git log --oneline -6");
         QTest::newRow("a monospace face laid out by its advances")
             << QStringLiteral("static int count = sizeof (table);") << mono << 13 << false
             << QStringLiteral("static int count = sizeof(table) ;") << QStringLiteral("static int count = sizeof (table);");

@@ -212,6 +212,11 @@ struct TermStyle {
     int px;
     QColor ground, ink, green, blue;
     bool dark;
+    // Started with wideFace as its wide font (-fd), as a user who set one up
+    // does; without, as xterm mostly is, it draws the wide characters in
+    // the CJK face fontconfig falls back to, from the left of their two
+    // cells and narrower than both.
+    bool wideFont = true;
 };
 
 // The ANSI escapes of a row, as a shell writes them.
@@ -279,7 +284,6 @@ QImage xtermShot(const QList<Row>& rows, int columns, int lines, const TermStyle
     QStringList args = {
         QStringLiteral("-geometry"), QStringLiteral("%1x%2+0+0").arg(columns).arg(lines),
         QStringLiteral("-fa"), QStringLiteral("%1:pixelsize=%2").arg(s.face).arg(s.px),
-        QStringLiteral("-fd"), QStringLiteral("%1:pixelsize=%2").arg(s.wideFace).arg(s.px),
         QStringLiteral("-bg"), colour(s.ground), QStringLiteral("-fg"), colour(s.ink),
         QStringLiteral("+sb"), QStringLiteral("-b"), QStringLiteral("4"), QStringLiteral("-bw"), QStringLiteral("0"),
         QStringLiteral("-xrm"), QStringLiteral("XTerm*color2: %1").arg(colour(s.green)),
@@ -289,6 +293,11 @@ QImage xtermShot(const QList<Row>& rows, int columns, int lines, const TermStyle
         QStringLiteral("-title"), QStringLiteral("ocrcorpus-drawing"), QStringLiteral("-e"), QStringLiteral("sh"),
         QStringLiteral("-c"),
         QStringLiteral("cat \"$0\"; printf '\\033[?5h\\033[?5l\\033]2;%1\\007'; exec sleep 120").arg(title), content.fileName()};
+    // After the Latin face (the arguments after -e are the command's).
+    if (s.wideFont) {
+        args.insert(4, QStringLiteral("-fd"));
+        args.insert(5, QStringLiteral("%1:pixelsize=%2").arg(s.wideFace).arg(s.px));
+    }
     QProcess xterm;
     xterm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // xterm takes its encoding from the locale: without a UTF-8 one (a
@@ -355,7 +364,7 @@ struct XtermCell {
 XtermCell xtermCell(const TermStyle& s)
 {
     static QMap<QString, XtermCell> known;
-    const QString key = QStringLiteral("%1|%2|%3").arg(s.face, s.wideFace).arg(s.px);
+    const QString key = QStringLiteral("%1|%2|%3").arg(s.face, s.wideFont ? s.wideFace : QString()).arg(s.px);
     if (!known.contains(key)) {
         QString why;
         QRect placed;
@@ -411,6 +420,9 @@ std::optional<Page> terminalPage(const Rendering& r, QRandomGenerator& rng, QStr
     const Theme& theme = pick(rng, themes);
     TermStyle s{pick(rng, faces), pick(rng, wide), int(rng.bounded(11, 21)), QColor(theme.ground), QColor(theme.ink),
                 QColor(theme.green), QColor(theme.blue), theme.dark};
+    // One terminal in five without a wide font, by its seed, so that the
+    // page's draws stay those of the same seed with one.
+    s.wideFont = r.seed % 5 != 2;
     const XtermCell xterm = xtermCell(s);
     QSize cell = xterm.size, room = r.size;
     if (cell.isEmpty()) {
@@ -458,7 +470,10 @@ std::optional<Page> terminalPage(const Rendering& r, QRandomGenerator& rng, QStr
     page.image = xtermShot(rows, columns, int(rows.size()), s, &why);
     int pitch = 0;
     if (!page.image.isNull()) {
-        page.style = QStringLiteral("xterm, %1 + %2, %3 px, %4").arg(s.face, s.wideFace).arg(s.px).arg(theme.ground);
+        page.style = QStringLiteral("xterm, %1 + %2, %3 px, %4")
+                         .arg(s.face, s.wideFont ? s.wideFace : QStringLiteral("no wide font"))
+                         .arg(s.px)
+                         .arg(theme.ground);
         pitch = (page.image.height() - 8) / int(rows.size());
     } else {
         page.image = paintedTerminal(rows, columns, s, &pitch);
