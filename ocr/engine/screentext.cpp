@@ -2861,14 +2861,31 @@ std::vector<int> stopShapes(const Gray& line)
     return shapes;
 }
 
-std::vector<int> commaRooms(const Gray& line)
+namespace {
+// The low marks of a line set in squares, off a terminal's cells, shaped as
+// commas: at the small sizes of running text a comma's tail is a pixel or
+// two below its dot, so it stands a third taller than wide or more, where
+// a full stop's dot is as wide as tall. `pitch` and `blank`: the squares'
+// advance and the blank between two of them.
+std::vector<LowMark> commaMarks(const Gray& line, int* pitch, int* blank)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
-    int em = 0, base = 0, tall = 0, pitch = 0, blank = 0;
+    int em = 0, base = 0, tall = 0;
     std::vector<LowMark> marks;
-    if (!lowMarks(line, runs, &em, &base, &marks) || !measuredSquares(runs, &tall, &pitch, &blank) ||
-        onTerminalCells(pitch, blank))
+    if (!lowMarks(line, runs, &em, &base, &marks) || !measuredSquares(runs, &tall, pitch, blank) ||
+        onTerminalCells(*pitch, *blank))
         return {};
+    marks.erase(std::remove_if(marks.begin(), marks.end(),
+                               [](const LowMark& m) { return (m.b - m.t + 1) * 10 < (m.x1 - m.x0 + 1) * 13; }),
+                marks.end());
+    return marks;
+}
+}  // namespace
+
+std::vector<int> commaRooms(const Gray& line)
+{
+    int pitch = 0, blank = 0;
+    const std::vector<LowMark> marks = commaMarks(line, &pitch, &blank);
     // A full-width comma keeps the blank of its square about it: the
     // WenQuanYi Zen Hei face draws its ink in the square's middle, a third
     // of an advance or more of blank on either side (the glyphs beside it
@@ -2880,14 +2897,9 @@ std::vector<int> commaRooms(const Gray& line)
     // Between two glyphs, a half-width comma and the glyphs' side bearings
     // span under seven tenths of an advance beyond the blank that stands
     // between two ideographs (as a half-width colon does); a full-width
-    // one spans its whole square, in every face. At the small sizes of
-    // running text a comma's tail is a pixel or two below its dot: it
-    // stands a third taller than wide or more, where a full stop's dot is
-    // as wide as tall.
+    // one spans its whole square, in every face.
     std::vector<int> rooms;
     for (const LowMark& m : marks) {
-        if ((m.b - m.t + 1) * 10 < (m.x1 - m.x0 + 1) * 13)
-            continue;
         const int room = m.before >= 0 && m.after >= 0 ? m.before + (m.x1 - m.x0 + 1) + m.after : -1;
         rooms.push_back(m.before * 100 >= pitch * 36 && m.after * 100 >= pitch * 33 ? 1
                         : room >= 0 && (room - blank) * 10 < pitch * 7   ? 2
@@ -2898,12 +2910,9 @@ std::vector<int> commaRooms(const Gray& line)
 
 std::vector<bool> commaSpaces(const Gray& line)
 {
-    const std::vector<std::array<int, 4>> runs = inkRuns(line);
-    int em = 0, base = 0, tall = 0, pitch = 0, blank = 0;
-    std::vector<LowMark> marks;
-    if (!lowMarks(line, runs, &em, &base, &marks) || !measuredSquares(runs, &tall, &pitch, &blank) ||
-        onTerminalCells(pitch, blank))
-        return {};
+    int pitch = 0;
+    int blank = 0;
+    const std::vector<LowMark> marks = commaMarks(line, &pitch, &blank);
     // The commas as commaRooms finds them. A half-width comma right after
     // its glyph stands within the two side bearings, under a quarter of an
     // advance; the space after it leaves a quarter of an advance or nearly
@@ -2914,8 +2923,6 @@ std::vector<bool> commaSpaces(const Gray& line)
     // square's middle (WenQuanYi Zen Hei) a third or more before it too.
     std::vector<bool> spaces;
     for (const LowMark& m : marks) {
-        if ((m.b - m.t + 1) * 10 < (m.x1 - m.x0 + 1) * 13)
-            continue;
         spaces.push_back(m.before >= 0 && m.after >= 0 && m.before * 4 < pitch && m.after * 100 >= pitch * 24 &&
                          m.after * 100 < pitch * 50);
     }
