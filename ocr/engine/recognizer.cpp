@@ -2136,7 +2136,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             static const QRegularExpression bracket(QStringLiteral("[()\uFF08\uFF09]"));
             const std::vector<BracketWidth> brackets =
                 best.text.contains(bracket) ? bracketWidths(prepared) : std::vector<BracketWidth>{};
-            const std::vector<int> colonsTold = colonWidths(prepared);
+            std::vector<bool> colonsClose;
+            const std::vector<int> colonsTold = colonWidths(prepared, &colonsClose);
             // A widget's label is drawn small: a colon read as a semicolon
             // there is told by its lower dot's roundness and ink too.
             const QString read = widgets && (best.text.contains(QLatin1Char(';')) || best.text.contains(QChar(0xFF1B)))
@@ -2154,11 +2155,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 // where the picture or the reading lost one, another
                 // colon's place does not stand for it.
                 std::vector<int> told = colonsTold;
-                const std::vector<bool> close = colonsRightAfterInk(prepared);
-                if (close.size() != told.size())
-                    return t;
                 for (size_t k = 0; k < told.size(); ++k) {
-                    if (!close[k])
+                    if (!colonsClose[k])
                         told[k] = -1;
                 }
                 return colonsAfterIdeographsFromPicture(t, told);

@@ -2170,7 +2170,7 @@ bool measuredSquares(const std::vector<std::array<int, 4>>& runs, int* tall, int
 
 }  // namespace
 
-std::vector<int> colonWidths(const Gray& line)
+std::vector<int> colonWidths(const Gray& line, std::vector<bool>* rightAfterInk)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
     int tall = 0, pitch = 0, blank = 0;
@@ -2200,11 +2200,13 @@ std::vector<int> colonWidths(const Gray& line)
         // for a mark read in their place and are told nothing.
         if (!m.dots && runs[q][2] * 2 > inkTop + inkBottom)
             continue;
+        const int before = q > 0 ? runs[q][0] - runs[q - 1][1] - 1 : -1;
+        if (rightAfterInk)
+            rightAfterInk->push_back(m.dots && q > 0 && before * 10 < pitch * 7);
         if (!m.dots) {
             found.push_back(-1);
             continue;
         }
-        const int before = q > 0 ? runs[q][0] - runs[q - 1][1] - 1 : -1;
         const int after = q + 1 < runs.size() ? runs[q + 1][0] - runs[q][1] - 1 : -1;
         const int room = before >= 0 && after >= 0 ? runs[q + 1][0] - runs[q - 1][1] - 1 : -1;
         int told = -1;
@@ -2260,29 +2262,6 @@ std::vector<int> colonWidths(const Gray& line)
         else if (!cells && before < 0 && after >= 0)
             told = colonAtStart(after, pitch);
         found.push_back(told);
-    }
-    return found;
-}
-
-std::vector<bool> colonsRightAfterInk(const Gray& line)
-{
-    const std::vector<std::array<int, 4>> runs = inkRuns(line);
-    int tall = 0, pitch = 0, blank = 0;
-    if (!measuredSquares(runs, &tall, &pitch, &blank))
-        return {};
-    int inkTop = INT_MAX, inkBottom = INT_MIN;
-    for (const auto& r : runs) {
-        inkTop = std::min(inkTop, r[2]);
-        inkBottom = std::max(inkBottom, r[3]);
-    }
-    // The marks colonWidths tells, in its order: a comma's parts low in
-    // the line are none.
-    std::vector<bool> found;
-    for (const TwoDots& m : twoDotMarks(line, runs, tall)) {
-        const size_t q = m.run;
-        if (!m.dots && runs[q][2] * 2 > inkTop + inkBottom)
-            continue;
-        found.push_back(m.dots && q > 0 && (runs[q][0] - runs[q - 1][1] - 1) * 10 < pitch * 7);
     }
     return found;
 }

@@ -238,12 +238,11 @@ std::vector<bool> colonDots(const Gray& line, bool roundBelow = false);
 // bearings (at the line's start, the blank after it tells). Empty on a
 // line without ideographs to measure the square by: two side by side, or
 // else the line's height beside one (a short label's).
-std::vector<int> colonWidths(const Gray& line);
-// For each of the marks colonWidths tells, left to right, whether it is a
-// colon's two dots that stand right after the ink before them, within
-// seven tenths of an ideograph's advance (a full-width colon's blank, not
-// a space's and more): the glyph read before it is the one drawn there.
-std::vector<bool> colonsRightAfterInk(const Gray& line);
+// With `rightAfterInk`, for each of those marks, whether it is a colon's
+// two dots that stand right after the ink before them, within seven tenths
+// of an ideograph's advance (a full-width colon's blank, not a space's and
+// more): the glyph read before it is the one drawn there.
+std::vector<int> colonWidths(const Gray& line, std::vector<bool>* rightAfterInk = nullptr);
 // The round brackets of a prepared line, left to right (thin ink as tall as
 // the line's letters or nearly, bowed out on one side), each with its
 // width: 0 where the ink beside it shows a half-width one, -1 where it does
