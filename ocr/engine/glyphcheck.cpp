@@ -700,6 +700,17 @@ bool inkBoxInSquare(const LineInk& ink, int x, int y, int size, int* x0, int* y0
     return *x1 >= 0;
 }
 
+// The codes of the `n` nearest of `scored` (distance, code), nearest first.
+std::vector<uint> nearestCodes(std::vector<std::pair<double, uint>> scored, size_t n)
+{
+    n = std::min(n, scored.size());
+    std::partial_sort(scored.begin(), scored.begin() + long(n), scored.end());
+    std::vector<uint> out;
+    for (size_t i = 0; i < n; ++i)
+        out.push_back(scored[i].second);
+    return out;
+}
+
 // The `kLookAlikes` ideographs of the model whose shapes come nearest the ink
 // of the line about (x, y), a glyph of `size` drawn there in the regular `face`.
 std::vector<uint> lookAlikes(Drawer& d, int face, const WordPairs& pairs, const LineInk& ink, int x, int y, int size)
@@ -714,12 +725,7 @@ std::vector<uint> lookAlikes(Drawer& d, int face, const WordPairs& pairs, const 
     std::vector<std::pair<double, uint>> nearest;
     for (size_t i = 0; i < book.codes.size(); ++i)
         nearest.emplace_back(shapeDistance(*picture, book.shapes[i]), book.codes[i]);
-    const size_t n = std::min(kLookAlikes, nearest.size());
-    std::partial_sort(nearest.begin(), nearest.begin() + long(n), nearest.end());
-    std::vector<uint> out;
-    for (size_t i = 0; i < n; ++i)
-        out.push_back(nearest[i].second);
-    return out;
+    return nearestCodes(std::move(nearest), kLookAlikes);
 }
 
 // The ideographs of the model drawn at a face and size as the line is
@@ -799,12 +805,7 @@ std::vector<uint> drawnAlikes(Drawer& d, int face, int size, const Drawing& how,
             bound = std::max_element(nearest.begin(), nearest.end())->first;
         }
     }
-    const size_t n = std::min(kDrawnAlikes, nearest.size());
-    std::partial_sort(nearest.begin(), nearest.begin() + long(n), nearest.end());
-    std::vector<uint> out;
-    for (size_t i = 0; i < n; ++i)
-        out.push_back(nearest[i].second);
-    return out;
+    return nearestCodes(std::move(nearest), kDrawnAlikes);
 }
 
 std::mutex g_wordsLock;
