@@ -6,9 +6,11 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace tessary::ocrengine {
@@ -314,19 +316,19 @@ bool footedRead(const QString& glyph)
     return glyph == QLatin1String("L") || glyph == QLatin1String("l");
 }
 
-// The shape stemShape tells of the ink of cell `k`: the barred stem "B"
-// is the "1" of the faces of terminals, whose "l" has a foot to the right
-// only ("l"), and the "l" of some others, whose "1" has none.
-char stemIn(const Grid& grid, const Gray& line, size_t k)
+// The box {left, right, top, bottom} of the ink of cell `k` in `line`
+// (darker than mid-grey, as stemShape takes ink), across the whole cell;
+// none where the cell holds no ink or the grid does not reach it.
+std::optional<std::array<int, 4>> cellInkBox(const Grid& grid, const Gray& line, size_t k)
 {
     if (k >= grid.boundary.size() || grid.boundary[k] < 0)
-        return 0;
+        return std::nullopt;
     const double c0 = grid.boundary[k];
     const int x0 = std::max(0, int(std::ceil(c0))), x1 = std::min(line.width - 1, int(std::ceil(c0 + grid.pitch)) - 1);
     int l = INT_MAX, r = INT_MIN, t = INT_MAX, b = INT_MIN;
     for (int y = 0; y < line.height; ++y) {
         for (int x = x0; x <= x1; ++x) {
-            if (line.at(x, y) < 128) {  // as stemShape takes ink
+            if (line.at(x, y) < 128) {
                 l = std::min(l, x);
                 r = std::max(r, x);
                 t = std::min(t, y);
@@ -334,7 +336,18 @@ char stemIn(const Grid& grid, const Gray& line, size_t k)
             }
         }
     }
-    return l <= r ? stemShape(line, {l, r, t, b}) : 0;
+    if (l > r)
+        return std::nullopt;
+    return std::array<int, 4>{l, r, t, b};
+}
+
+// The shape stemShape tells of the ink of cell `k`: the barred stem "B"
+// is the "1" of the faces of terminals, whose "l" has a foot to the right
+// only ("l"), and the "l" of some others, whose "1" has none.
+char stemIn(const Grid& grid, const Gray& line, size_t k)
+{
+    const std::optional<std::array<int, 4>> box = cellInkBox(grid, line, k);
+    return box ? stemShape(line, *box) : 0;
 }
 
 // Whether two glyphs side by side may be the reading of one: a footed "l"
@@ -365,26 +378,11 @@ bool slashRead(const QString& glyph)
 // "l" or a "1" stands upright, a "(" turns back.
 bool slashIn(const Grid& grid, const Gray& line, int band, size_t k)
 {
-    if (k >= grid.boundary.size() || grid.boundary[k] < 0)
+    const std::optional<std::array<int, 4>> box = cellInkBox(grid, line, k);
+    if (!box)
         return false;
-    const double c0 = grid.boundary[k];
-    const int x0 = std::max(0, int(std::ceil(c0))), x1 = std::min(line.width - 1, int(std::ceil(c0 + grid.pitch)) - 1);
-    if (x1 - x0 < 2)
-        return false;
+    const int l = (*box)[0], r = (*box)[1], t = (*box)[2], b = (*box)[3];
     const auto ink = [&](int x, int y) { return line.at(x, y) < 128; };
-    int t = INT_MAX, b = INT_MIN, l = INT_MAX, r = INT_MIN;
-    for (int y = 0; y < line.height; ++y) {
-        for (int x = x0; x <= x1; ++x) {
-            if (ink(x, y)) {
-                t = std::min(t, y);
-                b = std::max(b, y);
-                l = std::min(l, x);
-                r = std::max(r, x);
-            }
-        }
-    }
-    if (t > b)
-        return false;
     const int h = b - t + 1, w = r - l + 1;
     if (h * 10 < band * 6 || w < 3 || w * 10 > h * 8)
         return false;
@@ -446,23 +444,12 @@ int inkTopIn(const Grid& grid, const Gray& line, size_t k, bool corners)
 // crosses two.
 bool inkAtMiddle(const Grid& grid, const Gray& line, size_t k)
 {
-    if (k >= grid.boundary.size() || grid.boundary[k] < 0)
+    const std::optional<std::array<int, 4>> box = cellInkBox(grid, line, k);
+    if (!box)
         return false;
-    const double c0 = grid.boundary[k];
-    const int x0 = std::max(0, int(std::ceil(c0))), x1 = std::min(line.width - 1, int(std::ceil(c0 + grid.pitch)) - 1);
-    int l = INT_MAX, r = INT_MIN, t = INT_MAX, b = INT_MIN;
-    for (int y = 0; y < line.height; ++y) {
-        for (int x = x0; x <= x1; ++x) {
-            if (line.at(x, y) < 128) {
-                l = std::min(l, x);
-                r = std::max(r, x);
-                t = std::min(t, y);
-                b = std::max(b, y);
-            }
-        }
-    }
+    const int l = (*box)[0], r = (*box)[1], t = (*box)[2], b = (*box)[3];
     const int w = r - l + 1, h = b - t + 1;
-    if (l > r || w < 5 || h < 7)
+    if (w < 5 || h < 7)
         return false;
     // The dot or the slash stands clear of the box's outer quarters, where
     // the ring's sides (and a neighbour's faint edge) are.
