@@ -2206,7 +2206,12 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         if (widgets && !dots.empty() && dots.back())
             text = marksBesideLastEllipsis(text, raisedHere() == 0, ellipsisLast);
         text = promptAt(spacedOnCells(text, onCells, scale, &cells[i]));
-        text = spacedColonBeforeIdeograph(inputOutput(text));
+        text = bracketPairsMatched(starsAroundWord(spacedColonBeforeIdeograph(inputOutput(text))));
+        // The slashes the Chinese model lost from "I/O" and from paths,
+        // where the picture shows more of them than the reading holds.
+        static const QRegularExpression slashLost(QStringLiteral("[1Il|L][0Oo]|home"));
+        if (containsIdeographs(text) && text.contains(slashLost))
+            text = pathSlashesFromPicture(text, slashesDrawn(prepared));
         if (lines[i].button)
             text = buttonEllipsis(text);
         out[i] = {text,

@@ -1877,6 +1877,22 @@ bool slashShape(const Gray& line, const std::array<int, 4>& run)
     return top >= 0 && bottom >= 0 && (top - bottom) * 2 >= w;
 }
 
+int slashesDrawn(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    const int tall = tallestRun(runs);
+    if (tall < kLeastTall)
+        return 0;
+    // A path's slash runs from the Latin capitals' top to below the
+    // baseline, most of the line's tallest ink; the strokes of an
+    // ideograph that stand apart (a radical's) lean within its square and
+    // are told by the same shape at most where they are as tall.
+    int found = 0;
+    for (const auto& r : runs)
+        found += (r[3] - r[2] + 1) * 10 >= tall * 7 && slashShape(line, r);
+    return found;
+}
+
 char stemShape(const Gray& line, const std::array<int, 4>& run)
 {
     // Named copies, not a structured binding: the lambdas below use them.

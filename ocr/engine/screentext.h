@@ -211,6 +211,11 @@ StarRule starRule(const Gray& line);
 // Whether a run of inkRuns() is a slash: a stroke taller than wide whose
 // top row's ink stands right of its bottom row's.
 bool slashShape(const Gray& line, const std::array<int, 4>& run);
+// The number of slashes a prepared line shows: runs of slashShape() that
+// stand most of the line's tallest ink tall. The left stroke of "八",
+// which stands apart, is such a run too: the count tells only where the
+// reading has a Latin word or path shaped as one that lost its slash.
+int slashesDrawn(const Gray& line);
 // The shape of a stem glyph, a run of inkRuns() drawn as one upright
 // stroke as tall as the run with serifs at its ends, told by where those
 // reach: 'L' with a long bar to the right at the bottom and none at the

@@ -1297,6 +1297,111 @@ QString sizeUnits(const QString& line)
     return changed ? words.join(QLatin1Char(' ')) : line;
 }
 
+QString pathSlashesFromPicture(const QString& line, int drawn)
+{
+    if (!containsIdeographs(line) || line.count(QLatin1Char('/')) >= drawn)
+        return line;
+    // Each mend below gives back one slash the picture shows and the
+    // reading lost, while the reading holds fewer than the picture.
+    QString out = line;
+    const auto missing = [&] { return out.count(QLatin1Char('/')) < drawn; };
+    // "I/O" with its slash lost ("IO", "lo", "LO"), right beside an
+    // ideograph (a space between or none): no Latin word of two letters
+    // stands so where the picture shows a slash more ("IOT" stays), and
+    // a number of two digits ("八月10") is a date's or a count's.
+    static const QRegularExpression io(QStringLiteral("(?<![A-Za-z0-9/|])(?:[Il|L][0Oo]|1[Oo])(?![A-Za-z0-9/|])"));
+    for (int from = 0; missing();) {
+        const QRegularExpressionMatch m = io.match(out, from);
+        if (!m.hasMatch())
+            break;
+        const int a = int(m.capturedStart()), b = int(m.capturedEnd());
+        const auto ideograph = [&](int i, int step) {
+            if (i >= 0 && i < out.size() && out.at(i) == QLatin1Char(' '))
+                i += step;
+            return i >= 0 && i < out.size() && containsIdeographs(QString(out.at(i)));
+        };
+        if (ideograph(a - 1, -1) || ideograph(b, 1))
+            out.replace(a, b - a, QStringLiteral("I/O"));
+        from = a + 1;
+    }
+    // A path under the home folder ("/home/act/"): its slash after "home"
+    // read as the "y" its leaning stroke below the baseline looks like
+    // ("/homeyact/"), or run into a "y" before it ("homey/"); its first
+    // slash read as a capital "A" or "V", or lost.
+    static const QRegularExpression homeY(QStringLiteral("(?<![A-Za-z0-9])[AV]?home(y/?)(?=[A-Za-z0-9._-]+/)"));
+    for (int from = 0; missing();) {
+        const QRegularExpressionMatch m = homeY.match(out, from);
+        if (!m.hasMatch())
+            break;
+        out.replace(int(m.capturedStart(1)), int(m.capturedLength(1)), QStringLiteral("/"));
+        from = int(m.capturedStart()) + 1;
+    }
+    static const QRegularExpression homeStart(QStringLiteral("(?<![A-Za-z0-9/~.])([AV]?)home/"));
+    for (int from = 0; missing();) {
+        const QRegularExpressionMatch m = homeStart.match(out, from);
+        if (!m.hasMatch())
+            break;
+        out.replace(int(m.capturedStart(1)), int(m.capturedLength(1)), QStringLiteral("/"));
+        from = int(m.capturedStart()) + 2;
+    }
+    return out;
+}
+
+QString starsAroundWord(const QString& line)
+{
+    if (!line.contains(QLatin1Char('*')))
+        return line;
+    // "*无效*": the opening star read as a Chinese opening quote, which a
+    // closing quote ends, never a star; or the closing star, a small mark
+    // that stands raised, read as a plus before the label's colon or end.
+    static const QRegularExpression opening(QStringLiteral("\u201C(\\p{Han}{1,12})\\*"));
+    static const QRegularExpression closing(QStringLiteral("\\*(\\p{Han}{1,12})\\+(?=[\uFF1A:\\s]|$)"));
+    QString out = line;
+    for (int from = 0;;) {
+        const QRegularExpressionMatch m = opening.match(out, from);
+        if (!m.hasMatch())
+            break;
+        from = int(m.capturedEnd());
+        if (out.indexOf(QChar(0x201D), from) < 0)
+            out[int(m.capturedStart())] = QLatin1Char('*');
+    }
+    for (int from = 0;;) {
+        const QRegularExpressionMatch m = closing.match(out, from);
+        if (!m.hasMatch())
+            break;
+        out[int(m.capturedEnd()) - 1] = QLatin1Char('*');
+        from = int(m.capturedEnd());
+    }
+    return out;
+}
+
+QString bracketPairsMatched(const QString& line)
+{
+    if (!containsIdeographs(line))
+        return line;
+    QString out = line;
+    // A square bracket opened as a lenticular one ("【=大小]", "【选项…]"):
+    // the Chinese model takes the bold ink of a small face's bracket for
+    // it, and one that a square bracket closes, with no lenticular one
+    // closing in the line, is square.
+    static const QRegularExpression lenticular(QStringLiteral("\u3010([^\u3010\u3011\\[\\]]*)\\]"));
+    if (!out.contains(QChar(0x3011))) {
+        for (auto it = lenticular.globalMatch(line); it.hasNext();)
+            out[int(it.next().capturedStart())] = QLatin1Char('[');
+    }
+    // A lenticular closing bracket quoted alone ("缺少`】'", "缺少\"】\""):
+    // a message quotes the square one it misses.
+    static const QRegularExpression quoted(QStringLiteral("(?<=[`'\"\u2018\u201C])\u3011(?=['\"\u2019\u201D])"));
+    if (!out.contains(QChar(0x3010)))
+        out.replace(quoted, QStringLiteral("]"));
+    // A round bracket opened as a curly one around ideographs
+    // ("{未定义的)"): code's braces hold no ideographs alone.
+    static const QRegularExpression curly(QStringLiteral("\\{(\\p{Han}+)\\)"));
+    if (!out.contains(QLatin1Char('}')))
+        out.replace(curly, QStringLiteral("(\\1)"));
+    return out;
+}
+
 QString buttonEllipsis(const QString& label)
 {
     static const QRegularExpression dots(QStringLiteral("(?<=[^\\s.])\\.{3}$"));

@@ -280,6 +280,28 @@ QString commaSpacesFromPicture(const QString& line, const std::vector<bool>& spa
 // ideographs stay.
 QString inputOutput(const QString& line);
 
+// A Chinese line whose picture shows `drawn` slashes (slashesDrawn) where
+// the reading holds fewer: the slash lost from an "I/O" beside ideographs
+// ("IO可行", "lo 就绪"), or from a path under the home folder, where the
+// Chinese model reads the slash after "home" as a "y" ("/homeyact/") and
+// the first one as a capital "A" or "V" or not at all ("Ahome/bus/"), gets
+// back, one slash for each the reading lost at most.
+QString pathSlashesFromPicture(const QString& line, int drawn);
+
+// A Chinese word set between two stars ("*无效*", "取消*未知*") read with
+// its opening star as a Chinese opening quote ("“无效*"), which only a
+// closing quote ends, or its closing star as a plus before the label's
+// colon or end ("*无效+："): both are the stars.
+QString starsAroundWord(const QString& line);
+
+// The brackets of a Chinese line paired as a label sets them: an
+// opening lenticular bracket that a square one closes ("【=大小]") is the
+// square one, a closing lenticular one quoted alone ("缺少`】'") the
+// square one, and an opening curly bracket that a round one closes around
+// ideographs ("{未定义的)") the round one, in lines that hold no bracket
+// of the kind read to pair with them.
+QString bracketPairsMatched(const QString& line);
+
 // A colon amid a Chinese label after a Latin word or a closing mark, read
 // with a space before it and an ideograph after it ("缺少')' : 插件",
 // "需要\")\" : 不能"; the recogniser sets a space between the colon and

@@ -1595,6 +1595,41 @@ private Q_SLOTS:
         QCOMPARE(QList<int>(found.begin(), found.end()), marks);
     }
 
+    // The slashes of a widget's label: a path's and an "I/O"'s, told from
+    // the leaning strokes of ideographs drawn in one piece ("人", "数") and
+    // from a backslash, a "y" and an "l".
+    void slashesDrawnCounted_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("slashes");
+        const QString sans = QStringLiteral("Noto Sans CJK SC");
+        const QString zen = QStringLiteral("WenQuanYi Zen Hei");
+        QTest::newRow("a path, Noto Sans 14 px") << QStringLiteral("显示：/home/act/象数") << sans << 14
+                                                << false << 3;
+        QTest::newRow("a path, Zen Hei 17 px, dark") << QStringLiteral("/home/touch/规范") << zen << 17 << true << 3;
+        QTest::newRow("I/O, Noto Sans 13 px") << QStringLiteral("I/O可行") << sans << 13 << false << 1;
+        QTest::newRow("I/O, Zen Hei 20 px") << QStringLiteral("可能需要I/O无信息") << zen << 20
+                                           << false << 1;
+        QTest::newRow("leaning strokes of ideographs")
+            << QStringLiteral("进制数人入合并") << sans << 16 << false << 0;
+        QTest::newRow("look-alikes") << QStringLiteral("\\ yly IO lo") << sans << 16 << false << 0;
+    }
+    void slashesDrawnCounted()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(int, slashes);
+        Gray prepared;
+        QVERIFY(dark ? preparedPageLine(text, family, px, &prepared, QColor(0xdddddd), QColor(0x2a2a2a))
+                     : preparedPageLine(text, family, px, &prepared));
+        QCOMPARE(slashesDrawn(prepared), slashes);
+    }
+
     // A home folder's "~/" at a line's start, as a text field shows it:
     // the pale tilde and thin slash of small faces, the slash touching the
     // ideograph after it or standing over the tilde's end; told from a

@@ -946,6 +946,77 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::inputOutput(read), line);
     }
 
+    void pathSlashesFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<int>("drawn");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("I/O as two capitals") << QStringLiteral("IO可行记录过大") << 1 << QStringLiteral("I/O可行记录过大");
+        QTest::newRow("I/O as l and o, spaced") << QStringLiteral("lo 可行") << 1 << QStringLiteral("I/O 可行");
+        QTest::newRow("I/O after ideographs") << QStringLiteral("可能需要LO无信息") << 1 << QStringLiteral("可能需要I/O无信息");
+        QTest::newRow("the slash after home as a y") << QStringLiteral("获取：/homeyoption/纳秒") << 3
+                                                   << QStringLiteral("获取：/home/option/纳秒");
+        QTest::newRow("the first slash as a capital") << QStringLiteral("Ahome/groups/编辑提交") << 3
+                                                    << QStringLiteral("/home/groups/编辑提交");
+        QTest::newRow("both, and a y before a slash") << QStringLiteral("Vhomey/touch/规范") << 3
+                                                    << QStringLiteral("/home/touch/规范");
+        QTest::newRow("one slash shown of two lost") << QStringLiteral("homeylists/根目录") << 2
+                                                   << QStringLiteral("home/lists/根目录");
+        QTest::newRow("no slash more in the picture") << QStringLiteral("IO可行 /homeyact/") << 2
+                                                    << QStringLiteral("IO可行 /homeyact/");
+        QTest::newRow("a longer word") << QStringLiteral("IOT 陷阱") << 1 << QStringLiteral("IOT 陷阱");
+        QTest::newRow("a number of two digits") << QStringLiteral("38057八月10 01:54") << 1 << QStringLiteral("38057八月10 01:54");
+        QTest::newRow("a word of its own") << QStringLiteral("homey 的家") << 1 << QStringLiteral("homey 的家");
+        QTest::newRow("no ideographs") << QStringLiteral("IO lo /homeyact/") << 3 << QStringLiteral("IO lo /homeyact/");
+    }
+    void pathSlashesFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(int, drawn);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::pathSlashesFromPicture(read, drawn), line);
+    }
+
+    void starsAroundWord_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("opening star as a quote") << QStringLiteral("\u201C无效*：字符超出范围") << QStringLiteral("*无效*：字符超出范围");
+        QTest::newRow("after ideographs") << QStringLiteral("光标\u201C无效*") << QStringLiteral("光标*无效*");
+        QTest::newRow("closing star as a plus") << QStringLiteral("*无效+：") << QStringLiteral("*无效*：");
+        QTest::newRow("a quote closed") << QStringLiteral("\u201C无效*\u201D") << QStringLiteral("\u201C无效*\u201D");
+        QTest::newRow("a sum") << QStringLiteral("*结果+1") << QStringLiteral("*结果+1");
+        QTest::newRow("Latin between") << QStringLiteral("\u201Cabc*") << QStringLiteral("\u201Cabc*");
+    }
+    void starsAroundWord()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::starsAroundWord(read), line);
+    }
+
+    void bracketPairsMatched_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("lenticular opening, square closing") << QStringLiteral("【=大小]") << QStringLiteral("[=大小]");
+        QTest::newRow("amid a label") << QStringLiteral("断开的管道【标签更新]") << QStringLiteral("断开的管道[标签更新]");
+        QTest::newRow("with an ellipsis") << QStringLiteral("【参数... ] : 2310秒") << QStringLiteral("[参数... ] : 2310秒");
+        QTest::newRow("a lenticular pair") << QStringLiteral("【注意】请看[1]") << QStringLiteral("【注意】请看[1]");
+        QTest::newRow("quoted alone") << QStringLiteral("缺少`】'") << QStringLiteral("缺少`]'");
+        QTest::newRow("quoted alone, double quotes") << QStringLiteral("缺少 \"】\"") << QStringLiteral("缺少 \"]\"");
+        QTest::newRow("curly opening, round closing") << QStringLiteral("非法指令：{未定义的)") << QStringLiteral("非法指令：(未定义的)");
+        QTest::newRow("code's braces") << QStringLiteral("定义({ struct obstack (OBSTACK)") << QStringLiteral("定义({ struct obstack (OBSTACK)");
+        QTest::newRow("a curly pair") << QStringLiteral("{未定义的)和}") << QStringLiteral("{未定义的)和}");
+        QTest::newRow("no ideographs") << QStringLiteral("【abc]") << QStringLiteral("【abc]");
+    }
+    void bracketPairsMatched()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::bracketPairsMatched(read), line);
+    }
+
     void spacedColonBeforeIdeograph_data()
     {
         QTest::addColumn<QString>("read");
