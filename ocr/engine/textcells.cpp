@@ -527,6 +527,14 @@ StemIn stemStands(const QStringList& pieces, qsizetype k, const std::vector<char
                                                                                            : StemIn::Neither;
 }
 
+// The glyphs whose ink DejaVu Sans Mono draws across the whole of their
+// cell, touching its edges where a neighbour's ink may meet it: such an
+// edge tells nothing of whether the face sets its glyphs on cells.
+bool spansItsCell(QChar c)
+{
+    return c == QLatin1Char('@') || c == QLatin1Char('w');
+}
+
 // Whether token `i` stands beside an ideograph or a full-width mark.
 bool besideWide(const std::vector<Token>& tokens, size_t i)
 {
@@ -825,6 +833,7 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     // Back from the end: the text and the cells each glyph took.
     QStringList pieces;
     std::vector<char> narrowAt(n, 0);
+    std::vector<QChar> glyphAt(n);  // the narrow glyph laid on each cell
     // Where the reading took a cell more or one less: a space or an
     // underscore put in, a mark widened; a space dropped, a mark narrowed.
     std::vector<std::pair<size_t, int>> shifts;
@@ -879,6 +888,7 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
             break;
         case 6:
             narrowAt[j - 1] = 1;
+            glyphAt[j - 1] = tokens[i - 1].text.at(0);
             if (zeroRead(tokens[i - 1].text) && ringIn(grid, line, j - 1, tokens[i - 1].text))
                 zeros.push_back(pieces.size());
             if (oneRead(tokens[i - 1].text) || footedRead(tokens[i - 1].text)) {
@@ -1019,8 +1029,14 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
             ++*centred;
     }
     *narrowEdges = *clearEdges = 0;
+    // Where ideographs stand on the line their two cells tell the pitch;
+    // without, the edges between narrow glyphs are all that tells a
+    // monospace face, and each of them counts.
+    const bool ideographs = std::any_of(tokens.begin(), tokens.end(), [](const Token& t) { return t.ideograph; });
     for (size_t k = 1; k < n; ++k) {
         if (!narrowAt[k - 1] || !narrowAt[k] || grid.boundary[k] < 0)
+            continue;
+        if (ideographs && (spansItsCell(glyphAt[k - 1]) || spansItsCell(glyphAt[k])))
             continue;
         ++*narrowEdges;
         const int x = grid.boundary[k];

@@ -2081,6 +2081,15 @@ private Q_SLOTS:
             << QStringLiteral("Liberation Mono") << 12 << true
             << QStringLiteral("服务器@p lanner :~/的输入数/的键值$ git log --oneline -6")
             << QStringLiteral("服务器@planner:~/的输入数/的键值$ git log --oneline -6");
+        // The same in DejaVu Sans Mono at 14 px, whose "w" and "@" reach
+        // across their cells to the edges, where the next glyph's ink
+        // meets theirs: the edges between narrow glyphs looked crossed by
+        // ink as a proportional face's are, and no grid was taken.
+        QTest::newRow("ideographs set from the left, glyphs across their cells")
+            << QStringLiteral("据库写入@downloaded:~/选择$ ls -l")
+            << QStringLiteral("DejaVu Sans Mono") << 14 << true
+            << QStringLiteral("据库写入@down loaded : ~/选择$ ls -l")
+            << QStringLiteral("据库写入@downloaded:~/选择$ ls -l");
         QTest::newRow("a monospace face laid out by its advances")
             << QStringLiteral("static int count = sizeof (table);") << mono << 13 << false
             << QStringLiteral("static int count = sizeof(table) ;") << QStringLiteral("static int count = sizeof (table);");

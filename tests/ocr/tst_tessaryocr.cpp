@@ -387,14 +387,14 @@ private Q_SLOTS:
         // spaces: 52 edits (2.16 %), 43 without (1.79 %).
         QTest::newRow("terminal, a colon amid spaces") << int(Kind::Terminal) << true << quint32(36) << QSize(1920, 1080)
                                                        << 0.019 << QStringLiteral("0e4d6fa33b5d3bc2");
-        // 2721 characters: one wrong is 0.037 %. 12 px Liberation Mono in an
-        // xterm started without a wide font, whose ideographs are drawn
-        // from the left of their two cells and narrower than both: no
-        // grid of cells fitted its prompts, so the spaces the reading put
-        // in stayed ("服务器@p lanner :~/的输入数"): 56 edits (2.06 %), 49
-        // once the grid takes them.
+        // 1864 characters: one wrong is 0.054 %. 18 px DejaVu Sans Mono in
+        // an xterm started without a wide font, whose ideographs are drawn
+        // from the left of their two cells and narrower than both: each of
+        // its prompts ("服务器@planner:~/的输入数/的键值$") reads right
+        // only where a grid of cells takes them, else the spaces the
+        // reading put in stay; 4 edits (0.21 %), none in a prompt.
         QTest::newRow("terminal without a wide font") << int(Kind::Terminal) << true << quint32(27) << QSize(1920, 1080)
-                                                      << 0.0195 << QStringLiteral("8a024a5ea2d26b94");
+                                                      << 0.004 << QStringLiteral("852247123edf4dee");
     }
     void readsAGeneratedScreen()
     {

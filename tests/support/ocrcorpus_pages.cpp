@@ -421,8 +421,16 @@ std::optional<Page> terminalPage(const Rendering& r, QRandomGenerator& rng, QStr
     TermStyle s{pick(rng, faces), pick(rng, wide), int(rng.bounded(11, 21)), QColor(theme.ground), QColor(theme.ink),
                 QColor(theme.green), QColor(theme.blue), theme.dark};
     // One terminal in five without a wide font, by its seed, so that the
-    // page's draws stay those of the same seed with one.
+    // page's draws stay those of the same seed with one. Its face and size
+    // come from the same lists by a generator of its own (the page's draws
+    // above are still made, so the rest stays as it is): the fallback
+    // glyphs of each face at each size stand differently in their cells.
     s.wideFont = r.seed % 5 != 2;
+    if (!s.wideFont) {
+        QRandomGenerator own(r.seed ^ 0x77696465u);
+        s.face = pick(own, faces);
+        s.px = int(own.bounded(11, 21));
+    }
     const XtermCell xterm = xtermCell(s);
     QSize cell = xterm.size, room = r.size;
     if (cell.isEmpty()) {
