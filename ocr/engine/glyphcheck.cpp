@@ -75,6 +75,14 @@ constexpr int kSizeReach = 4;
 // its columns: the model's columns drift from the picture's glyphs on a long
 // line, and by most of a glyph on a terminal's wide cells.
 constexpr double kDrift = 1.5;
+// On a line of a window of widgets drawn here only near its widgets'
+// drawing, the look-alikes no word proposes are sought where the read one's
+// drawing lies kMisreadOverLooseFit times the line's measured ideographs'
+// distance or further, and one taken within kAlikeOverLooseFit times that
+// distance and kCloserAlikeOfWidgets times the read one's.
+constexpr double kMisreadOverLooseFit = 2.0;
+constexpr double kAlikeOverLooseFit = 2.0;
+constexpr double kCloserAlikeOfWidgets = 0.55;
 // The ideographs to each side whose drawings a proposed one may not be,
 // nor be as near as this to.
 constexpr size_t kNear = 2;
@@ -85,7 +93,10 @@ constexpr double kWidgetGamma = 0.5;
 const std::vector<int> kWidgetShifts{0, 32};
 // The fewest ideographs of a line checked, on a window of widgets and
 // elsewhere: a widget's label is short ("代码溢出"), and its window's other
-// lines are drawn alike.
+// lines are drawn alike. Elsewhere a line as short is checked where it holds
+// no Latin letter or digit: an article's heading or a table's cell ("目录"
+// read "且录", "时间戳" read "时间惟"), not a terminal's path or command
+// with a word of Chinese in it.
 constexpr size_t kFewestOfWidgets = 2;
 constexpr size_t kFewest = kMeasured + 1;
 // Glyph drawings kept per drawer before its cache starts afresh.
@@ -852,7 +863,9 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
         if (containsIdeographs(QString(text->at(p))))
             places.push_back(p);
     }
-    if (places.size() != spans.size() || places.size() < (widgets ? kFewestOfWidgets : kFewest))
+    const bool bare =
+        std::none_of(text->begin(), text->end(), [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); });
+    if (places.size() != spans.size() || places.size() < (widgets || bare ? kFewestOfWidgets : kFewest))
         return;
     const auto code = [&](size_t k) { return uint(text->at(places[k]).unicode()); };
     const auto beside = [&](size_t k, size_t j) { return j < places.size() && std::abs(places[j] - places[k]) == 1; };
@@ -979,7 +992,9 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
     }
     const bool loose = widgets && !own;
     const double drawnThere = std::min(kDrawn, kDrawnOverFit * fit);
-    const double alikeDrawn = own ? std::min(kLookAlikeDrawn, kAlikeOverFit * fit) : kLookAlikeDrawn;
+    const double alikeDrawn = own     ? std::min(kLookAlikeDrawn, kAlikeOverFit * fit)
+                              : loose ? std::min(kProposedOfWidgets, kAlikeOverLooseFit * fit)
+                                      : kLookAlikeDrawn;
     const double drawnAlikeDrawn = std::min(kLookAlikeDrawn, kAlikeOverFit * fit);
     if (loose)
         shifts = kWidgetShifts;
@@ -1060,15 +1075,22 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
                     const uint c = tried[i];
                     if (c > 0xFFFF)
                         continue;
+                    const bool looseAlike = loose && i >= paired && i < shaped;
                     const double most =
                         std::min(i < paired ? closest : std::min(closest, i < shaped ? alikeDrawn : drawnAlikeDrawn),
-                                 kCloser * read.distance);
+                                 (looseAlike ? kCloserAlikeOfWidgets : kCloser) * read.distance);
                     // About the place of the read one's drawing: the ink is
                     // there.
                     const Placed there = shifted(face, size, c, most, [&](const Ink& g, double b) {
                         return placed(ink, g, side, read.x, read.y, widgets ? kProposedReachOfWidgets : kProposedReach,
                                       widgets ? kProposedReachUpOfWidgets : kProposedReachUp, b);
                     });
+                    // A look-alike drawn much as the read one is not told
+                    // from it by a drawing this loose ("巳" for "已").
+                    if (there.distance < most && looseAlike &&
+                        glyphDistance(d.glyph(face, size, c, Drawing{false, how.full, 0}),
+                                      d.glyph(face, size, code(k), Drawing{false, how.full, 0})) < kAlike)
+                        continue;
                     if (there.distance < most) {
                         closest = there.distance;
                         best = c;
@@ -1106,17 +1128,25 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
                 proposed.insert(it->begin(), it->end());
         }
         // Not one of the line's own: the place looked at may lie on
-        // another of its ideographs. Not on a line of a window of widgets
-        // drawn here only near its widgets' drawing: a right reading's
-        // lies a fifth or more from the picture there, and a look-alike's
-        // ("巳" for "已") may come nearer.
+        // another of its ideographs. On a line of a window of widgets
+        // drawn here only near its widgets' drawing, only where the read
+        // one's drawing lies far from the picture beside the line's: a right
+        // reading's lies a fifth or more from the picture there, and a
+        // look-alike's may come nearer; a misread's lies several times the
+        // line's distance, the right one's about it ("页宽过罕" for
+        // "页宽过窄": 0.36 and 0.07 on a line drawn within 0.09), and the
+        // right one forms no word of the list with its neighbour at times.
         std::set<uint> alike, drawnAlike;
-        if (!loose) {
+        {
             for (const Placed& read : reads) {
+                if (loose && read.distance < kMisreadOverLooseFit * fit)
+                    continue;
                 for (uint c : lookAlikes(d, face % d.regularFaces(), pairs, ink, read.x, read.y, size)) {
                     if (!text->contains(QChar(char16_t(c))))
                         alike.insert(c);
                 }
+                if (loose)
+                    continue;
                 // Those drawn nearest at the line's size, where the place
                 // lies between two drawn neighbours: elsewhere it may lie a
                 // cell off, on a neighbour's ink ("挂载点" read "挂桂载"

@@ -322,6 +322,12 @@ private slots:
                     row("no word holds the drawn one, ")
                         << QStringLiteral("列出替换的文件") << QStringLiteral("列出蔡换的文件") << fewer
                         << QStringLiteral("列出蔡换的文件");
+                    // A heading of a few ideographs and nothing else, as an
+                    // article's or a table's.
+                    row("a short heading misread, ") << QStringLiteral("文件替换") << QStringLiteral("文件蔡换")
+                                                    << words << QStringLiteral("文件替换");
+                    row("a short heading read right, ") << QStringLiteral("文件替换") << QStringLiteral("文件替换")
+                                                       << words << QStringLiteral("文件替换");
                 }
             }
         }
@@ -598,6 +604,11 @@ private slots:
             {"浏 read 训, a label of two", "Noto Sans CJK SC", 15, u"浏览", u"训览", {QStringLiteral("浏览")}},
             {"闹 read 亲, a label of two", "WenQuanYi Micro Hei", 15, u"闹钟", u"亲钟", {QStringLiteral("闹钟")}},
             {"缀 read 组, a label of two", "Noto Serif CJK SC", 17, u"后缀", u"后组", {QStringLiteral("后缀")}},
+            // The right one forms no word of the list with its neighbour:
+            // found among the ideographs shaped as the picture, though the
+            // line is drawn here only near its widgets' drawing.
+            {"窄 read 罕, in no word with its neighbour", "Noto Serif CJK SC", 16, u"页宽过窄", u"页宽过罕",
+             {QStringLiteral("页宽"), QStringLiteral("宽过"), QStringLiteral("窄小")}},
             // Read right, though the list holds no word of the two: the
             // look-alike it proposes is drawn farther.
             {"a label of two read right", "Noto Sans CJK SC", 13, u"浏览", u"浏览", {QStringLiteral("训览")}},
