@@ -1943,6 +1943,34 @@ void sameWordsOnPage(const Gray& page, const std::vector<int>& cells, std::vecto
         (*lines)[i].text = texts[i];
 }
 
+// The short lines of a page of cells (a quoted word standing apart, a
+// gutter's number, a status bar's fields) tell too little of their own
+// cells for spacedOnCells: where three lines of the page or more were set
+// on cells of one width, a short line that was not is laid on them.
+void shortLinesOnPageCells(const Gray& page, const std::vector<TextLine>& lines, const std::vector<int>& cells,
+                           std::vector<ReadLine>* out)
+{
+    std::map<int, int> widths;
+    for (int c : cells) {
+        if (c > 0)
+            ++widths[c];
+    }
+    const auto most = std::max_element(widths.begin(), widths.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (most == widths.end() || most->second < 3)
+        return;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const QString& text = (*out)[i].text;
+        if (cells[i] > 0 || lines[i].button || text.isEmpty() ||
+            std::count_if(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); }) >= 8)
+            continue;
+        double scale = 1;
+        Gray line = prepareLine(page, lines[i].box, &scale);
+        levelPaleInk(&line);
+        (*out)[i].text = spacedOnPageCells((*out)[i].text, line, scale, most->first);
+    }
+}
+
 }  // namespace
 
 std::vector<ReadLine> Recognizer::read(const Gray& image)
@@ -2259,6 +2287,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         stems[i] = Stems{true, false, false};
     if (!again.empty())
         readAll(again);
+    shortLinesOnPageCells(cleaned, lines, cells, &out);
     sameWordsOnPage(cleaned, cells, &out);
     out.erase(std::remove_if(out.begin(), out.end(), [](const ReadLine& l) { return l.text.isEmpty(); }), out.end());
     return out;

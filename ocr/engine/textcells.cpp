@@ -350,6 +350,70 @@ char stemIn(const Grid& grid, const Gray& line, size_t k)
     return box ? stemShape(line, *box) : 0;
 }
 
+// Whether the ink of cell `k` is a stem whose foot curves off to the
+// right, no flag at its top (Noto Sans Mono CJK's "l", which the models
+// read as "L"): bare and upright over the upper half of its height, its
+// two lowest rows starting right of the stem's left edge, its foot
+// reaching a stroke's width past the stem. An "L" leaves its stem at a
+// square corner, its lowest rows starting where the stem does.
+bool hookedStemIn(const Grid& grid, const Gray& line, size_t k)
+{
+    const std::optional<std::array<int, 4>> box = cellInkBox(grid, line, k);
+    if (!box)
+        return false;
+    const int l = (*box)[0], r = (*box)[1], t = (*box)[2], b = (*box)[3];
+    const int h = b - t + 1, w = r - l + 1;
+    if (h < 12 || w * 10 > h * 9)
+        return false;
+    // Per row, its first and last ink and whether the ink is one run.
+    const auto row = [&](int y, int* first, int* last) {
+        *first = -1;
+        *last = -1;
+        int runs = 0;
+        for (int x = l; x <= r; ++x) {
+            if (line.at(x, y) >= 128)
+                continue;
+            runs += x == l || line.at(x - 1, y) >= 128;
+            *first = *first < 0 ? x : *first;
+            *last = x;
+        }
+        return runs;
+    };
+    std::vector<int> lefts, rights;
+    for (int y = t + h / 6; y <= t + h / 2; ++y) {
+        int first = 0, last = 0;
+        if (row(y, &first, &last) != 1)
+            return false;
+        lefts.push_back(first);
+        rights.push_back(last);
+    }
+    const int s0 = medianOf(lefts), s1 = medianOf(rights), stroke = s1 - s0 + 1;
+    if (stroke * 3 > w + 2)
+        return false;
+    for (size_t q = 0; q < lefts.size(); ++q) {
+        if (std::abs(lefts[q] - s0) > 1 || std::abs(rights[q] - s1) > 1)
+            return false;
+    }
+    // The stem stands on down to its lowest fifth.
+    for (int y = t + h / 2; y <= b - h / 5; ++y) {
+        int first = 0, last = 0;
+        if (row(y, &first, &last) != 1 || std::abs(first - s0) > 1)
+            return false;
+    }
+    int first = 0, last = 0, reach = INT_MIN;
+    for (int y = b - h / 4; y <= b; ++y) {
+        if (row(y, &first, &last) > 0)
+            reach = std::max(reach, last);
+    }
+    // The curve: its two lowest rows start right of the stem, the lowest
+    // by two pixels or more. The grey corner of a square one starts its
+    // lowest row a pixel in at most, and none above.
+    int above = 0;
+    row(b - 1, &above, &last);
+    row(b, &first, &last);
+    return first >= s0 + 2 && above >= s0 + 1 && reach >= s1 + stroke;
+}
+
 // Whether two glyphs side by side may be the reading of one: a footed "l"
 // read as "ll", "lL" or "Ll" (its foot taken for a second stem), an
 // underscore read as two.
@@ -895,7 +959,7 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
                 const char shape = stemIn(grid, line, j - 1);
                 if (oneRead(tokens[i - 1].text) && shape == 'B')
                     ones.push_back(pieces.size());
-                if (footedRead(tokens[i - 1].text) && shape == 'l')
+                if (footedRead(tokens[i - 1].text) && (shape == 'l' || (shape == 0 && hookedStemIn(grid, line, j - 1))))
                     footed.push_back(pieces.size());
             }
             if (slashRead(tokens[i - 1].text) && slashAt[j - 1])
@@ -1120,6 +1184,62 @@ QString spacedOnCells(const QString& text, const Gray& line, double scale, int* 
         }
     }
     return best;
+}
+
+QString spacedOnPageCells(const QString& text, const Gray& line, double scale, int cell)
+{
+    const std::vector<Token> tokens = tokensOf(text);
+    int glyphs = 0;
+    for (const Token& t : tokens) {
+        // Ideographs and full-width marks take cells a short reading does
+        // not tell apart from a blank beside them.
+        if (t.kind == Wide || (t.kind == Mark && t.full))
+            return text;
+        glyphs += t.kind != Space;
+    }
+    // A line of eight glyphs or more tells its own cells (spacedOnCells).
+    if (glyphs < 2 || glyphs >= 8 || cell < 3 || scale <= 0)
+        return text;
+    std::vector<Column> columns(size_t(line.width));
+    int bandTop = INT_MAX, bandBottom = INT_MIN;
+    for (int y = 0; y < line.height; ++y) {
+        const uint8_t* r = line.pixels.data() + size_t(y) * size_t(line.width);
+        for (int x = 0; x < line.width; ++x) {
+            if (r[x] >= kInk)
+                continue;
+            Column& c = columns[size_t(x)];
+            ++c.ink;
+            c.top = std::min(c.top, y);
+            c.bottom = std::max(c.bottom, y);
+            bandTop = std::min(bandTop, y);
+            bandBottom = std::max(bandBottom, y);
+        }
+    }
+    if (bandTop > bandBottom)
+        return text;
+    const int band = bandBottom - bandTop + 1;
+    int first = 0, last = line.width - 1;
+    while (first < line.width && columns[size_t(first)].ink == 0)
+        ++first;
+    while (last > first && columns[size_t(last)].ink == 0)
+        --last;
+    const Grid grid = cellsAt(columns, first, last, cell * scale, bandTop, band);
+    // One run of cells, the blank one either side but for.
+    if (std::count(grid.boundary.begin(), grid.boundary.end(), -1) > 0)
+        return text;
+    QString laid;
+    int changes = 0, wideSpaces = 0, narrow = 0, clear = 0, cells = 0, centred = 0;
+    if (!laidOn(tokens, grid, columns, line, band, &laid, &changes, &wideSpaces, &narrow, &clear, &cells, &centred))
+        return text;
+    // Every glyph of the laid reading on a cell of its own, centred in it,
+    // no stroke crossing an edge between two of them, and no more cells
+    // than the ink takes: a glyph left off the cells would leave one over.
+    int laidCells = 0;
+    for (const Token& t : tokensOf(laid))
+        laidCells += t.kind == Wide || (t.kind == Mark && t.full) ? 2 : 1;
+    if (laidCells + 2 != int(grid.cells.size()) || cells < 2 || centred < cells || clear < narrow || changes > 2)
+        return text;
+    return laid;
 }
 
 namespace {

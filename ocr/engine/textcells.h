@@ -28,6 +28,15 @@ namespace tessary::ocrengine {
 // the screen, or 0 where it was not.
 QString spacedOnCells(const QString& text, const Gray& line, double scale, int* cell = nullptr);
 
+// A short reading, of fewer than eight glyphs and none of them wide (a
+// quoted word, a status bar's "6x80", a gutter's number), laid as
+// spacedOnCells lays a long one on cells `cell` pixels of the screen wide:
+// those the long lines of its page were set on. Only where every glyph
+// stands centred in a cell of its own, no stroke crosses an edge between
+// two, the ink takes as many cells as the laid reading and the fit changes
+// two glyphs or spaces at most; else it comes back as read.
+QString spacedOnPageCells(const QString& text, const Gray& line, double scale, int cell);
+
 // Lines of a page (`boxes` in it) that a terminal drew alike from their
 // common left over their first word, up to a blank cell `cell` pixels wide
 // (a shell's prompt, drawn again on every line it stands on; a listing's

@@ -1964,6 +1964,23 @@ private Q_SLOTS:
         QTest::newRow("an L stays")
             << QStringLiteral("-L, --dereference 跟随链接") << mono << 15 << true
             << QStringLiteral("-L, --dereference 跟随链接") << QStringLiteral("-L, --dereference 跟随链接");
+        // Noto Sans Mono CJK's "l" has no serif at its top, its foot curving
+        // off to the right, and the Chinese model reads it as "L" too; that
+        // face's "L" leaves its stem at a square corner.
+        QTest::newRow("hooked l read as L")
+            << QStringLiteral("XcmsColor* /*切换分支*/") << QStringLiteral("Noto Sans Mono CJK SC") << 15 << true
+            << QStringLiteral("XcmsCoLor* /*切换分支*/") << QStringLiteral("XcmsColor* /*切换分支*/");
+        QTest::newRow("hooked l read as L, larger")
+            << QStringLiteral("/* an uppercase letter 大写 */") << QStringLiteral("Noto Sans Mono CJK SC") << 18 << true
+            << QStringLiteral("/* an uppercase Letter 大写 */") << QStringLiteral("/* an uppercase letter 大写 */");
+        // Its grey corner, at these sizes, starts the L's lowest row a pixel
+        // right of the stem.
+        for (const int px : {14, 15, 17}) {
+            QTest::addRow("an L of that face stays, %d px", px)
+                << QStringLiteral("#define _STDLIB_H 1L /* NULL 上限*/") << QStringLiteral("Noto Sans Mono CJK SC") << px
+                << true << QStringLiteral("#define _STDLIB_H 1L /* NULL 上限*/")
+                << QStringLiteral("#define _STDLIB_H 1L /* NULL 上限*/");
+        }
         // The foot of that "l" read as a second stem ("ll", "lL") and an
         // underscore read as two: the cells hold one glyph there. Two
         // glyphs on two cells stay.
@@ -2130,6 +2147,129 @@ private Q_SLOTS:
         double scale = 0;
         const Gray line = prepareLine(g, lines.front().box, &scale);
         QCOMPARE(tessary::ocrengine::spacedOnCells(reading, line, scale), spaced);
+    }
+
+    // Noto Sans Mono CJK's "l" (its foot curving off) and "L" (a square
+    // corner), both read "L", drawn at the fractional advances of an
+    // editor that sets the face by its own metrics: the corner's grey
+    // falls anywhere across a pixel, and the "L" stays. The "l"s the rows
+    // of spacedOnCells tell.
+    void hookedStemsOnCells_data()
+    {
+        QTest::addColumn<int>("px");
+        QTest::addColumn<double>("phase");
+        for (const int px : {14, 15, 17, 18}) {
+            for (const double phase : {0.0, 0.25, 0.5, 0.75})
+                QTest::addRow("%d px, at %.2f px", px, phase) << px << phase;
+        }
+    }
+    void hookedStemsOnCells()
+    {
+        QFETCH(int, px);
+        QFETCH(double, phase);
+        const QString painted = QStringLiteral("NULL_LABEL = lol(LEVEL, all);");
+        QString reading = painted;
+        reading.replace(QLatin1Char('l'), QLatin1Char('L'));
+        QImage image(800, px * 3, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+            QFont font(QStringLiteral("Noto Sans Mono CJK SC"));
+            font.setPixelSize(px);
+            p.setFont(font);
+            p.setPen(QColor(0x1a1a1a));
+            const QFontMetricsF fm(font);
+            const qreal cell = fm.horizontalAdvance(QLatin1Char('M'));
+            for (int k = 0; k < painted.size(); ++k)
+                p.drawText(QPointF(20 + phase + k * cell, px + fm.ascent()), QString(painted.at(k)));
+        }
+        const Gray g = grey(image);
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 0;
+        const Gray line = prepareLine(g, lines.front().box, &scale);
+        const QString spaced = tessary::ocrengine::spacedOnCells(reading, line, scale);
+        // No "L" made an "l" (the "l"s as the rows above tell them).
+        QCOMPARE(spaced.size(), painted.size());
+        for (int k = 0; k < painted.size(); ++k) {
+            if (painted.at(k) == QLatin1Char('L'))
+                QCOMPARE(spaced.at(k), QLatin1Char('L'));
+        }
+    }
+
+    // A short reading standing apart on a page of cells (a quoted word
+    // after a #define, a gutter's number) is laid on the cells of the
+    // page's long lines: its spaces as the blank cells tell, where its ink
+    // falls on that pitch. Ink on another pitch, or more cells than the
+    // reading has glyphs for, leaves it as read.
+    void spacedOnPageCells_data()
+    {
+        QTest::addColumn<QString>("painted");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<int>("pitch");  // cells drawn, from the face's own
+        QTest::addColumn<QString>("reading");
+        QTest::addColumn<QString>("spaced");
+        const QString wqy = QStringLiteral("WenQuanYi Micro Hei Mono"), liberation = QStringLiteral("Liberation Mono");
+        QTest::newRow("a space read after the opening quote") << QStringLiteral("\"ro\"") << wqy << 15 << 0
+                                                              << QStringLiteral("\" ro\"") << QStringLiteral("\"ro\"");
+        QTest::newRow("spaces read inside the quotes") << QStringLiteral("\"suid\"") << liberation << 12 << 0
+                                                       << QStringLiteral("\" suid \"") << QStringLiteral("\"suid\"");
+        QTest::newRow("a space read before the closing quote") << QStringLiteral("\"nfs\"") << wqy << 15 << 0
+                                                               << QStringLiteral("\"nfs \"") << QStringLiteral("\"nfs\"");
+        QTest::newRow("a space dropped") << QStringLiteral("6 x80") << liberation << 14 << 0 << QStringLiteral("6x80")
+                                         << QStringLiteral("6 x80");
+        // A gutter's number and a status bar's field: the cell rules act
+        // on them as on a long line's glyphs (the dotted zero read as "6").
+        QTest::newRow("a dotted zero read as 6") << QStringLiteral("102") << QStringLiteral("DejaVu Sans Mono") << 13
+                                                 << 0 << QStringLiteral("162") << QStringLiteral("102");
+        QTest::newRow("a nine stays") << QStringLiteral("9x15") << QStringLiteral("DejaVu Sans Mono") << 13 << 0
+                                      << QStringLiteral("9x15") << QStringLiteral("9x15");
+        QTest::newRow("read right") << QStringLiteral("\"rw\"") << wqy << 15 << 0 << QStringLiteral("\"rw\"")
+                                    << QStringLiteral("\"rw\"");
+        QTest::newRow("ink on another pitch") << QStringLiteral("\"ro\"") << wqy << 15 << 3
+                                              << QStringLiteral("\" ro\"") << QStringLiteral("\" ro\"");
+        QTest::newRow("a glyph the reading lost") << QStringLiteral("\"nfs\"") << liberation << 13 << 0
+                                                  << QStringLiteral("\"ns\"") << QStringLiteral("\"ns\"");
+        QTest::newRow("a long reading is left to its own cells")
+            << QStringLiteral("\"swap\" 1") << liberation << 12 << 0 << QStringLiteral("\" swap\" 1")
+            << QStringLiteral("\" swap\" 1");
+        QTest::newRow("ideographs") << QStringLiteral("\"是\"") << wqy << 15 << 0 << QStringLiteral("\" 是\"")
+                                    << QStringLiteral("\" 是\"");
+    }
+    void spacedOnPageCells()
+    {
+        QFETCH(QString, painted);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(int, pitch);
+        QFETCH(QString, reading);
+        QFETCH(QString, spaced);
+        QImage image(400, px * 3, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QFont font(family);
+        font.setPixelSize(px);
+        font.setHintingPreference(QFont::PreferFullHinting);
+        const QFontMetrics fm(font);
+        const int cell = fm.horizontalAdvance(QLatin1Char('M'));
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+            p.setFont(font);
+            p.setPen(QColor(0x1a1a1a));
+            int x = 20;
+            for (QChar c : painted) {
+                p.drawText(QPoint(x, px + fm.ascent()), QString(c));
+                x += (isCjk(c) ? 2 : 1) * (cell + pitch);
+            }
+        }
+        const Gray g = grey(image);
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 0;
+        const Gray line = prepareLine(g, lines.front().box, &scale);
+        QCOMPARE(tessary::ocrengine::spacedOnPageCells(reading, line, scale, cell), spaced);
     }
 
     // Rows of a terminal drawn alike from the left over their first word
