@@ -2164,6 +2164,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
             static const QRegularExpression bracket(QStringLiteral("[()\uFF08\uFF09]"));
             const std::vector<BracketWidth> brackets =
                 best.text.contains(bracket) ? bracketWidths(prepared) : std::vector<BracketWidth>{};
+            if (!brackets.empty())
+                best.text = doubledBracketFromPicture(best.text, brackets);
             std::vector<bool> colonsClose;
             const std::vector<int> colonsTold = colonWidths(prepared, &colonsClose);
             // A widget's label is drawn small: a colon read as a semicolon

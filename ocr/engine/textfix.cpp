@@ -1154,6 +1154,20 @@ QString bracketWidthsFromPicture(const QString& line, const std::vector<BracketW
     return out;
 }
 
+QString doubledBracketFromPicture(const QString& line, const std::vector<BracketWidth>& brackets)
+{
+    static const QString twice = QStringLiteral("\uFF08\uFF08");
+    const qsizetype at = line.indexOf(twice);
+    if (at < 0 || line.indexOf(twice, at + 1) >= 0)
+        return line;
+    QString once = line;
+    once.remove(at, 1);
+    static const QString opening = QStringLiteral("(\uFF08"), closing = QStringLiteral(")\uFF09");
+    if (placesAsInPicture(once, opening, closing, brackets, [](const BracketWidth& b) { return b.opening; }).empty())
+        return line;
+    return once;
+}
+
 QString colonAtEndFromPicture(const QString& line, bool colonEnds)
 {
     if (!colonEnds || line.isEmpty())

@@ -201,6 +201,13 @@ QString curlyQuotesFromPicture(const QString& line, const std::vector<char>& sha
 // that pairs with it too (a pair is set in one width). Left as read where
 // the reading's brackets are not the picture's, in number or in kind.
 QString bracketWidthsFromPicture(const QString& line, const std::vector<BracketWidth>& brackets);
+// A line whose reading holds a full-width opening bracket twice side by
+// side ("启用（（设定）"), where the picture's round brackets (`brackets`,
+// as bracketWidths tells them) are one fewer and in the order the reading
+// holds with one of the two dropped: the Chinese model reads the blank of
+// the bracket's square before its ink as another bracket. Left as read
+// otherwise.
+QString doubledBracketFromPicture(const QString& line, const std::vector<BracketWidth>& brackets);
 // A line whose picture shows the quoted brackets `brackets` (quotedBrackets)
 // where the reading holds an ideograph ("缺少小" for "缺少‘)’") or two quotes
 // with nothing between ("需要\"\"" for "需要\")\""): the ideograph whose

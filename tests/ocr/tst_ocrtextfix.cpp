@@ -624,6 +624,41 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::bracketWidthsFromPicture(read, brackets), line);
     }
 
+    // A full-width opening bracket read twice side by side where the
+    // picture shows one; the picture's brackets given as above.
+    void doubledBracketFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("amid a line") << QStringLiteral("-s\u542f\u7528\uff08\uff08\u8bbe\u5b9a\uff09\u6bcf\u4e2a")
+                                     << QStringLiteral("(?)?") << QStringLiteral("-s\u542f\u7528\uff08\u8bbe\u5b9a\uff09\u6bcf\u4e2a");
+        QTest::newRow("at the line's start") << QStringLiteral("\uff08\uff08\u975e\u5206\u652f\uff09")
+                                             << QStringLiteral("(?)?") << QStringLiteral("\uff08\u975e\u5206\u652f\uff09");
+        QTest::newRow("before a quote") << QStringLiteral("\u76ee\u5f55\uff08\uff08\"dirs\" \u663e\u793a\uff09\u3002")
+                                        << QStringLiteral("(h)h") << QStringLiteral("\u76ee\u5f55\uff08\"dirs\" \u663e\u793a\uff09\u3002");
+        QTest::newRow("nested, both drawn") << QStringLiteral("\uff08\uff08\u7a7a\uff09\u503c\uff09")
+                                            << QStringLiteral("(?(?)?)?") << QStringLiteral("\uff08\uff08\u7a7a\uff09\u503c\uff09");
+        QTest::newRow("the picture short of more") << QStringLiteral("\u542f\u7528\uff08\uff08\u8bbe\u5b9a\uff09")
+                                                   << QStringLiteral("(?") << QStringLiteral("\u542f\u7528\uff08\uff08\u8bbe\u5b9a\uff09");
+        QTest::newRow("another kind in the picture") << QStringLiteral("\u542f\u7528\uff08\uff08\u8bbe\u5b9a\uff09")
+                                                     << QStringLiteral(")?)?") << QStringLiteral("\u542f\u7528\uff08\uff08\u8bbe\u5b9a\uff09");
+        QTest::newRow("no brackets told") << QStringLiteral("\u542f\u7528\uff08\uff08\u8bbe\u5b9a\uff09") << QString()
+                                          << QStringLiteral("\u542f\u7528\uff08\uff08\u8bbe\u5b9a\uff09");
+        QTest::newRow("doubled twice") << QStringLiteral("\uff08\uff08a\uff09\uff08\uff08b\uff09")
+                                       << QStringLiteral("(?)?(?)?") << QStringLiteral("\uff08\uff08a\uff09\uff08\uff08b\uff09");
+    }
+    void doubledBracketFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, picture);
+        QFETCH(QString, line);
+        std::vector<tessary::ocrengine::BracketWidth> brackets;
+        for (int i = 0; i + 1 < picture.size(); i += 2)
+            brackets.push_back({picture.at(i) == QLatin1Char('('), picture.at(i + 1) == QLatin1Char('h') ? 0 : -1});
+        QCOMPARE(tessary::ocrengine::doubledBracketFromPicture(read, brackets), line);
+    }
+
     // The quoted brackets the picture shows where the reading holds an
     // ideograph in their place or two quotes with nothing between. The
     // reading's ideographs stand at columns 0-20, 24-44, 48-68, ... and
