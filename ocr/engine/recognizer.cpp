@@ -1919,9 +1919,9 @@ bool Recognizer::init(const QString& dataDir, const QStringList& languages, int 
 
 namespace {
 
-// A terminal's lines drawn alike from the left read alike there: on the
-// cells most lines of the page were set on, three of them at least.
-void sameWordsOnPage(const Gray& page, const std::vector<int>& cells, std::vector<ReadLine>* lines)
+// The cell width most lines of a page were set on, three of them at least;
+// 0 where no width is shared so.
+int mostLinesCell(const std::vector<int>& cells)
 {
     std::map<int, int> widths;
     for (int c : cells) {
@@ -1930,7 +1930,15 @@ void sameWordsOnPage(const Gray& page, const std::vector<int>& cells, std::vecto
     }
     const auto most = std::max_element(widths.begin(), widths.end(),
                                        [](const auto& a, const auto& b) { return a.second < b.second; });
-    if (most == widths.end() || most->second < 3)
+    return most == widths.end() || most->second < 3 ? 0 : most->first;
+}
+
+// A terminal's lines drawn alike from the left read alike there: on the
+// cells most lines of the page were set on, three of them at least.
+void sameWordsOnPage(const Gray& page, const std::vector<int>& cells, std::vector<ReadLine>* lines)
+{
+    const int pageCell = mostLinesCell(cells);
+    if (pageCell == 0)
         return;
     std::vector<Box> boxes;
     std::vector<QString> texts;
@@ -1938,7 +1946,7 @@ void sameWordsOnPage(const Gray& page, const std::vector<int>& cells, std::vecto
         boxes.push_back(l.box);
         texts.push_back(l.text);
     }
-    sameWordsOnSameInk(page, boxes, most->first, &texts);
+    sameWordsOnSameInk(page, boxes, pageCell, &texts);
     for (size_t i = 0; i < lines->size(); ++i)
         (*lines)[i].text = texts[i];
 }
@@ -1950,14 +1958,8 @@ void sameWordsOnPage(const Gray& page, const std::vector<int>& cells, std::vecto
 void shortLinesOnPageCells(const Gray& page, const std::vector<TextLine>& lines, const std::vector<int>& cells,
                            std::vector<ReadLine>* out)
 {
-    std::map<int, int> widths;
-    for (int c : cells) {
-        if (c > 0)
-            ++widths[c];
-    }
-    const auto most = std::max_element(widths.begin(), widths.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
-    if (most == widths.end() || most->second < 3)
+    const int pageCell = mostLinesCell(cells);
+    if (pageCell == 0)
         return;
     for (size_t i = 0; i < lines.size(); ++i) {
         const QString& text = (*out)[i].text;
@@ -1967,7 +1969,7 @@ void shortLinesOnPageCells(const Gray& page, const std::vector<TextLine>& lines,
         double scale = 1;
         Gray line = prepareLine(page, lines[i].box, &scale);
         levelPaleInk(&line);
-        (*out)[i].text = spacedOnPageCells((*out)[i].text, line, scale, most->first);
+        (*out)[i].text = spacedOnPageCells((*out)[i].text, line, scale, pageCell);
     }
 }
 

@@ -1110,15 +1110,16 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     return true;
 }
 
-}  // namespace
+// A line's inked columns, the band of rows its ink takes and the first and
+// last inked column; no columns where the line holds no ink.
+struct InkColumns {
+    std::vector<Column> columns;
+    int bandTop = 0, band = 0, first = 0, last = 0;
+};
 
-QString spacedOnCells(const QString& text, const Gray& line, double scale, int* cell)
+InkColumns inkColumnsOf(const Gray& line)
 {
-    if (cell)
-        *cell = 0;
-    const std::vector<Token> tokens = tokensOf(text);
-    if (tokens.size() < 6 || scale <= 0)
-        return text;
+    InkColumns ink;
     std::vector<Column> columns(size_t(line.width));
     int bandTop = INT_MAX, bandBottom = INT_MIN;
     for (int y = 0; y < line.height; ++y) {
@@ -1135,13 +1136,33 @@ QString spacedOnCells(const QString& text, const Gray& line, double scale, int* 
         }
     }
     if (bandTop > bandBottom)
+        return ink;
+    ink.bandTop = bandTop;
+    ink.band = bandBottom - bandTop + 1;
+    ink.first = 0;
+    ink.last = line.width - 1;
+    while (ink.first < line.width && columns[size_t(ink.first)].ink == 0)
+        ++ink.first;
+    while (ink.last > ink.first && columns[size_t(ink.last)].ink == 0)
+        --ink.last;
+    ink.columns = std::move(columns);
+    return ink;
+}
+
+}  // namespace
+
+QString spacedOnCells(const QString& text, const Gray& line, double scale, int* cell)
+{
+    if (cell)
+        *cell = 0;
+    const std::vector<Token> tokens = tokensOf(text);
+    if (tokens.size() < 6 || scale <= 0)
         return text;
-    const int band = bandBottom - bandTop + 1;
-    int first = 0, last = line.width - 1;
-    while (first < line.width && columns[size_t(first)].ink == 0)
-        ++first;
-    while (last > first && columns[size_t(last)].ink == 0)
-        --last;
+    const InkColumns ink = inkColumnsOf(line);
+    if (ink.columns.empty())
+        return text;
+    const std::vector<Column>& columns = ink.columns;
+    const int bandTop = ink.bandTop, band = ink.band, first = ink.first, last = ink.last;
     int glyphs = 0, cellsLeast = 0;
     for (const Token& t : tokens) {
         glyphs += t.kind != Space;
@@ -1200,29 +1221,11 @@ QString spacedOnPageCells(const QString& text, const Gray& line, double scale, i
     // A line of eight glyphs or more tells its own cells (spacedOnCells).
     if (glyphs < 2 || glyphs >= 8 || cell < 3 || scale <= 0)
         return text;
-    std::vector<Column> columns(size_t(line.width));
-    int bandTop = INT_MAX, bandBottom = INT_MIN;
-    for (int y = 0; y < line.height; ++y) {
-        const uint8_t* r = line.pixels.data() + size_t(y) * size_t(line.width);
-        for (int x = 0; x < line.width; ++x) {
-            if (r[x] >= kInk)
-                continue;
-            Column& c = columns[size_t(x)];
-            ++c.ink;
-            c.top = std::min(c.top, y);
-            c.bottom = std::max(c.bottom, y);
-            bandTop = std::min(bandTop, y);
-            bandBottom = std::max(bandBottom, y);
-        }
-    }
-    if (bandTop > bandBottom)
+    const InkColumns ink = inkColumnsOf(line);
+    if (ink.columns.empty())
         return text;
-    const int band = bandBottom - bandTop + 1;
-    int first = 0, last = line.width - 1;
-    while (first < line.width && columns[size_t(first)].ink == 0)
-        ++first;
-    while (last > first && columns[size_t(last)].ink == 0)
-        --last;
+    const std::vector<Column>& columns = ink.columns;
+    const int bandTop = ink.bandTop, band = ink.band, first = ink.first, last = ink.last;
     const Grid grid = cellsAt(columns, first, last, cell * scale, bandTop, band);
     // One run of cells, the blank one either side but for.
     if (std::count(grid.boundary.begin(), grid.boundary.end(), -1) > 0)
