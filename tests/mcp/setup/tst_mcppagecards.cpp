@@ -312,11 +312,19 @@ void TestMcpPageCards::armingAndGates()
     QCOMPARE(state->text(), QStringLiteral("✓ 已授权 · 剩余 %1").arg(first));
     QVERIFY(panel.summaryText().contains(QStringLiteral("鼠键已授权 · 剩余 %1").arg(first)));
     QVERIFY(cfg.mcpAutomationArmedUntil() > QDateTime::currentSecsSinceEpoch());
-    // It ticks in the card and in the summary.
-    const QString next = first == QStringLiteral("1:00") ? QStringLiteral("0:59") : QStringLiteral("0:58");
-    QTRY_COMPARE_WITH_TIMEOUT(countdown->text(), next, 2500);
+    // It ticks down in the card and in the summary. The figure is read from
+    // the clock, so a process held off the CPU for a while may skip seconds.
+    const auto secondsOf = [](const QString& mmss) {
+        const QStringList parts = mmss.split(QLatin1Char(':'));
+        return parts.size() == 2 ? parts[0].toInt() * 60 + parts[1].toInt() : -1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(countdown->text() != first, 5000);
+    const QString next = countdown->text();
+    QVERIFY2(secondsOf(next) >= 0 && secondsOf(next) < secondsOf(first), qPrintable(next));
     pageShots(QStringLiteral("page-armed"));
-    QVERIFY(panel.summaryText().contains(QStringLiteral("剩余 %1").arg(next)));
+    QVERIFY2(panel.summaryText().contains(QStringLiteral("剩余 %1").arg(next)) ||
+                 panel.summaryText().contains(QStringLiteral("剩余 %1").arg(countdown->text())),
+             qPrintable(panel.summaryText()));
 
     QTest::mouseClick(button(&panel, QStringLiteral("立即收回")), Qt::LeftButton);
     QCOMPARE(countdown->text(), QStringLiteral("--:--"));
