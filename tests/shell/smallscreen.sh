@@ -28,14 +28,31 @@ if [ ! -s "$display_file" ]; then echo "smallscreen: Xvfb did not start" >&2; ex
 export DISPLAY=":$(head -n1 "$display_file")"
 rm -f "$display_file"
 
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-for _ in $(seq 1 "$tries"); do
-  wm_up && break
-  sleep 0.05
+# The window manager, started again if it exits on the way (as the session
+# does its own); its messages are shown when it never comes up.
+wm_log=$(mktemp)
+wm_up() { timeout -k 5 20 xprop -root _NET_SUPPORTED 2>/dev/null | grep -q '_NET_ACTIVE_WINDOW'; }
+wm_pid=""
+for attempt in 1 2 3; do
+  openbox --sm-disable >>"$wm_log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 1 "$tries"); do
+    wm_up && break
+    kill -0 "$wm_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if wm_up && kill -0 "$wm_pid" 2>/dev/null; then pids+=("$wm_pid"); break; fi
+  kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null
+  wm_pid=""
+  echo "smallscreen: openbox did not come up (attempt $attempt)" >&2
 done
-wm_up || { echo "smallscreen: openbox did not start" >&2; exit 97; }
+if [ -z "$wm_pid" ]; then
+  echo "smallscreen: openbox did not start; it said:" >&2
+  tail -5 "$wm_log" >&2
+  rm -f "$wm_log"
+  exit 97
+fi
+rm -f "$wm_log"
 trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
 pids+=($!)
 tray_up() { xwininfo -root -tree 2>/dev/null | grep -q '"trayer"'; }
