@@ -1342,22 +1342,19 @@ QString pathSlashesFromPicture(const QString& line, int drawn)
     // read as the "y" its leaning stroke below the baseline looks like
     // ("/homeyact/"), or run into a "y" before it ("homey/"); its first
     // slash read as a capital "A" or "V", or lost.
+    const auto slashInCapture = [&](const QRegularExpression& re) {
+        for (int from = 0; missing();) {
+            const QRegularExpressionMatch m = re.match(out, from);
+            if (!m.hasMatch())
+                break;
+            out.replace(int(m.capturedStart(1)), int(m.capturedLength(1)), QStringLiteral("/"));
+            from = int(m.capturedStart()) + 1;
+        }
+    };
     static const QRegularExpression homeY(QStringLiteral("(?<![A-Za-z0-9])[AV]?home(y/?)(?=[A-Za-z0-9._-]+/)"));
-    for (int from = 0; missing();) {
-        const QRegularExpressionMatch m = homeY.match(out, from);
-        if (!m.hasMatch())
-            break;
-        out.replace(int(m.capturedStart(1)), int(m.capturedLength(1)), QStringLiteral("/"));
-        from = int(m.capturedStart()) + 1;
-    }
+    slashInCapture(homeY);
     static const QRegularExpression homeStart(QStringLiteral("(?<![A-Za-z0-9/~.])([AV]?)home/"));
-    for (int from = 0; missing();) {
-        const QRegularExpressionMatch m = homeStart.match(out, from);
-        if (!m.hasMatch())
-            break;
-        out.replace(int(m.capturedStart(1)), int(m.capturedLength(1)), QStringLiteral("/"));
-        from = int(m.capturedStart()) + 2;
-    }
+    slashInCapture(homeStart);
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -101,6 +102,20 @@ QStringList xdotoolSearch(const QStringList& args)
         QThread::msleep(50);
     }
     return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool xdotoolActivate(const QString& id)
+{
+    // Events are handled between the asks: the window may be this process's.
+    return QTest::qWaitFor(
+        [&] {
+            runProgram(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id},
+                       nullptr, nullptr, 3000);
+            QByteArray active;
+            runProgram(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &active, nullptr, 3000);
+            return QString::fromUtf8(active).trimmed() == id;
+        },
+        scaledMs(kWindowWaitMs));
 }
 
 namespace {

@@ -54,6 +54,13 @@ int runProgram(const QString& program, const QStringList& args, QByteArray* out 
 // looking at vanishes under it, which busy programs' windows often do.
 QStringList xdotoolSearch(const QStringList& args);
 
+// Asks the window manager, through xdotool, to make the window `id` active,
+// again and again until "xdotool getactivewindow" names it: a request made
+// while the window is still being mapped, or while the manager is focusing
+// another window mapped just before, is not taken. False when it is not
+// active within scaledMs(kWindowWaitMs).
+bool xdotoolActivate(const QString& id);
+
 // A window on the X display, as the server has it: its name is the UTF-8 of
 // _NET_WM_NAME (else WM_NAME), so it reads the same in any locale, where
 // xdotool and xprop turn a name outside ASCII into question marks when the

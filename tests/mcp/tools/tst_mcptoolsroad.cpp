@@ -91,18 +91,6 @@ bool waitScreenSteady()
         test::windowWaitMs());
 }
 
-// The window manager may still be focusing a window mapped just before
-// (openbox gives new windows the focus): ask again until `id` is active.
-bool activeAfterAsking(const QString& id)
-{
-    return QTest::qWaitFor(
-        [&] {
-            run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
-            return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}) == id;
-        },
-        test::windowWaitMs());
-}
-
 }  // namespace
 
 class TestMcpToolsRoad : public QObject {
@@ -715,7 +703,7 @@ void TestMcpToolsRoad::startXterm(const QString& title)
     run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QStringLiteral("--sync"), m_xtermId,
                                     QString::number(600 - (client.x() - 600)), QString::number(280 - (client.y() - 260))});
     QTRY_COMPARE_WITH_TIMEOUT(xwininfoRect().topLeft(), QPoint(600, 280), test::windowWaitMs());
-    QVERIFY(activeAfterAsking(m_xtermId));
+    QVERIFY(test::xdotoolActivate(m_xtermId));
     QVERIFY(waitScreenSteady());
 }
 
@@ -774,7 +762,7 @@ void TestMcpToolsRoad::windowToolsOnThisDesktop()
     QString wordsId;
     QTRY_VERIFY_WITH_TIMEOUT(!(wordsId = test::xdotoolSearch({QStringLiteral("--name"), QStringLiteral("RoadWords")}).value(0)).isEmpty(),
                              test::scaledMs(15000));
-    QVERIFY(activeAfterAsking(m_xtermId));
+    QVERIFY(test::xdotoolActivate(m_xtermId));
     QVERIFY(waitScreenSteady());
 
     QJsonArray calls{QJsonObject{{"name", "diagnose_coordinates"}, {"arguments", target}},

@@ -51,19 +51,6 @@ bool hasImage(const QJsonObject& r)
     return false;
 }
 
-// The window manager may not take a request made while the window is
-// still being mapped: ask again until it is the active window.
-bool activateWindow(quint64 id)
-{
-    return QTest::qWaitFor(
-        [id] {
-            test::runProgram(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(id)}, nullptr,
-                             nullptr, 3000);
-            return winquery::foregroundWindow().hwnd == id;
-        },
-        test::scaledMs(15000));
-}
-
 // The handle of the visible window titled `title` once it is listed; 0
 // when it is not within the window bound.
 quint64 listedWindow(const QString& title)
@@ -776,7 +763,7 @@ void TestMcpWindowTools::realWindowListAndActiveShot()
     QVERIFY(xterm.waitForStarted());
     const quint64 id = listedWindow(QStringLiteral("wt-real"));
     QVERIFY(id != 0);
-    QVERIFY(activateWindow(id));
+    QVERIFY(test::xdotoolActivate(QString::number(id)));
     const QString text = firstText(call(QStringLiteral("list_visible_windows")));
     QVERIFY2(text.startsWith(QStringLiteral("1 visible window(s) (top-to-bottom Z order):\n")) || text.contains("wt-real"),
              qPrintable(text));
@@ -839,7 +826,7 @@ void TestMcpWindowTools::realWindowToolsInLogicalPixels()
     QVERIFY(xev.waitForStarted());
     const quint64 id = listedWindow(QStringLiteral("wt-scaled"));
     QVERIFY(id != 0);
-    QVERIFY(activateWindow(id));
+    QVERIFY(test::xdotoolActivate(QString::number(id)));
     QByteArray info;
     QCOMPARE(test::runProgram(QStringLiteral("xwininfo"), {"-id", QString::number(id)}, &info), 0);
     auto field = [&info](const char* name) {
@@ -900,7 +887,7 @@ void TestMcpWindowTools::realClickAndWheelOnXev()
     QVERIFY(xev.waitForStarted());
     const quint64 id = listedWindow(QStringLiteral("wt-xev"));
     QVERIFY(id != 0);
-    QVERIFY(activateWindow(id));
+    QVERIFY(test::xdotoolActivate(QString::number(id)));
     const winquery::WindowInfo fg = winquery::foregroundWindow();
     test::runProgram(QStringLiteral("xdotool"), {"mousemove", "--sync", "5", "7"});
     QTRY_COMPARE_WITH_TIMEOUT(automation::cursorPos(), QPoint(5, 7), test::windowWaitMs());
