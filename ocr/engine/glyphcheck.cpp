@@ -83,6 +83,14 @@ constexpr double kDrift = 1.5;
 constexpr double kMisreadOverLooseFit = 2.0;
 constexpr double kAlikeOverLooseFit = 2.0;
 constexpr double kCloserAlikeOfWidgets = 0.55;
+// On a line of a window of widgets drawn as the widgets' own drawing, a
+// look-alike no word proposes is also taken where it lies within
+// kFarCloserOfOwn times the read one's distance (and kLookAlikeDrawn): the
+// line's measured distance may be a few thousandths, where a right one's
+// lies a few hundredths off ("居" for "器": 0.44, "器" 0.015, the line
+// 0.005), and a misread's lies ten times that; a look-alike taken for a
+// right reading lies half as far as it ("巳" for "已").
+constexpr double kFarCloserOfOwn = 0.2;
 // The ideographs to each side whose drawings a proposed one may not be,
 // nor be as near as this to.
 constexpr size_t kNear = 2;
@@ -1076,9 +1084,11 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
                     if (c > 0xFFFF)
                         continue;
                     const bool looseAlike = loose && i >= paired && i < shaped;
-                    const double most =
+                    double most =
                         std::min(i < paired ? closest : std::min(closest, i < shaped ? alikeDrawn : drawnAlikeDrawn),
                                  (looseAlike ? kCloserAlikeOfWidgets : kCloser) * read.distance);
+                    if (own && i >= paired)
+                        most = std::max(most, std::min({closest, kLookAlikeDrawn, kFarCloserOfOwn * read.distance}));
                     // About the place of the read one's drawing: the ink is
                     // there.
                     const Placed there = shifted(face, size, c, most, [&](const Ink& g, double b) {

@@ -609,6 +609,18 @@ private slots:
             // line is drawn here only near its widgets' drawing.
             {"窄 read 罕, in no word with its neighbour", "Noto Serif CJK SC", 16, u"页宽过窄", u"页宽过罕",
              {QStringLiteral("页宽"), QStringLiteral("宽过"), QStringLiteral("窄小")}},
+            // Drawn as the widgets draw it, and the right one in no word
+            // of the list with its neighbours: found among the ideographs
+            // shaped as the picture, drawn a little further than the line's
+            // others but far closer than the read one ("器" 0.015 from the
+            // picture, the read "居" 0.44, the line 0.005).
+            {"器 read 居, in no word with its neighbours, drawn as the widgets draw it", "WenQuanYi Zen Hei", 19,
+             u"枚举器已满", u"枚举居已满", {QStringLiteral("枚举"), QStringLiteral("已满"), QStringLiteral("器件"), QStringLiteral("满了"),
+              QStringLiteral("举起")}},
+            // Its look-alike read right so stays.
+            {"居 read right beside its look-alike, drawn as the widgets draw it", "WenQuanYi Zen Hei", 19,
+             u"枚举居已满", u"枚举居已满", {QStringLiteral("枚举"), QStringLiteral("已满"), QStringLiteral("器件"), QStringLiteral("满了"),
+              QStringLiteral("举起")}},
             // Read right, though the list holds no word of the two: the
             // look-alike it proposes is drawn farther.
             {"a label of two read right", "Noto Sans CJK SC", 13, u"浏览", u"浏览", {QStringLiteral("训览")}},
