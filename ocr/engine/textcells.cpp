@@ -414,6 +414,66 @@ bool hookedStemIn(const Grid& grid, const Gray& line, size_t k)
     return first >= s0 + 2 && above >= s0 + 1 && reach >= s1 + stroke;
 }
 
+// Whether the ink of cell `k` is a "c" rather than the "e" the models read
+// there: its bowl open on the right over the middle of its height, where
+// an "e" has the bar it closes on and the stroke above it. The grey of a
+// thin stroke counts as ink, so that a small face's faint bar is seen.
+bool openBowlIn(const Grid& grid, const Gray& line, size_t k)
+{
+    const std::optional<std::array<int, 4>> box = cellInkBox(grid, line, k);
+    if (!box)
+        return false;
+    const int l = (*box)[0], r = (*box)[1], t = (*box)[2], b = (*box)[3];
+    const int h = b - t + 1, w = r - l + 1;
+    if (h < 6 || w < 4)
+        return false;
+    const int right = l + (2 * w + 2) / 3;
+    const auto inkRight = [&](int y) {
+        for (int x = right; x <= r; ++x) {
+            if (line.at(x, y) < kInk)
+                return true;
+        }
+        return false;
+    };
+    // Its ends reach the right third above and below the opening.
+    bool above = false, below = false;
+    for (int y = t; y < t + h / 4; ++y)
+        above = above || inkRight(y);
+    for (int y = b - h / 4 + 1; y <= b; ++y)
+        below = below || inkRight(y);
+    if (!above || !below)
+        return false;
+    for (int y = t + (3 * h) / 10; y <= t + (6 * h) / 10; ++y) {
+        if (inkRight(y))
+            return false;
+    }
+    return true;
+}
+
+// Whether the ink of cell `k` is a star rather than the double quote the
+// Chinese model reads there ("XcmsColor”" for "XcmsColor*"): one piece of
+// ink, high in the band and wide across its cell, where a quote's two
+// ticks stand apart on most of their rows.
+bool starIn(const Grid& grid, const Gray& line, int band, size_t k)
+{
+    const std::optional<std::array<int, 4>> box = cellInkBox(grid, line, k);
+    if (!box)
+        return false;
+    const int l = (*box)[0], r = (*box)[1], t = (*box)[2], b = (*box)[3];
+    const int h = b - t + 1, w = r - l + 1;
+    if (h < 4 || w * 10 < grid.pitch * 4 || h * 10 > band * 6)
+        return false;
+    int rows = 0, parted = 0;
+    for (int y = t; y <= b; ++y) {
+        int runs = 0;
+        for (int x = l; x <= r; ++x)
+            runs += line.at(x, y) < 128 && (x == l || line.at(x - 1, y) >= 128);
+        rows += runs > 0;
+        parted += runs > 1;
+    }
+    return rows > 0 && parted * 4 <= rows;
+}
+
 // Whether two glyphs side by side may be the reading of one: a footed "l"
 // read as "ll", "lL" or "Ll" (its foot taken for a second stem), an
 // underscore read as two.
@@ -911,6 +971,9 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     // The slashes read as letters, lost, or read as two letters, by the
     // pieces after them.
     std::vector<qsizetype> slashes;
+    // The "c"s read as an "e" and the stars read as a double quote, by
+    // the pieces after them.
+    std::vector<qsizetype> bowls, stars;
     // The narrow glyphs of one letter or digit each and their cells, by
     // the pieces after them.
     std::vector<std::pair<qsizetype, size_t>> letters;
@@ -964,6 +1027,11 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
             }
             if (slashRead(tokens[i - 1].text) && slashAt[j - 1])
                 slashes.push_back(pieces.size());
+            if (tokens[i - 1].text == QLatin1String("e") && openBowlIn(grid, line, j - 1))
+                bowls.push_back(pieces.size());
+            if ((tokens[i - 1].text == QStringLiteral("\u201C") || tokens[i - 1].text == QStringLiteral("\u201D")) &&
+                starIn(grid, line, band, j - 1))
+                stars.push_back(pieces.size());
             if (tokens[i - 1].text.size() == 1 && tokens[i - 1].text.at(0).isLetterOrNumber())
                 letters.push_back({pieces.size(), j - 1});
             // An underscore read on a cell of other ink, or a glyph on an
@@ -1055,6 +1123,10 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
             pieces[pieces.size() - 1 - after] = QStringLiteral("0");
         for (const qsizetype after : slashes)
             pieces[pieces.size() - 1 - after] = QStringLiteral("/");
+        for (const qsizetype after : bowls)
+            pieces[pieces.size() - 1 - after] = QStringLiteral("c");
+        for (const qsizetype after : stars)
+            pieces[pieces.size() - 1 - after] = QStringLiteral("*");
         // A footed stem is an "l", which the Chinese model reads as "L".
         for (const qsizetype after : footed)
             pieces[pieces.size() - 1 - after] = QStringLiteral("l");

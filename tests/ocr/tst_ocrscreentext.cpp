@@ -1981,6 +1981,31 @@ private Q_SLOTS:
                 << true << QStringLiteral("#define _STDLIB_H 1L /* NULL 上限*/")
                 << QStringLiteral("#define _STDLIB_H 1L /* NULL 上限*/");
         }
+        // The models read a "c" as an "e" and the Chinese model a star as a
+        // closing double quote: the c's bowl is open on the right over its
+        // middle, where an e's bar closes it, and a star is one piece of
+        // ink where a quote's two ticks stand apart.
+        QTest::newRow("c read as e")
+            << QStringLiteral("XcmsCCC /* ccc 颜色转换 */") << QStringLiteral("Noto Sans Mono CJK SC") << 15 << true
+            << QStringLiteral("XemsCCC /* cee 颜色转换 */") << QStringLiteral("XcmsCCC /* ccc 颜色转换 */");
+        QTest::newRow("c read as e, DejaVu Sans Mono")
+            << QStringLiteral("int __argc, char **__argv 参数") << mono << 13 << true
+            << QStringLiteral("int __arge, char **__argv 参数") << QStringLiteral("int __argc, char **__argv 参数");
+        QTest::newRow("star read as a closing quote")
+            << QStringLiteral("XcmsColor* /*切换分支*/") << QStringLiteral("Noto Sans Mono CJK SC") << 15 << true
+            << QStringLiteral("XcmsColor\u201D /*切换分支*/") << QStringLiteral("XcmsColor* /*切换分支*/");
+        for (const char* face : {"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono CJK SC", "WenQuanYi Micro Hei Mono"}) {
+            for (const int px : {11, 14, 18}) {
+                QTest::addRow("e stays, %s %d px", face, px)
+                    << QStringLiteral("/* see the extern reference 引用 */") << QString::fromLatin1(face) << px << true
+                    << QStringLiteral("/* see the extern reference 引用 */")
+                    << QStringLiteral("/* see the extern reference 引用 */");
+                QTest::addRow("quotes read curly stay quotes, %s %d px", face, px)
+                    << QStringLiteral("printf(\"%s 完成\", name);") << QString::fromLatin1(face) << px << true
+                    << QStringLiteral("printf(\u201C%s 完成\u201D, name);")
+                    << QStringLiteral("printf(\u201C%s 完成\u201D, name);");
+            }
+        }
         // The foot of that "l" read as a second stem ("ll", "lL") and an
         // underscore read as two: the cells hold one glyph there. Two
         // glyphs on two cells stay.
