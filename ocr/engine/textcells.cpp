@@ -794,6 +794,18 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
         return tokens[i].kind == Mark && tokens[i].mark == kComma && inked(j) && j + 2 < n &&
                grid.cells[j + 1] == Blank;
     };
+    // A full-width round bracket read between Latin glyphs, on an inked
+    // cell and a blank one before the next glyph, its ink a narrow bracket
+    // centred in the cell: a half-width bracket and a space ("(outgoing)
+    // TCP" read "（outgoing）TCP"), which take the two cells the reading's
+    // bracket does. (A widget's label sets a full-width colon between
+    // Latin words: "ID：4525".)
+    const auto fullMarkAndBlank = [&](size_t i, size_t j) {
+        const bool bracket = tokens[i].mark == kOpening || tokens[i].mark == kOpening + 1;
+        return tokens[i].kind == Mark && tokens[i].full && bracket && !besideWide(tokens, i) && i + 1 < m &&
+               tokens[i + 1].kind != Space && inked(j) && j + 2 < n && grid.cells[j + 1] == Blank &&
+               narrowGlyphIn(grid, columns, j);
+    };
     // An ideograph's square stands clear of its neighbours: no stroke
     // crosses the edges of its two cells.
     const auto clearEdge = [&](size_t j) {
@@ -859,7 +871,9 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     // full-width opening bracket set as a space and a half-width one, 14 a
     // comma on an inked cell and the blank one after it, with the space the
     // reading put after it if any, 15 a slash the reading lost, 16 a slash
-    // read as two letters ("yV", "Vv"), 17 a glyph read twice on one cell.
+    // read as two letters ("yV", "Vv"), 17 a glyph read twice on one cell,
+    // 18 a full-width bracket between Latin glyphs set as a half-width one
+    // and a space (fullMarkAndBlank).
     for (size_t i = 0; i <= m; ++i) {
         for (size_t j = 0; j <= n; ++j) {
             for (int f = 0; f < 2; ++f) {
@@ -893,6 +907,13 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
                             relax(i + 2, j + 1, 0, c + 1, 17);
                         break;
                     case Wide:
+                        // A full stop's ink ends early in its first cell: the
+                        // blank after it and what follows (a space, an
+                        // opening bracket's blank half) may part two
+                        // segments, and the gap between them, two cells or
+                        // more, holds its second cell and those.
+                        if (!t.ideograph && inked(j) && j + 1 < n && grid.boundary[j + 1] == -1 && clearEdge(j))
+                            relax(i + 1, j + 1, 0, c, 7);
                         if (j + 1 < n && (t.ideograph ? inked(j) && inked(j + 1) : inked(j) || inked(j + 1)) &&
                             grid.boundary[j + 1] != -1 &&
                             ((clearEdge(j) && clearEdge(j + 2)) || (t.ideograph && leftSetEdges(j))))
@@ -921,6 +942,8 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
                             relax(i + 1, j + 2, 0, c + (t.full && !spacedOpening ? 0 : 1), 9);
                         if (spacedOpening)
                             relax(i + 1, j + 2, 0, c, 13);
+                        if (fullMarkAndBlank(i, j))
+                            relax(i + 1, j + 2, 1, c + 1, 18);
                         break;
                     }
                     }
@@ -977,6 +1000,17 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
     // The narrow glyphs of one letter or digit each and their cells, by
     // the pieces after them.
     std::vector<std::pair<qsizetype, size_t>> letters;
+    // The round brackets laid, by the pieces after them: whether each
+    // opens, whether it was set half width, whether its ink is a narrow
+    // bracket centred in its cell (narrowGlyphIn), and for one set full
+    // width the half-width bracket and space its two cells hold as well.
+    struct Round {
+        qsizetype after;
+        bool opening, half, narrow;
+        QString asHalf;
+    };
+    std::vector<Round> rounds;
+    const auto round = [&](size_t k) { return tokens[k].mark == kOpening || tokens[k].mark == kOpening + 1; };
     bool offCells = false;
     int spacesKept = 0, wordSpacesDropped = 0;
     *wideSpaces = 0;
@@ -1054,6 +1088,10 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
             pieces.prepend(tokens[i - 1].text);
             break;
         case 8:
+            if (round(i - 1)) {
+                const bool opening = tokens[i - 1].mark == kOpening;
+                rounds.push_back({pieces.size(), opening, true, narrowGlyphIn(grid, columns, j - 1), QString()});
+            }
             pieces.prepend(chineseComma(i - 1) && dotIn(grid, columns, j - 1) ? QStringLiteral(".")
                                                                              : QString(halfPairs().at(tokens[i - 1].mark)));
             break;
@@ -1064,9 +1102,29 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
                 pieces.prepend(grid.cells[j - 2] == Blank || j == n ? QStringLiteral(".") : QStringLiteral(". "));
             else
                 pieces.prepend(fullPairs().at(tokens[i - 1].mark));
+            if (round(i - 1)) {
+                const bool opening = tokens[i - 1].mark == kOpening;
+                const bool blankFirst = grid.cells[j - 2] == Blank, blankSecond = grid.cells[j - 1] == Blank;
+                QString asHalf;
+                if (opening && blankFirst && !blankSecond)
+                    asHalf = QStringLiteral(" (");
+                else if (!opening && !blankFirst && blankSecond)
+                    asHalf = j == n ? QStringLiteral(")") : QStringLiteral(") ");
+                rounds.push_back({pieces.size() - 1, opening, false,
+                                  narrowGlyphIn(grid, columns, opening ? j - 1 : j - 2), asHalf});
+            }
             break;
         case 13:
+            if (round(i - 1))
+                rounds.push_back({pieces.size(), true, true, narrowGlyphIn(grid, columns, j - 1), QString()});
             pieces.prepend(QStringLiteral(" ") + halfPairs().at(tokens[i - 1].mark));
+            break;
+        case 18:
+            if (round(i - 1)) {
+                const bool opening = tokens[i - 1].mark == kOpening;
+                rounds.push_back({pieces.size(), opening, true, narrowGlyphIn(grid, columns, j - 2), QString()});
+            }
+            pieces.prepend(halfPairs().at(tokens[i - 1].mark) + QStringLiteral(" "));
             break;
         case 14: {
             // Its width as halfComma tells; a full stop read as a comma
@@ -1132,6 +1190,26 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
             pieces[pieces.size() - 1 - after] = QStringLiteral("l");
         if (!offCells)
             casesFromHeights(grid, line, band, letters, &pieces);
+        // A pair of round brackets is of one width: a closing one set
+        // full width on its cell and the blank after it, in a pair opened
+        // half width ("(checksum) 用以" read "(checksum）用以"), is a
+        // half-width one and a space where both brackets' ink is a narrow
+        // one centred in its cell (a Chinese face draws its full-width
+        // brackets against the side of their square); so is an opening one
+        // on a blank cell and its own, before a closing one half width.
+        std::reverse(rounds.begin(), rounds.end());
+        for (size_t k = 0; k + 1 < rounds.size(); ++k) {
+            const Round& a = rounds[k];
+            const Round& b = rounds[k + 1];
+            if (!a.opening || b.opening || a.half == b.half)
+                continue;
+            const Round& half = a.half ? a : b;
+            const Round& wide = a.half ? b : a;
+            if (!half.narrow || !wide.narrow)
+                continue;
+            if (!wide.asHalf.isEmpty())
+                pieces[pieces.size() - 1 - wide.after] = wide.asHalf;
+        }
         // A barred stem read as an "l" or an "i" is a "1" where it stands
         // in a number, in a line that shows no barred stem as a letter of
         // a word: some faces draw their "l" so ("fill"), and the models

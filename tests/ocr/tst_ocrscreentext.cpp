@@ -1858,6 +1858,29 @@ private Q_SLOTS:
         QTest::newRow("a space and a half-width bracket before Latin, 11 px")
             << QStringLiteral("不含数据迁移文件 (Cray DMF)格式") << mono << 11 << true
             << QStringLiteral("不含数据迁移文件（Cray DMF)格式") << QStringLiteral("不含数据迁移文件 (Cray DMF)格式");
+        // A translated manual page's brackets around Latin words, with the
+        // spaces a formatter puts between them and the Chinese text: a
+        // full-width mark between Latin glyphs is a half-width one and a
+        // space, and a bracket closing a pair opened half width is half
+        // width too (the blank after it a space).
+        QTest::newRow("round brackets and spaces read full width around Latin")
+            << QStringLiteral("在产生一个出站 (outgoing) TCP 连接时使") << mono << 15 << true
+            << QStringLiteral("在产生一个出站（outgoing）TCP连接时使")
+            << QStringLiteral("在产生一个出站 (outgoing) TCP 连接时使");
+        QTest::newRow("a bracket closing a half-width pair read full width before Chinese")
+            << QStringLiteral("校验每个数据包的校验和 (checksum) 用以捕捉错误") << mono << 15 << true
+            << QStringLiteral("校验每个数据包的校验和（checksum）用以捕捉错误")
+            << QStringLiteral("校验每个数据包的校验和 (checksum) 用以捕捉错误");
+        QTest::newRow("a full-width colon between Latin words stays")
+            << QStringLiteral("资源 ID：4525 已删除，用户 ID：4658 号") << mono << 15 << true
+            << QStringLiteral("资源 ID：4525 已删除，用户 ID：4658 号")
+            << QStringLiteral("资源 ID：4525 已删除，用户 ID：4658 号");
+        // A full stop's ink ends early in its first cell, and with a space
+        // after it the blank parts the line in two runs of cells.
+        QTest::newRow("a full stop and a space before a bracket read full width")
+            << QStringLiteral("规定明确。 在产生一个出站 (outgoing) TCP 连接") << mono << 15 << true
+            << QStringLiteral("规定明确。在产生一个出站（outgoing）TCP连接")
+            << QStringLiteral("规定明确。 在产生一个出站 (outgoing) TCP 连接");
         QTest::newRow("a full-width opening bracket before Latin stays")
             << QStringLiteral("不含数据迁移文件（Cray DMF）格式") << mono << 11 << true
             << QStringLiteral("不含数据迁移文件（Cray DMF）格式") << QStringLiteral("不含数据迁移文件（Cray DMF）格式");
