@@ -877,12 +877,20 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
         return;
     const auto code = [&](size_t k) { return uint(text->at(places[k]).unicode()); };
     const auto beside = [&](size_t k, size_t j) { return j < places.size() && std::abs(places[j] - places[k]) == 1; };
-    // The ideographs that form no word with the ideographs beside them.
+    // A digit, or a digit and a space, just before `p`.
+    const auto afterNumber = [&](int p) {
+        const auto digit = [&](int q) { return q >= 0 && text->at(q).unicode() < 0x80 && text->at(q).isDigit(); };
+        return digit(p - 1) || (p >= 2 && text->at(p - 1) == QLatin1Char(' ') && digit(p - 2));
+    };
+    // The ideographs that form no word with the ideographs beside them,
+    // and a unit standing alone after a number, which has none to form one
+    // with ("2661秒" read "2661 种").
     std::vector<size_t> asked;
     for (size_t k = 0; k < places.size(); ++k) {
         const bool before = beside(k, k - 1), after = beside(k, k + 1);
-        if ((before || after) && !(before && pairs.pairs(code(k - 1), code(k))) &&
-            !(after && pairs.pairs(code(k), code(k + 1))))
+        const bool unit = !before && !after && afterNumber(places[k]);
+        if (unit || ((before || after) && !(before && pairs.pairs(code(k - 1), code(k))) &&
+                     !(after && pairs.pairs(code(k), code(k + 1)))))
             asked.push_back(k);
     }
     if (asked.empty())

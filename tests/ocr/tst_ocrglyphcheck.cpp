@@ -6,6 +6,7 @@
 
 #include "ocr/engine/glyphcheck.h"
 #include "ocr/engine/screentext.h"
+#include "ocr/engine/textfix.h"
 #include "ocr/engine/wordpairs.h"
 #include "tests/support/testenv.h"
 
@@ -615,12 +616,20 @@ private slots:
             // others but far closer than the read one ("器" 0.015 from the
             // picture, the read "居" 0.44, the line 0.005).
             {"器 read 居, in no word with its neighbours, drawn as the widgets draw it", "WenQuanYi Zen Hei", 19,
-             u"枚举器已满", u"枚举居已满", {QStringLiteral("枚举"), QStringLiteral("已满"), QStringLiteral("器件"), QStringLiteral("满了"),
-              QStringLiteral("举起")}},
+             u"枚举器已满", u"枚举居已满", {QStringLiteral("枚举"), QStringLiteral("已满"), QStringLiteral("器件"),
+                                          QStringLiteral("满了"), QStringLiteral("举起")}},
             // Its look-alike read right so stays.
             {"居 read right beside its look-alike, drawn as the widgets draw it", "WenQuanYi Zen Hei", 19,
-             u"枚举居已满", u"枚举居已满", {QStringLiteral("枚举"), QStringLiteral("已满"), QStringLiteral("器件"), QStringLiteral("满了"),
-              QStringLiteral("举起")}},
+             u"枚举居已满", u"枚举居已满", {QStringLiteral("枚举"), QStringLiteral("已满"), QStringLiteral("器件"),
+                                          QStringLiteral("满了"), QStringLiteral("举起")}},
+            // A unit after a number, misread: no ideograph beside it to
+            // form a word with, found among those shaped as the picture.
+            {"秒 read 秘, a unit after a number", "WenQuanYi Zen Hei", 13, u"标准输入：1212秒", u"标准输入：1212秘",
+             {QStringLiteral("标准"), QStringLiteral("准输"), QStringLiteral("输入"), QStringLiteral("秒钟"),
+              QStringLiteral("入口"), QStringLiteral("钟表"), QStringLiteral("标记"), QStringLiteral("记下")}},
+            {"秒 read right after a number", "WenQuanYi Zen Hei", 13, u"标准输入：1212秒", u"标准输入：1212秒",
+             {QStringLiteral("标准"), QStringLiteral("准输"), QStringLiteral("输入"), QStringLiteral("秘密"),
+              QStringLiteral("入口"), QStringLiteral("密表"), QStringLiteral("标记"), QStringLiteral("记下")}},
             // Read right, though the list holds no word of the two: the
             // look-alike it proposes is drawn farther.
             {"a label of two read right", "Noto Sans CJK SC", 13, u"浏览", u"浏览", {QStringLiteral("训览")}},
@@ -645,8 +654,15 @@ private slots:
             QSKIP("face not installed");
         const Painted line = paint(drawn, family, px, {false, true, dark});
         QVERIFY(line.box.width() > px);
+        // The columns of the ideographs alone, as the model's symbols give
+        // them.
+        std::vector<std::pair<double, double>> spans;
+        for (int i = 0; i < drawn.size(); ++i) {
+            if (containsIdeographs(QString(drawn.at(i))))
+                spans.push_back(line.spans[size_t(i)]);
+        }
         QString text = read;
-        checkIdeographs(line.image, line.box, line.spans, pairsOf(words), true, &text);
+        checkIdeographs(line.image, line.box, spans, pairsOf(words), true, &text);
         QCOMPARE(text, drawn);
     }
 };
