@@ -2351,6 +2351,47 @@ std::vector<RoundBracket> roundBrackets(const Gray& line, const std::vector<std:
 }
 }  // namespace
 
+namespace {
+// The band the squares of a line's ideographs keep (their median top and
+// bottom), false where fewer than two squares stand on it to tell.
+bool ideographBand(const std::vector<std::array<int, 4>>& runs, int tall, int* top, int* bottom)
+{
+    std::vector<int> tops, bottoms;
+    for (const auto& r : runs) {
+        if (squareRun(r, tall)) {
+            tops.push_back(r[2]);
+            bottoms.push_back(r[3]);
+        }
+    }
+    if (tops.size() < 2)
+        return false;
+    *top = medianOf(tops);
+    *bottom = medianOf(bottoms);
+    return true;
+}
+
+// Whether the round bracket at run `q`, amid a line whose ideographs keep
+// the band from `top` to `bottom`, stands on the Latin letters' lines as a
+// half-width one does: down to the ideographs' bottom or below it, its
+// middle a twentieth of their height or more under theirs, and within its
+// side bearings of the ideograph inside it, under a fifth of their height.
+// The full-width brackets of the Noto faces keep to the ideographs' band,
+// a pixel beyond it at most; those of the WenQuanYi faces, centred in
+// their square, keep its blank inside; a short one (a serif face's) ends
+// above the band's bottom however far under its top it starts. Around
+// Latin text ("统计（diffstat）") a page's full-width bracket may stand
+// lower: there nothing is told.
+bool latinBracketAmid(const std::vector<std::array<int, 4>>& runs, size_t q, bool opening, int tall, int top, int bottom)
+{
+    const int em = bottom - top + 1;
+    const auto& b = runs[q];
+    const auto& in = opening ? runs[q + 1] : runs[q - 1];
+    const int inner = opening ? in[0] - b[1] - 1 : b[0] - in[1] - 1;
+    return ideographWideRun(in, tall) && inner * 100 < em * 19 && b[3] >= bottom &&
+           (b[2] - top + b[3] - bottom) * 10 >= em;
+}
+}  // namespace
+
 std::vector<BracketWidth> bracketWidths(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
@@ -2358,6 +2399,8 @@ std::vector<BracketWidth> bracketWidths(const Gray& line)
     if (!measuredSquares(runs, &tall, &pitch, &blank) || onTerminalCells(pitch, blank))
         return {};
     std::vector<BracketWidth> found;
+    int bandTop = 0, bandBottom = 0;
+    const bool band = ideographBand(runs, tall, &bandTop, &bandBottom);
     for (const RoundBracket& m : roundBrackets(line, runs, tall)) {
         const size_t q = m.run;
         // A full-width bracket keeps the blank of its square on one side
@@ -2382,6 +2425,11 @@ std::vector<BracketWidth> bracketWidths(const Gray& line)
         // faces' more than half; a half-width one stands by its bearings,
         // a quarter of it at most.
         else if (outer != INT_MAX && inner == INT_MAX && outer * 100 < pitch * 28)
+            told = 0;
+        // Amid a line, where the blank outside tells nothing (a widget's
+        // far neighbour stands as far as a full-width bracket's square
+        // leaves), its place against the ideographs' band tells.
+        else if (q > 0 && q + 1 < runs.size() && band && latinBracketAmid(runs, q, m.opening, tall, bandTop, bandBottom))
             told = 0;
         found.push_back({m.opening, told});
     }

@@ -1242,6 +1242,19 @@ private Q_SLOTS:
             QTest::newRow(("half, opening at the end, " + row).constData()) << unmatched << face << px << dark << QStringLiteral("(h");
             QTest::newRow(("full, opening at the end, " + row).constData()) << fullUnmatched << face << px << dark << QStringLiteral("(?");
         }
+        // A bracket after a widget's far neighbour ("深度" and "(未知)"):
+        // the blank outside it is no square's, its place on the Latin
+        // letters' lines, its middle below the ideographs' middle, tells a
+        // half-width one.
+        const QString farHalf = QStringLiteral("\u6df1\u5ea6    (\u672a\u77e5)");
+        const QString farFull = QStringLiteral("\u6df1\u5ea6    \uff08\u672a\u77e5\uff09");
+        const QList<std::tuple<QString, int, bool>> farFaces = {
+            {noto, 18, true}, {serif, 13, true}, {micro, 14, false}, {micro, 18, true}, {zen, 18, false}};
+        for (const auto& [face, px, dark] : farFaces) {
+            const QByteArray row = QStringLiteral("%1, %2 px%3").arg(face).arg(px).arg(dark ? QStringLiteral(" dark") : QString()).toUtf8();
+            QTest::newRow(("half after a far neighbour, " + row).constData()) << farHalf << face << px << dark << QStringLiteral("(h)?");
+            QTest::newRow(("full after a far neighbour, " + row).constData()) << farFull << face << px << dark << QStringLiteral("(?)?");
+        }
         // Where the picture does not show it, nothing is told: the blank of
         // the star's side bearings inside a bracket, and of "号"'s after it
         // in WenQuanYi Zen Hei; a serif face's ideographs set a fifth of
