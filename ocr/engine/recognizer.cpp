@@ -2193,14 +2193,14 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 }
                 return colonsAfterIdeographsFromPicture(t, told);
             };
-            best.text = bracketWidthsFromPicture(
+            best.text = fullClosingBracketsFromPicture(bracketWidthsFromPicture(
                 fullStopsFromPicture(
                     lastColonFromPicture(widgetColons(colonWidthsFromPicture(colonAtEndFromPicture(quotesWithoutMarks(withColons, raisedHere()),
                                                                                       colonEnds),
                                                                 colonsTold)),
                                          lastColonWidth(prepared)),
                     stopShapes(dark)),
-                brackets);
+                brackets), brackets);
             if (best.text.contains(QLatin1String(" ,")) || best.text.contains(QChar(0xFF0C)))
                 best.text = commaWidthsFromPicture(best.text, commaRooms(dark));
             // Text quoted as troff sets it, amid ideographs: the Chinese

@@ -2431,6 +2431,22 @@ std::vector<BracketWidth> bracketWidths(const Gray& line)
         // leaves), its place against the ideographs' band tells.
         else if (q > 0 && q + 1 < runs.size() && band && latinBracketAmid(runs, q, m.opening, tall, bandTop, bandBottom))
             told = 0;
+        // A full-width closing bracket leaves the blank of its square
+        // after its ink, where the glyph inside stands close: half an
+        // advance or more to the glyph after it (the Noto faces' ink at
+        // the square's left, the WenQuanYi faces' in its middle). A
+        // half-width one leaves its side bearing and a space at most, under
+        // four tenths of an advance; ink farther off than an advance and a
+        // fifth is another column's. Told only before an ideograph or a
+        // full-width comma or stop (small ink in the lower half of the
+        // bracket's rows), as Chinese text sets it: in a monospace face's
+        // line a half-width one, the blank of its cell and a space before
+        // a raised mark ("(Core文件) */", "‘)’") stand as far.
+        else if (!m.opening && outer != INT_MAX && inner != INT_MAX && inner * 100 < pitch * 45 &&
+                 outer * 100 >= pitch * 50 && outer * 100 < pitch * 120 &&
+                 (squareRun(runs[q + 1], tall) ||
+                  ((runs[q + 1][3] - runs[q + 1][2] + 1) * 3 < tall && runs[q + 1][2] * 2 >= runs[q][2] + runs[q][3])))
+            told = 1;
         found.push_back({m.opening, told});
     }
     return found;

@@ -251,10 +251,11 @@ std::vector<int> colonWidths(const Gray& line, std::vector<bool>* rightAfterInk 
 // The round brackets of a prepared line, left to right (thin ink as tall as
 // the line's letters or nearly, bowed out on one side), each with its
 // width: 0 where the ink beside it, or its place against the ideographs'
-// band amid the line, shows a half-width one, -1 where it does not tell (a
-// full-width one, or one with its outer side at the line's ends). Empty
-// where the line has no ideographs to measure by, or stands in a
-// terminal's cells.
+// band amid the line, shows a half-width one, 1 where the ink beside it
+// shows a full-width closing one, -1 where it does not tell (a full-width
+// opening one, or one with its outer side at the line's ends). Empty where
+// the line has no ideographs to measure by, or stands in a terminal's
+// cells.
 struct BracketWidth {
     bool opening;
     int width;

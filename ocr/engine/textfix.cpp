@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace tessary::ocrengine {
@@ -1166,6 +1167,38 @@ QString doubledBracketFromPicture(const QString& line, const std::vector<Bracket
     if (placesAsInPicture(once, opening, closing, brackets, [](const BracketWidth& b) { return b.opening; }).empty())
         return line;
     return once;
+}
+
+QString fullClosingBracketsFromPicture(const QString& line, const std::vector<BracketWidth>& brackets)
+{
+    if (std::none_of(brackets.begin(), brackets.end(), [](const BracketWidth& b) { return b.width == 1; }))
+        return line;
+    static const QString opening = QStringLiteral("(\uFF08"), closing = QStringLiteral(")\uFF09");
+    const std::vector<int> at =
+        placesAsInPicture(line, opening, closing, brackets, [](const BracketWidth& b) { return b.opening; });
+    if (at.empty())
+        return line;
+    QString out = line;
+    for (size_t k = 0; k < at.size(); ++k) {
+        if (brackets[k].width != 1 || out.at(at[k]) != QLatin1Char(')'))
+            continue;
+        // Its partner: the previous opening bracket at the same depth.
+        int depth = 0;
+        std::optional<size_t> partner;
+        for (size_t j = k; j-- > 0;) {
+            depth += brackets[j].opening ? -1 : 1;
+            if (depth < 0) {
+                partner = j;
+                break;
+            }
+        }
+        if (partner && brackets[*partner].width == 0)
+            continue;
+        out[at[k]] = QChar(0xFF09);
+        if (partner)
+            out[at[*partner]] = QChar(0xFF08);
+    }
+    return out;
 }
 
 QString colonAtEndFromPicture(const QString& line, bool colonEnds)

@@ -208,6 +208,13 @@ QString bracketWidthsFromPicture(const QString& line, const std::vector<BracketW
 // the bracket's square before its ink as another bracket. Left as read
 // otherwise.
 QString doubledBracketFromPicture(const QString& line, const std::vector<BracketWidth>& brackets);
+// A line whose round brackets the picture shows as `brackets` (as
+// bracketWidths tells them): each closing bracket read half width where
+// the picture tells a full-width one, and the opening bracket that pairs
+// with it, set full width, unless the picture tells that one half width.
+// Left as read where the reading's brackets are not the picture's, in
+// number or in kind.
+QString fullClosingBracketsFromPicture(const QString& line, const std::vector<BracketWidth>& brackets);
 // A line whose picture shows the quoted brackets `brackets` (quotedBrackets)
 // where the reading holds an ideograph ("缺少小" for "缺少‘)’") or two quotes
 // with nothing between ("需要\"\"" for "需要\")\""): the ideograph whose

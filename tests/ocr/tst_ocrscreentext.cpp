@@ -1212,9 +1212,13 @@ private Q_SLOTS:
     // the line's end is told by its outer side alone: a half-width one
     // stands by its bearings, a full-width one leaves its square's blank.
     // Where its outer side is the line's end, with nothing beyond, and in
-    // a terminal's cells nothing is told. Each
-    // bracket found as "(" or ")", with "h" after it where told half width
-    // and "?" where not told.
+    // a terminal's cells nothing is told. A full-width closing bracket is
+    // told by the blank of its square after it, with the glyph inside
+    // close (Noto and WenQuanYi Zen Hei; WenQuanYi Micro Hei sets its ink
+    // too near the square's right); a half-width one with a space after
+    // it stands nearer, and is told half width still. Each bracket found as "(" or
+    // ")", with "h" after it where told half width, "f" where told full
+    // width and "?" where not told.
     void bracketWidthsByPlace_data()
     {
         QTest::addColumn<QString>("text");
@@ -1228,6 +1232,7 @@ private Q_SLOTS:
         const QString full = QStringLiteral("\u5df2\u505c\u6b62\uff08\u4fe1\u53f7\uff09\u53ef\u7528");
         const QString verb = QStringLiteral("\u65e0\u6cd5\u8bc6\u522b(*VERB)");
         const QString fullVerb = QStringLiteral("\u65e0\u6cd5\u8bc6\u522b\uff08*VERB\uff09");
+        const QString spaced = QStringLiteral("\u5df2\u505c\u6b62(\u4fe1\u53f7) \u53ef\u7528");
         const QString unmatched = QStringLiteral("\u6709\u672a\u5339\u914d\u7684(");
         const QString fullUnmatched = QStringLiteral("\u6709\u672a\u5339\u914d\u7684\uff08");
         const QList<std::tuple<QString, int, bool>> faces = {{noto, 15, false}, {noto, 18, true},   {serif, 13, true},
@@ -1236,7 +1241,9 @@ private Q_SLOTS:
         for (const auto& [face, px, dark] : faces) {
             const QByteArray row = QStringLiteral("%1, %2 px%3").arg(face).arg(px).arg(dark ? QStringLiteral(" dark") : QString()).toUtf8();
             QTest::newRow(("half amid the line, " + row).constData()) << half << face << px << dark << QStringLiteral("(h)h");
-            QTest::newRow(("full amid the line, " + row).constData()) << full << face << px << dark << QStringLiteral("(?)?");
+            QTest::newRow(("full amid the line, " + row).constData())
+                << full << face << px << dark << (face == micro ? QStringLiteral("(?)?") : QStringLiteral("(?)f"));
+            QTest::newRow(("half, a space after, " + row).constData()) << spaced << face << px << dark << QStringLiteral("(h)h");
             QTest::newRow(("half, closing at the end, " + row).constData()) << verb << face << px << dark << QStringLiteral("(h)?");
             QTest::newRow(("full, closing at the end, " + row).constData()) << fullVerb << face << px << dark << QStringLiteral("(?)?");
             QTest::newRow(("half, opening at the end, " + row).constData()) << unmatched << face << px << dark << QStringLiteral("(h");
@@ -1263,6 +1270,12 @@ private Q_SLOTS:
         QTest::newRow("half after \u53f7, Zen Hei") << half << zen << 15 << false << QStringLiteral("(h)?");
         QTest::newRow("half before a star, Zen Hei") << verb << zen << 15 << false << QStringLiteral("(?)?");
         QTest::newRow("ideographs far apart, serif") << half << serif << 16 << false << QString();
+        // A half-width closing bracket of a monospace face before a space
+        // and a raised mark stands as far from it as a full-width one from
+        // an ideograph: not told full width there.
+        QTest::newRow("half before a space and a star, monospace")
+            << QStringLiteral("/* \u6838\u5fc3 (Core\u6587\u4ef6) */") << QStringLiteral("Noto Sans Mono CJK SC") << 16 << false
+            << QStringLiteral("(?)?");
         QTest::newRow("a terminal's brackets") << half << QString() << 16 << false << QString();
         QTest::newRow("no brackets") << QStringLiteral("\u672a\u5b9a\u4e49\u7684\u7c7b\u578b") << noto << 15 << false << QString();
     }
@@ -1281,7 +1294,7 @@ private Q_SLOTS:
         double scale = 1;
         QString found;
         for (const BracketWidth& b : bracketWidths(prepareLine(g, lines[0].box, &scale)))
-            found += QString(QLatin1Char(b.opening ? '(' : ')')) + QLatin1Char(b.width == 0 ? 'h' : '?');
+            found += QString(QLatin1Char(b.opening ? '(' : ')')) + QLatin1Char(b.width == 0 ? 'h' : b.width == 1 ? 'f' : '?');
         QCOMPARE(found, told);
     }
 

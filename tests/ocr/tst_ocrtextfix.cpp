@@ -624,6 +624,49 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::bracketWidthsFromPicture(read, brackets), line);
     }
 
+    // A closing bracket read half width where the picture tells a
+    // full-width one set full width with its pair, unless the picture
+    // tells the pair half width; the picture's brackets given as above,
+    // with "f" for one told full width.
+    void fullClosingBracketsFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("before a full stop") << QStringLiteral("\u5377\u5f0f\uff08\u7c7b\u578b)\u3002")
+                                            << QStringLiteral("(?)f") << QStringLiteral("\u5377\u5f0f\uff08\u7c7b\u578b\uff09\u3002");
+        QTest::newRow("its pair read half width too") << QStringLiteral("\u4e3a128 MB(\u5927\u7ea6)\uff0c\u800c")
+                                                      << QStringLiteral("(?)f")
+                                                      << QStringLiteral("\u4e3a128 MB\uff08\u5927\u7ea6\uff09\uff0c\u800c");
+        QTest::newRow("its pair off the line") << QStringLiteral("t)\u4e0d\u662f\u538b\u7f29\u7684") << QStringLiteral(")f")
+                                               << QStringLiteral("t\uff09\u4e0d\u662f\u538b\u7f29\u7684");
+        QTest::newRow("nested, the outer pair alone")
+            << QStringLiteral("(\u7a7a(a)\u503c)\u3002") << QStringLiteral("(?(h)h)f")
+            << QStringLiteral("\uff08\u7a7a(a)\u503c\uff09\u3002");
+        QTest::newRow("its pair told half width") << QStringLiteral("\u505c\u6b62(\u4fe1\u53f7)\u53ef\u7528")
+                                                  << QStringLiteral("(h)f") << QStringLiteral("\u505c\u6b62(\u4fe1\u53f7)\u53ef\u7528");
+        QTest::newRow("none told full width") << QStringLiteral("\u505c\u6b62(\u4fe1\u53f7)\u53ef\u7528")
+                                              << QStringLiteral("(?)h") << QStringLiteral("\u505c\u6b62(\u4fe1\u53f7)\u53ef\u7528");
+        QTest::newRow("fewer brackets than the picture") << QStringLiteral("\u505c\u6b62\u4fe1\u53f7)\u53ef\u7528")
+                                                         << QStringLiteral("(?)f")
+                                                         << QStringLiteral("\u505c\u6b62\u4fe1\u53f7)\u53ef\u7528");
+        QTest::newRow("another kind in its place") << QStringLiteral("\u505c\u6b62)\u4fe1\u53f7)\u53ef\u7528")
+                                                   << QStringLiteral("(?)f")
+                                                   << QStringLiteral("\u505c\u6b62)\u4fe1\u53f7)\u53ef\u7528");
+    }
+    void fullClosingBracketsFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, picture);
+        QFETCH(QString, line);
+        std::vector<tessary::ocrengine::BracketWidth> brackets;
+        for (int i = 0; i + 1 < picture.size(); i += 2) {
+            const QChar told = picture.at(i + 1);
+            brackets.push_back({picture.at(i) == QLatin1Char('('), told == QLatin1Char('h') ? 0 : told == QLatin1Char('f') ? 1 : -1});
+        }
+        QCOMPARE(tessary::ocrengine::fullClosingBracketsFromPicture(read, brackets), line);
+    }
+
     // A full-width opening bracket read twice side by side where the
     // picture shows one; the picture's brackets given as above.
     void doubledBracketFromPicture_data()
