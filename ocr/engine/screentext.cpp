@@ -2607,18 +2607,10 @@ std::array<int, 2> bracketsAtEnds(const Gray& line)
     std::array<int, 2> told{-1, -1};
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
     const int tall = tallestRun(runs);
-    if (runs.size() < 3 || tall < kLeastTall)
+    int top = 0, bottom = 0;
+    if (runs.size() < 3 || tall < kLeastTall || !ideographBand(runs, tall, &top, &bottom))
         return told;
-    std::vector<int> tops, bottoms;
-    for (const auto& r : runs) {
-        if (squareRun(r, tall)) {
-            tops.push_back(r[2]);
-            bottoms.push_back(r[3]);
-        }
-    }
-    if (tops.size() < 2)
-        return told;
-    const int top = medianOf(tops), bottom = medianOf(bottoms), em = bottom - top + 1;
+    const int em = bottom - top + 1;
     // A Latin bracket stands on the Latin letters' lines: it reaches below
     // the ideographs' bottom, or starts a tenth of their height or more
     // under their top, and keeps to its side bearings beside them, a fifth

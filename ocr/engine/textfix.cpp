@@ -1116,6 +1116,29 @@ QString quotedBracketsFromPicture(const QString& line, const std::vector<std::pa
     return out;
 }
 
+namespace {
+// The partner of bracket k: the next closing bracket at the same depth, or
+// the previous opening one.
+std::optional<size_t> bracketPartner(const std::vector<BracketWidth>& brackets, size_t k)
+{
+    int depth = 0;
+    if (brackets[k].opening) {
+        for (size_t j = k + 1; j < brackets.size(); ++j) {
+            depth += brackets[j].opening ? 1 : -1;
+            if (depth < 0)
+                return j;
+        }
+    } else {
+        for (size_t j = k; j-- > 0;) {
+            depth += brackets[j].opening ? -1 : 1;
+            if (depth < 0)
+                return j;
+        }
+    }
+    return std::nullopt;
+}
+}  // namespace
+
 QString bracketWidthsFromPicture(const QString& line, const std::vector<BracketWidth>& brackets)
 {
     if (std::none_of(brackets.begin(), brackets.end(), [](const BracketWidth& b) { return b.width == 0; }))
@@ -1131,26 +1154,8 @@ QString bracketWidthsFromPicture(const QString& line, const std::vector<BracketW
         if (brackets[k].width != 0)
             continue;
         half(k);
-        // Its partner: the next closing bracket at the same depth, or the
-        // previous opening one.
-        int depth = 0;
-        if (brackets[k].opening) {
-            for (size_t j = k + 1; j < at.size(); ++j) {
-                depth += brackets[j].opening ? 1 : -1;
-                if (depth < 0) {
-                    half(j);
-                    break;
-                }
-            }
-        } else {
-            for (size_t j = k; j-- > 0;) {
-                depth += brackets[j].opening ? -1 : 1;
-                if (depth < 0) {
-                    half(j);
-                    break;
-                }
-            }
-        }
+        if (const std::optional<size_t> partner = bracketPartner(brackets, k))
+            half(*partner);
     }
     return out;
 }
@@ -1182,16 +1187,7 @@ QString fullClosingBracketsFromPicture(const QString& line, const std::vector<Br
     for (size_t k = 0; k < at.size(); ++k) {
         if (brackets[k].width != 1 || out.at(at[k]) != QLatin1Char(')'))
             continue;
-        // Its partner: the previous opening bracket at the same depth.
-        int depth = 0;
-        std::optional<size_t> partner;
-        for (size_t j = k; j-- > 0;) {
-            depth += brackets[j].opening ? -1 : 1;
-            if (depth < 0) {
-                partner = j;
-                break;
-            }
-        }
+        const std::optional<size_t> partner = bracketPartner(brackets, k);
         if (partner && brackets[*partner].width == 0)
             continue;
         out[at[k]] = QChar(0xFF09);
