@@ -1155,27 +1155,25 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
         // "页宽过窄": 0.36 and 0.07 on a line drawn within 0.09), and the
         // right one forms no word of the list with its neighbour at times.
         std::set<uint> alike, drawnAlike;
-        {
-            for (const Placed& read : reads) {
-                if (loose && read.distance < kMisreadOverLooseFit * fit)
-                    continue;
-                for (uint c : lookAlikes(d, face % d.regularFaces(), pairs, ink, read.x, read.y, size)) {
-                    if (!text->contains(QChar(char16_t(c))))
-                        alike.insert(c);
-                }
-                if (loose)
-                    continue;
-                // Those drawn nearest at the line's size, where the place
-                // lies between two drawn neighbours: elsewhere it may lie a
-                // cell off, on a neighbour's ink ("挂载点" read "挂桂载"
-                // at the end of a terminal's line). Not on a window of
-                // widgets, where they broke right readings ("溢出" read
-                // "省出").
-                for (uint c : between && !widgets ? drawnAlikes(d, face, size, how, pairs, ink, read.x, read.y, side)
-                                                  : std::vector<uint>{}) {
-                    if (!text->contains(QChar(char16_t(c))))
-                        drawnAlike.insert(c);
-                }
+        for (const Placed& read : reads) {
+            if (loose && read.distance < kMisreadOverLooseFit * fit)
+                continue;
+            for (uint c : lookAlikes(d, face % d.regularFaces(), pairs, ink, read.x, read.y, size)) {
+                if (!text->contains(QChar(char16_t(c))))
+                    alike.insert(c);
+            }
+            if (loose)
+                continue;
+            // Those drawn nearest at the line's size, where the place
+            // lies between two drawn neighbours: elsewhere it may lie a
+            // cell off, on a neighbour's ink ("挂载点" read "挂桂载"
+            // at the end of a terminal's line). Not on a window of
+            // widgets, where they broke right readings ("溢出" read
+            // "省出").
+            for (uint c : between && !widgets ? drawnAlikes(d, face, size, how, pairs, ink, read.x, read.y, side)
+                                              : std::vector<uint>{}) {
+                if (!text->contains(QChar(char16_t(c))))
+                    drawnAlike.insert(c);
             }
         }
         const uint best = drawnBest(proposed, alike, drawnAlike);

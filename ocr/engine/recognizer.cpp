@@ -1934,10 +1934,9 @@ int mostLinesCell(const std::vector<int>& cells)
 }
 
 // A terminal's lines drawn alike from the left read alike there: on the
-// cells most lines of the page were set on, three of them at least.
-void sameWordsOnPage(const Gray& page, const std::vector<int>& cells, std::vector<ReadLine>* lines)
+// cells most lines of the page were set on (`pageCell`, 0 where none).
+void sameWordsOnPage(const Gray& page, int pageCell, std::vector<ReadLine>* lines)
 {
-    const int pageCell = mostLinesCell(cells);
     if (pageCell == 0)
         return;
     std::vector<Box> boxes;
@@ -1954,11 +1953,11 @@ void sameWordsOnPage(const Gray& page, const std::vector<int>& cells, std::vecto
 // The short lines of a page of cells (a quoted word standing apart, a
 // gutter's number, a status bar's fields) tell too little of their own
 // cells for spacedOnCells: where three lines of the page or more were set
-// on cells of one width, a short line that was not is laid on them.
+// on cells of one width (`pageCell`), a short line that was not is laid
+// on them.
 void shortLinesOnPageCells(const Gray& page, const std::vector<TextLine>& lines, const std::vector<int>& cells,
-                           std::vector<ReadLine>* out)
+                           int pageCell, std::vector<ReadLine>* out)
 {
-    const int pageCell = mostLinesCell(cells);
     if (pageCell == 0)
         return;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -2291,8 +2290,9 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         stems[i] = Stems{true, false, false};
     if (!again.empty())
         readAll(again);
-    shortLinesOnPageCells(cleaned, lines, cells, &out);
-    sameWordsOnPage(cleaned, cells, &out);
+    const int pageCell = mostLinesCell(cells);
+    shortLinesOnPageCells(cleaned, lines, cells, pageCell, &out);
+    sameWordsOnPage(cleaned, pageCell, &out);
     out.erase(std::remove_if(out.begin(), out.end(), [](const ReadLine& l) { return l.text.isEmpty(); }), out.end());
     return out;
 }

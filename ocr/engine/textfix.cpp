@@ -1137,15 +1137,22 @@ std::optional<size_t> bracketPartner(const std::vector<BracketWidth>& brackets, 
     }
     return std::nullopt;
 }
+
+// Where the reading's round brackets, of either width, stand, one for each
+// of the picture's in the same order and kind; empty where they do not
+// match.
+std::vector<int> roundBracketPlaces(const QString& line, const std::vector<BracketWidth>& brackets)
+{
+    static const QString opening = QStringLiteral("(\uFF08"), closing = QStringLiteral(")\uFF09");
+    return placesAsInPicture(line, opening, closing, brackets, [](const BracketWidth& b) { return b.opening; });
+}
 }  // namespace
 
 QString bracketWidthsFromPicture(const QString& line, const std::vector<BracketWidth>& brackets)
 {
     if (std::none_of(brackets.begin(), brackets.end(), [](const BracketWidth& b) { return b.width == 0; }))
         return line;
-    static const QString opening = QStringLiteral("(\uFF08"), closing = QStringLiteral(")\uFF09");
-    const std::vector<int> at =
-        placesAsInPicture(line, opening, closing, brackets, [](const BracketWidth& b) { return b.opening; });
+    const std::vector<int> at = roundBracketPlaces(line, brackets);
     if (at.empty())
         return line;
     QString out = line;
@@ -1168,8 +1175,7 @@ QString doubledBracketFromPicture(const QString& line, const std::vector<Bracket
         return line;
     QString once = line;
     once.remove(at, 1);
-    static const QString opening = QStringLiteral("(\uFF08"), closing = QStringLiteral(")\uFF09");
-    if (placesAsInPicture(once, opening, closing, brackets, [](const BracketWidth& b) { return b.opening; }).empty())
+    if (roundBracketPlaces(once, brackets).empty())
         return line;
     return once;
 }
@@ -1178,9 +1184,7 @@ QString fullClosingBracketsFromPicture(const QString& line, const std::vector<Br
 {
     if (std::none_of(brackets.begin(), brackets.end(), [](const BracketWidth& b) { return b.width == 1; }))
         return line;
-    static const QString opening = QStringLiteral("(\uFF08"), closing = QStringLiteral(")\uFF09");
-    const std::vector<int> at =
-        placesAsInPicture(line, opening, closing, brackets, [](const BracketWidth& b) { return b.opening; });
+    const std::vector<int> at = roundBracketPlaces(line, brackets);
     if (at.empty())
         return line;
     QString out = line;

@@ -8,6 +8,20 @@
 
 using namespace tessary::ocrengine;
 
+namespace {
+// The picture's round brackets written as "(" or ")", each followed by "h"
+// (told half width), "f" (told full width) or "?" (not told).
+std::vector<BracketWidth> bracketsOf(const QString& picture)
+{
+    std::vector<BracketWidth> brackets;
+    for (int i = 0; i + 1 < picture.size(); i += 2) {
+        const QChar told = picture.at(i + 1);
+        brackets.push_back({picture.at(i) == QLatin1Char('('), told == QLatin1Char('h') ? 0 : told == QLatin1Char('f') ? 1 : -1});
+    }
+    return brackets;
+}
+}  // namespace
+
 class TestOcrTextFix : public QObject {
     Q_OBJECT
 
@@ -618,9 +632,7 @@ private Q_SLOTS:
         QFETCH(QString, read);
         QFETCH(QString, picture);
         QFETCH(QString, line);
-        std::vector<tessary::ocrengine::BracketWidth> brackets;
-        for (int i = 0; i + 1 < picture.size(); i += 2)
-            brackets.push_back({picture.at(i) == QLatin1Char('('), picture.at(i + 1) == QLatin1Char('h') ? 0 : -1});
+        const std::vector<tessary::ocrengine::BracketWidth> brackets = bracketsOf(picture);
         QCOMPARE(tessary::ocrengine::bracketWidthsFromPicture(read, brackets), line);
     }
 
@@ -659,11 +671,7 @@ private Q_SLOTS:
         QFETCH(QString, read);
         QFETCH(QString, picture);
         QFETCH(QString, line);
-        std::vector<tessary::ocrengine::BracketWidth> brackets;
-        for (int i = 0; i + 1 < picture.size(); i += 2) {
-            const QChar told = picture.at(i + 1);
-            brackets.push_back({picture.at(i) == QLatin1Char('('), told == QLatin1Char('h') ? 0 : told == QLatin1Char('f') ? 1 : -1});
-        }
+        const std::vector<tessary::ocrengine::BracketWidth> brackets = bracketsOf(picture);
         QCOMPARE(tessary::ocrengine::fullClosingBracketsFromPicture(read, brackets), line);
     }
 
@@ -696,9 +704,7 @@ private Q_SLOTS:
         QFETCH(QString, read);
         QFETCH(QString, picture);
         QFETCH(QString, line);
-        std::vector<tessary::ocrengine::BracketWidth> brackets;
-        for (int i = 0; i + 1 < picture.size(); i += 2)
-            brackets.push_back({picture.at(i) == QLatin1Char('('), picture.at(i + 1) == QLatin1Char('h') ? 0 : -1});
+        const std::vector<tessary::ocrengine::BracketWidth> brackets = bracketsOf(picture);
         QCOMPARE(tessary::ocrengine::doubledBracketFromPicture(read, brackets), line);
     }
 
