@@ -1972,6 +1972,29 @@ void shortLinesOnPageCells(const Gray& page, const std::vector<TextLine>& lines,
     }
 }
 
+// The straight double quotes of a page of cells (a code editor's, a
+// terminal's) that the Chinese model reads curly: where most lines were
+// set on cells of one width (`pageCell`), a curly double quote read where
+// the picture's two ticks stand straight is a straight one. Elsewhere a
+// face's small or narrow curly quotes (WenQuanYi Zen Hei's) stand as
+// upright, and the shape alone does not tell.
+void straightQuotesOnPageCells(const Gray& page, const std::vector<TextLine>& lines, int pageCell,
+                               std::vector<ReadLine>* out)
+{
+    if (pageCell == 0)
+        return;
+    static const QRegularExpression curlyDouble(QStringLiteral("[\u201C\u201D\uFF02]"));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const QString& text = (*out)[i].text;
+        if (lines[i].button || !text.contains(curlyDouble))
+            continue;
+        double scale = 1;
+        Gray line = prepareLine(page, lines[i].box, &scale);
+        levelPaleInk(&line);
+        (*out)[i].text = straightQuotesFromPicture(text, straightDoubleQuotes(line));
+    }
+}
+
 }  // namespace
 
 std::vector<ReadLine> Recognizer::read(const Gray& image)
@@ -2293,6 +2316,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
     const int pageCell = mostLinesCell(cells);
     shortLinesOnPageCells(cleaned, lines, cells, pageCell, &out);
     sameWordsOnPage(cleaned, pageCell, &out);
+    straightQuotesOnPageCells(cleaned, lines, pageCell, &out);
     out.erase(std::remove_if(out.begin(), out.end(), [](const ReadLine& l) { return l.text.isEmpty(); }), out.end());
     return out;
 }

@@ -1469,12 +1469,13 @@ namespace {
 // from a curly one: tall enough, its rows' ink centred in one column to
 // within a tenth of its width, and of an even width, where a curly quote's
 // head (a comma's) lies to one side of its tail and is twice as heavy.
-// Its first and last rows, the antialiased ends, are left out.
-bool straightTick(const Gray& line, const std::array<int, 4>& run)
+// Its first and last rows, the antialiased ends, are left out; a tick
+// under `shortest` rows is too small to tell.
+bool straightTick(const Gray& line, const std::array<int, 4>& run, int shortest = 8)
 {
     const int x0 = run[0], x1 = run[1], t = run[2], b = run[3];
     const int w = x1 - x0 + 1, h = b - t + 1;
-    if (h < 8)
+    if (h < shortest)
         return false;
     double lo = 1e9, hi = -1e9;
     long least = LONG_MAX, most = 0;
@@ -1581,6 +1582,37 @@ std::vector<char> curlyQuoteShapes(const Gray& line)
         }
         found.push_back(mark);
         heads.push_back(head);
+        last = q;
+    }
+    return found;
+}
+
+std::vector<char> straightDoubleQuotes(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0, baseline = 0;
+    if (runs.size() < 2 || !inkBaseline(runs, &tall, &baseline))
+        return {};
+    std::vector<char> found;
+    std::vector<bool> straight;  // each single mark's tick: drawn straight
+    size_t last = runs.size();  // the run of the last single mark found
+    for (size_t q = 0; q < runs.size(); ++q) {
+        const char mark = quoteMark(line, runs, q, tall, baseline);
+        if (mark == 0)
+            continue;
+        // The two ticks of a double quote tell together: each straight
+        // over five rows or more, and of about one height (a quarter of
+        // it apart at most), as a face draws them alike.
+        const bool upright = mark == '\'' && straightTick(line, runs[q], 7);
+        if (last + 1 == q && ticksOfOneQuote(runs[q][0] - runs[last][1] - 1, tall) && found.back() == '\'' &&
+            mark == '\'') {
+            const int h = runs[q][3] - runs[q][2], before = runs[last][3] - runs[last][2];
+            found.back() = straight.back() && upright && std::abs(h - before) * 4 <= std::max(h, before) ? '|' : '"';
+            last = runs.size();
+            continue;
+        }
+        found.push_back(mark);
+        straight.push_back(upright);
         last = q;
     }
     return found;

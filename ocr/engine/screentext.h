@@ -155,6 +155,14 @@ std::vector<char> quoteShapes(const Gray& line);
 // Some Chinese faces (WenQuanYi Zen Hei) draw their curly double quotes as
 // narrow as straight ones, and the Chinese model reads them as straight.
 std::vector<char> curlyQuoteShapes(const Gray& line);
+// The double quotes of a prepared line (two raised ticks side by side, as
+// quoteShapes pairs them), left to right: '|' for one whose two ticks are
+// both drawn straight, their rows' ink in one column and of an even
+// width, and of about one height, as a monospace face's straight quote
+// is; '"' for another double quote, '`' or '\'' for a single mark. A
+// proportional Chinese face's small curly quotes, and WenQuanYi Zen Hei's
+// narrow ones, may stand as upright.
+std::vector<char> straightDoubleQuotes(const Gray& line);
 // The quote marks of a prepared line as quoteShapes tells them, in groups
 // of the marks that stand side by side (closer than half the line's
 // height, no other ink between them), left to right: "``" and "''" (or

@@ -791,6 +791,21 @@ QString curlyQuotesFromPicture(const QString& line, const std::vector<char>& sha
     return out;
 }
 
+QString straightQuotesFromPicture(const QString& line, const std::vector<char>& shapes)
+{
+    if (std::none_of(shapes.begin(), shapes.end(), [](char c) { return c == '|'; }))
+        return line;
+    static const QRegularExpression mark(QStringLiteral("[`'\"\u2018\u2019\u201C\u201D\uFF02]"));
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, mark, shapes.size());
+    QString out = line;
+    for (size_t k = 0; k < found.size(); ++k) {
+        const int at = int(found[k].capturedStart());
+        if (shapes[k] == '|' && QStringLiteral("\u201C\u201D\uFF02").contains(out.at(at)))
+            out[at] = QLatin1Char('"');
+    }
+    return out;
+}
+
 QString hexDigits(const QString& line)
 {
     static const QRegularExpression word(QStringLiteral("(?<![\\w.@/-])[0-9a-fOQ@\u00A9lIiSB]{7,40}(?![\\w.@/-])"));

@@ -195,6 +195,14 @@ QString colonsAfterIdeographsFromPicture(const QString& line, const std::vector<
 // quote read where the picture curls one as an opening ('<') or closing
 // ('>') curly quote is that curly quote ("“", "”").
 QString curlyQuotesFromPicture(const QString& line, const std::vector<char>& shapes);
+// A line whose picture holds the quote marks `shapes`
+// (straightDoubleQuotes), when its reading holds as many quotes in the same
+// order: a curly double quote read where the picture's two ticks are drawn
+// straight is a straight one. The Chinese model reads a monospace face's
+// straight quotes curly beside Chinese text and around a quoted word
+// ("#define MNTTYPE_SWAP “swap”"); a curly quote's ticks are commas, their
+// heavy heads to one side of their tails.
+QString straightQuotesFromPicture(const QString& line, const std::vector<char>& shapes);
 // A line whose round brackets the picture shows as `brackets` (left to
 // right, as bracketWidths tells them), each
 // bracket the picture tells half width set half width, and the bracket

@@ -2608,6 +2608,43 @@ private Q_SLOTS:
         QCOMPARE(found, shapes);
     }
 
+    // A code line's straight double quotes in monospace faces, both ticks
+    // upright in one column ('|'), against the curly ones of its Chinese
+    // comment and of Chinese text, whose ticks are commas ('"').
+    void straightDoubleQuotesFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QString>("shapes");
+        const QString code = QStringLiteral("#define MNTTYPE_SWAP \"swap\" /*\u5207\u6362\u201c\u4ea4\u6362\u201d\u5206\u533a*/");
+        const QString told = QStringLiteral("||\"\"");
+        const QString microHei = QStringLiteral("WenQuanYi Micro Hei Mono");
+        QTest::newRow("Micro Hei Mono 15 px") << code << microHei << 15 << told;
+        QTest::newRow("Micro Hei Mono 20 px") << code << microHei << 20 << told;
+        QTest::newRow("Noto Sans Mono CJK 16 px") << code << QStringLiteral("Noto Sans Mono CJK SC") << 16 << told;
+        // DejaVu Sans Mono's own curly quotes, beside its straight ones
+        // (their ticks joined at this size, no double quote).
+        QTest::newRow("DejaVu Sans Mono 18 px") << code << QStringLiteral("DejaVu Sans Mono") << 18 << QStringLiteral("\"\"");
+        const QString text = QStringLiteral("\u8bf7\u53c2\u8003\u4e0b\u9762\u7684\u201c\u5728\u7ebf\u5e2e\u52a9\u201d\u4e00\u8282\u3002");
+        QTest::newRow("curly, Noto Sans 15 px") << text << QStringLiteral("Noto Sans CJK SC") << 15 << QStringLiteral("\"\"");
+        QTest::newRow("curly, Noto Serif 19 px") << text << QStringLiteral("Noto Serif CJK SC") << 19 << QStringLiteral("\"\"");
+        QTest::newRow("curly, Micro Hei 17 px") << text << QStringLiteral("WenQuanYi Micro Hei") << 17 << QStringLiteral("\"\"");
+    }
+    void straightDoubleQuotesFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QString, shapes);
+        const Gray prepared = preparedLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
+        QVERIFY(prepared.width > 0);
+        QString found;
+        for (char c : straightDoubleQuotes(prepared))
+            found += QLatin1Char(c);
+        QCOMPARE(found, shapes);
+    }
+
     // A half-width comma after an ideograph with a space after it, before a
     // Latin word ("\u65f6, ftp\u4f1a"), and one without a space, or a
     // full-width one, which keep no space's blank after their own.

@@ -1346,6 +1346,41 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::curlyQuotesFromPicture(read, std::vector<char>(marks.begin(), marks.end())), line);
     }
 
+    // Straight double quotes read curly where the picture's two ticks stand
+    // upright ('|'); the curly ones it draws as commas ('"') stay.
+    void straightQuotesFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("shapes");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a quoted word") << QStringLiteral("#define MNTTYPE_SWAP \u201cswap\u201d /*\u5b89\u9759*/")
+                                       << QStringLiteral("||") << QStringLiteral("#define MNTTYPE_SWAP \"swap\" /*\u5b89\u9759*/");
+        QTest::newRow("curled one way twice") << QStringLiteral("# define SCNd8 \u201chhd\u201c") << QStringLiteral("||")
+                                              << QStringLiteral("# define SCNd8 \"hhd\"");
+        QTest::newRow("full-width") << QStringLiteral("\u9884\u671f\u7684\uff02;\uff02") << QStringLiteral("||")
+                                    << QStringLiteral("\u9884\u671f\u7684\";\"");
+        // Curly quotes of the comment beside straight ones, and single
+        // quotes among them, stay as read.
+        QTest::newRow("curly beside") << QStringLiteral("\u201cswap\u201d /*\u5207\u6362\u201c\u4ea4\u6362\u201d*/")
+                                      << QStringLiteral("||\"\"")
+                                      << QStringLiteral("\"swap\" /*\u5207\u6362\u201c\u4ea4\u6362\u201d*/");
+        QTest::newRow("single among them") << QStringLiteral("'\\0' \u201c%s\u201d \u2018x\u2019") << QStringLiteral("''||''")
+                                           << QStringLiteral("'\\0' \"%s\" \u2018x\u2019");
+        // A quote lost in the reading: nothing lines up.
+        QTest::newRow("one lost") << QStringLiteral("\u6807\u8bb0\u4e3a\u201c\u6ca1\u6709\u53d8\u66f4*/") << QStringLiteral("||")
+                                  << QStringLiteral("\u6807\u8bb0\u4e3a\u201c\u6ca1\u6709\u53d8\u66f4*/");
+        QTest::newRow("none straight") << QStringLiteral("a \u201cminor\u201d chord") << QStringLiteral("\"\"")
+                                       << QStringLiteral("a \u201cminor\u201d chord");
+    }
+    void straightQuotesFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, shapes);
+        QFETCH(QString, line);
+        const QByteArray marks = shapes.toLatin1();
+        QCOMPARE(tessary::ocrengine::straightQuotesFromPicture(read, std::vector<char>(marks.begin(), marks.end())), line);
+    }
+
     // The space the Chinese model drops after a half-width comma between an
     // ideograph and Latin text, where the picture shows it.
     void commaSpacesFromPicture_data()
