@@ -91,6 +91,18 @@ constexpr double kCloserAlikeOfWidgets = 0.55;
 // 0.005), and a misread's lies ten times that; a look-alike taken for a
 // right reading lies half as far as it ("巳" for "已").
 constexpr double kFarCloserOfOwn = 0.2;
+// Off a window of widgets, where the read one's drawing lies kFarOverFit
+// times the line's measured ideographs' distance or further, a word's
+// ideograph is taken within kFarOverFit times that distance too, up to
+// kProposedFar: a misread's drawing lies twice the line's off or more, the
+// right one's about as far as the line's, and on a line drawn loosely (a
+// serif face at 14 pixels drawn within 0.3) that lies past kDrawn ("替代"
+// read "蔡代": "替" 0.27 from the picture, "蔡" 0.45, the line 0.30). A
+// right reading whose place its columns give a little off lies far too, and
+// a word's look-alike found about it lies further than the line's ("送回"
+// read "送向" so: "向" 0.26, the line 0.15).
+constexpr double kProposedFar = 0.3;
+constexpr double kFarOverFit = 1.5;
 // The ideographs to each side whose drawings a proposed one may not be,
 // nor be as near as this to.
 constexpr size_t kNear = 2;
@@ -1087,13 +1099,19 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
             int bestX = 0;
             double closest = loose ? kProposedOfWidgets : kDrawn;
             for (const Placed& read : reads) {
+                // A word's ideograph where the read one's drawing lies far
+                // beyond the line's, until one is found.
+                const double wordFar = widgets || read.distance < kFarOverFit * fit
+                                           ? 0
+                                           : std::min(kProposedFar, kFarOverFit * fit);
                 for (size_t i = 0; i < tried.size(); ++i) {
                     const uint c = tried[i];
                     if (c > 0xFFFF)
                         continue;
                     const bool looseAlike = loose && i >= paired && i < shaped;
+                    const double wordMost = best ? closest : std::max(closest, wordFar);
                     double most =
-                        std::min(i < paired ? closest : std::min(closest, i < shaped ? alikeDrawn : drawnAlikeDrawn),
+                        std::min(i < paired ? wordMost : std::min(closest, i < shaped ? alikeDrawn : drawnAlikeDrawn),
                                  (looseAlike ? kCloserAlikeOfWidgets : kCloser) * read.distance);
                     if (own && i >= paired)
                         most = std::max(most, std::min({closest, kLookAlikeDrawn, kFarCloserOfOwn * read.distance}));

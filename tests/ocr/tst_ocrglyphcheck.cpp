@@ -547,6 +547,69 @@ private slots:
         QCOMPARE(text, drawn);
     }
 
+    // A line drawn loosely, its ink spread half a pixel across: its
+    // ideographs' drawings lie a quarter or more from the picture, past the
+    // bound of one drawn well, and a misread word's ideograph's further
+    // still; the right one's lies about as far as the line's.
+    void ideographsDrawnLoosely_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QString>("drawn");
+        QTest::addColumn<QString>("read");
+        struct Case {
+            const char* name;
+            const char* family;
+            int px;
+            const char16_t* drawn;
+            const char16_t* read;
+        };
+        const Case cases[] = {
+            {"逗 read 去", "Noto Serif CJK SC", 13, u"使用逗号来", u"使用去号来"},
+            {"逗 read 去", "Noto Serif CJK SC", 14, u"使用逗号来", u"使用去号来"},
+            {"逗 read 去", "Noto Serif CJK SC", 16, u"使用逗号来", u"使用去号来"},
+            {"叠 read 玲", "Noto Serif CJK SC", 14, u"允许重叠补丁", u"允许重玲补丁"},
+            {"口 read 品", "Noto Sans CJK SC", 13, u"端口号通常", u"端品号通常"},
+            {"口 read 品", "Noto Sans CJK SC", 16, u"端口号通常", u"端品号通常"},
+            {"输 read 给", "Noto Sans CJK SC", 13, u"路径输出命令", u"路径给出命令"},
+            {"输 read 给", "Noto Sans CJK SC", 14, u"路径输出命令", u"路径给出命令"},
+            {"输 read 给", "Noto Sans CJK SC", 16, u"路径输出命令", u"路径给出命令"},
+        };
+        for (const Case& c : cases) {
+            const QByteArray at = QByteArray(", ") + c.family + ' ' + QByteArray::number(c.px);
+            QTest::newRow(QByteArray(c.name).append(at).constData())
+                << QString::fromLatin1(c.family) << c.px << QString::fromUtf16(c.drawn) << QString::fromUtf16(c.read);
+            QTest::newRow(QByteArray("read right as ").append(c.name).append(at).constData())
+                << QString::fromLatin1(c.family) << c.px << QString::fromUtf16(c.drawn) << QString::fromUtf16(c.drawn);
+        }
+    }
+    void ideographsDrawnLoosely()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QString, drawn);
+        QFETCH(QString, read);
+        if (!installed(family))
+            QSKIP("face not installed");
+        Painted line = paint(drawn, family, px);
+        QVERIFY(line.box.width() > px);
+        // Each pixel the mean of it and the one to its right: the line
+        // drawn half a pixel off across. Each pair of the line a word.
+        const Gray sharp = line.image;
+        for (int y = 0; y < sharp.height; ++y) {
+            for (int x = 0; x + 1 < sharp.width; ++x) {
+                const size_t i = size_t(y * sharp.width + x);
+                line.image.pixels[i] = uint8_t((sharp.pixels[i] + sharp.pixels[i + 1]) / 2);
+            }
+        }
+        QString text = read;
+        QStringList words;
+        for (int i = 0; i + 1 < drawn.size(); ++i)
+            words.push_back(drawn.mid(i, 2));
+        checkIdeographs(line.image, line.box, line.spans, pairsOf(words), false, &text);
+        QCOMPARE(text, drawn);
+    }
+
     // Lines as a window's widgets draw them, misread, on a light and on a
     // dark window.
     void ideographsAsWidgetsDrawThem_data()
