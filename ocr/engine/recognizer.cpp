@@ -2197,7 +2197,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                     lastColonFromPicture(widgetColons(colonWidthsFromPicture(colonAtEndFromPicture(quotesWithoutMarks(withColons, raisedHere()),
                                                                                       colonEnds),
                                                                 colonsTold)),
-                                         lastColonWidth(prepared)),
+                                         widgets ? labelLastColonWidth(prepared, colonsTold) : lastColonWidth(prepared)),
                     stopShapes(dark)),
                 brackets), brackets);
             if (best.text.contains(QLatin1String(" ,")) || best.text.contains(QChar(0xFF0C)))
