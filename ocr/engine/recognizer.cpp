@@ -2220,9 +2220,15 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                     lastColonFromPicture(widgetColons(colonWidthsFromPicture(colonAtEndFromPicture(quotesWithoutMarks(withColons, raisedHere()),
                                                                                       colonEnds),
                                                                 colonsTold)),
-                                         lastColonWidth(prepared)),
+                                         widgets ? labelLastColonWidth(prepared, colonsTold) : lastColonWidth(prepared)),
                     stopShapes(dark)),
                 brackets), brackets);
+            // The colon that ends a widget's label after Latin text: where
+            // the picture holds more two-dot marks than the reading (an
+            // ideograph's strokes), the widths above were not matched to the
+            // colons; the line's last ink is this colon all the same.
+            if (widgets)
+                best.text = lastColonAfterLatinFromPicture(best.text, colon >= 0 && !colonsTold.empty() && colonsTold.back() == 1);
             if (best.text.contains(QLatin1String(" ,")) || best.text.contains(QChar(0xFF0C)))
                 best.text = commaWidthsFromPicture(best.text, commaRooms(dark));
             // Text quoted as troff sets it, amid ideographs: the Chinese

@@ -2603,6 +2603,21 @@ int lastColonWidth(const Gray& line)
     return (before - blank) * 30 < pitch ? 0 : 1;
 }
 
+int labelLastColonWidth(const Gray& line, const std::vector<int>& told)
+{
+    // The blank between a label's ideographs is their two side bearings;
+    // where those are wide (a fifth of the advance, a small label's), a
+    // full-width colon's blank before its dots stands within a thirtieth
+    // of the advance of it too, and lastColonWidth tells it half. A
+    // half-width colon keeps no more than the ideograph's bearing and its
+    // own before it: one a fifth of the advance clear of the ink is full
+    // width, whatever the ideographs' blank.
+    const int width = lastColonWidth(line);
+    if (width == 1 || told.empty() || told.back() != 1 || colonEndingLine(line) < 0)
+        return width;
+    return 1;
+}
+
 int colonEndingLine(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);

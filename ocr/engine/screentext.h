@@ -287,6 +287,11 @@ std::vector<QuotedBracket> quotedBrackets(const Gray& line);
 // stands in a terminal's cells. With no blank after it to tell its room by, the blank
 // before it against the blank between two ideographs tells.
 int lastColonWidth(const Gray& line);
+// The width of the colon that ends a widget's label, for the reading to
+// set after an ideograph: full where colonWidths (`told`, of the same
+// line) finds it a fifth of the ideographs' advance or more clear of the
+// ink before it, else as lastColonWidth tells.
+int labelLastColonWidth(const Gray& line, const std::vector<int>& told);
 // The first column of a colon that is a prepared line's last ink (two dots
 // of a colon's build, one right above the other), or -1 where none is.
 int colonEndingLine(const Gray& line);

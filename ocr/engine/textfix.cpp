@@ -1291,6 +1291,16 @@ QString lastColonFromPicture(const QString& line, int width)
     return width == 1 ? line.left(before + 1) + full.at(kind) : line.left(at) + half.at(kind);
 }
 
+QString lastColonAfterLatinFromPicture(const QString& line, bool full)
+{
+    if (!full)
+        return line;
+    static const QRegularExpression colon(QStringLiteral("(?<=[A-Za-z0-9)\\]]) *:$"));
+    QString out = line;
+    out.replace(colon, QStringLiteral("\uFF1A"));
+    return out;
+}
+
 QString fullStopsFromPicture(const QString& line, const std::vector<int>& shapes)
 {
     if (std::all_of(shapes.begin(), shapes.end(), [](int s) { return s < 0; }))

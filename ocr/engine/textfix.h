@@ -237,6 +237,11 @@ QString quotedBracketsFromPicture(const QString& line, const std::vector<std::pa
 // the width the picture told (lastColonWidth: 0 half, 1 full, -1 left as
 // read); a full-width one takes the spaces read before it.
 QString lastColonFromPicture(const QString& line, int width);
+// A half-width colon read at the end of a widget's label right after
+// Latin text ("删除URLS:"), set full width where the picture told the
+// colon that is the line's last ink full (`full`); it takes the spaces
+// read before it.
+QString lastColonAfterLatinFromPicture(const QString& line, bool full);
 // The colon that ends a line on the picture (colonEndingLine), where the
 // Chinese model dropped it after a word, a digit or a closing bracket: a
 // full-width one after an ideograph, else a half-width one, for the

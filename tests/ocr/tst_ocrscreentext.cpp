@@ -1067,6 +1067,44 @@ private Q_SLOTS:
         QCOMPARE(lastColonWidth(prepareLine(g, lines[0].box, &scale)), width);
     }
 
+    // The colon that ends a widget's label after an ideograph: a
+    // full-width one after ideographs of wide side bearings, whose blank
+    // its own matches, is told full by its place a fifth of the advance
+    // clear of them; a half-width one stays half.
+    void labelLastColonWidths_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<int>("width");
+        const QString sans = QStringLiteral("Noto Sans CJK SC"), serif = QStringLiteral("Noto Serif CJK SC");
+        const QString zen = QStringLiteral("WenQuanYi Zen Hei"), micro = QStringLiteral("WenQuanYi Micro Hei");
+        const QString named = QStringLiteral("\u5df2\u547d\u540d\u7684\u5b50\u76ee\u5f55");
+        const QString matched = QStringLiteral("\u6ca1\u6709\u5339\u914d");
+        const QString head = QStringLiteral("\u5206\u79bb\u5934\u6307\u9488");
+        const QString stem = QStringLiteral("\u5f53\u524d\u652f\u6301\u4e0b\u5217\u5f62\u5f0f");
+        QTest::newRow("full, Noto Sans, 18 px") << named + QChar(0xFF1A) << sans << 18 << 1;
+        QTest::newRow("full, Micro Hei, 12 px") << matched + QChar(0xFF1A) << micro << 12 << 1;
+        QTest::newRow("full, Noto Serif, 12 px") << head + QChar(0xFF1A) << serif << 12 << 1;
+        QTest::newRow("half, Noto Sans, 18 px") << named + QLatin1Char(':') << sans << 18 << 0;
+        QTest::newRow("half, Micro Hei, 12 px") << matched + QLatin1Char(':') << micro << 12 << 0;
+        QTest::newRow("half, Noto Serif, 20 px") << stem + QLatin1Char(':') << serif << 20 << 0;
+        QTest::newRow("half, Zen Hei, 14 px") << stem + QLatin1Char(':') << zen << 14 << 0;
+    }
+    void labelLastColonWidths()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(int, width);
+        const Gray g = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const Gray line = prepareLine(g, lines[0].box, &scale);
+        QCOMPARE(labelLastColonWidth(line, colonWidths(line)), width);
+    }
+
     // A line that ends in a colon's two dots, full or half width, light on
     // dark too; not one that ends in a letter, a digit, a full stop's ring
     // or a semicolon.

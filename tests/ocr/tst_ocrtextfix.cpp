@@ -877,6 +877,31 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::lastColonFromPicture(read, width), line);
     }
 
+    // The colon that ends a widget's label after Latin text, set full
+    // width where the picture told it so; one amid the label, one after an
+    // ideograph and one the picture did not tell full are left as read.
+    void lastColonAfterLatinFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("line");
+        const QString remove = QStringLiteral("\u5220\u9664");
+        QTest::newRow("after capitals") << remove + QStringLiteral("URLS:") << true << remove + QStringLiteral("URLS\uff1a");
+        QTest::newRow("the space before it goes") << remove + QStringLiteral(" FILE :") << true << remove + QStringLiteral(" FILE\uff1a");
+        QTest::newRow("after a bracket") << QStringLiteral("[\u9009\u9879]:") << true << QStringLiteral("[\u9009\u9879]\uff1a");
+        QTest::newRow("not told full") << remove + QStringLiteral("URLS:") << false << remove + QStringLiteral("URLS:");
+        QTest::newRow("amid the label") << QStringLiteral("FIXME: \u672a\u77e5") << true << QStringLiteral("FIXME: \u672a\u77e5");
+        QTest::newRow("after an ideograph") << QStringLiteral("\u8bbe\u5907\u5206\u5757:") << true
+                                            << QStringLiteral("\u8bbe\u5907\u5206\u5757:");
+    }
+    void lastColonAfterLatinFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(bool, full);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::lastColonAfterLatinFromPicture(read, full), line);
+    }
+
     void fullStopsFromPicture_data()
     {
         QTest::addColumn<QString>("read");
