@@ -2233,8 +2233,10 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 best.text = commaWidthsFromPicture(best.text, commaRooms(dark));
             // Text quoted as troff sets it, amid ideographs: the Chinese
             // model reads its pairs of ticks as one quote.
-            if (!widgets)
-                best.text = troffQuotesFromPicture(best.text, quoteGroups(prepared));
+            if (!widgets) {
+                const std::vector<std::string> groups = quoteGroups(prepared);
+                best.text = troffPairsFromMarks(troffQuotesFromPicture(best.text, groups), groups);
+            }
             // Narrow curly double quotes (WenQuanYi Zen Hei's) read as
             // straight ones.
             if (best.text.contains(QLatin1Char('"')))

@@ -775,6 +775,22 @@ QString troffQuotesFromPicture(const QString& line, const std::vector<std::strin
     return out;
 }
 
+QString troffPairsFromMarks(const QString& line, const std::vector<std::string>& groups)
+{
+    const auto pair = [](const std::string& g) {
+        return g.size() == 2 && std::strchr("`'|", g[0]) && std::strchr("`'|", g[1]);
+    };
+    if (std::none_of(groups.begin(), groups.end(), pair))
+        return line;
+    static const QRegularExpression mixed(QStringLiteral(
+        "(?<![A-Za-z0-9`'\"\u2018\u2019\u201C\u201D])"
+        "(?:\u2018([A-Za-z0-9][^`'\"\u2018\u2019\u201C\u201D]{0,60})(?:'\"|\"'|\"\"|[\"\u201D])"
+        "|\"([A-Za-z0-9][^`'\"\u2018\u2019\u201C\u201D]{0,60})(?:'\"|\"'))"
+        "(?![A-Za-z0-9`'\"\u2018\u2019\u201C\u201D])"));
+    QString out = line;
+    return out.replace(mixed, QStringLiteral("``\\1\\2''"));
+}
+
 QString curlyQuotesFromPicture(const QString& line, const std::vector<char>& shapes)
 {
     if (std::none_of(shapes.begin(), shapes.end(), [](char c) { return c == '<' || c == '>'; }))

@@ -395,6 +395,17 @@ QString backquotesFromPicture(const QString& line, const std::vector<char>& shap
 // picture sets a single backquote is the backquote.
 QString troffQuotesFromPicture(const QString& line, const std::vector<std::string>& groups);
 
+// A line whose picture sets troff's pairs of ticks (quoteGroups holds two
+// ticks side by side) but whose reading lost or gained a quote mark, so
+// that troffQuotesFromPicture cannot line the two up: a Latin word or
+// phrase, no letter or digit right outside its marks, that the Chinese
+// model opened with "‘" and closed with a straight double quote (or
+// "'\"", "\"'", "\"\"", "”"), or opened with a straight double quote and
+// closed with "'\"" or "\"'", is quoted "``...''". No face pairs those
+// marks; the same marks without troff's pairs in the picture are a double
+// quote misread ("‘machine ID\"" for "\"machine ID\"").
+QString troffPairsFromMarks(const QString& line, const std::vector<std::string>& groups);
+
 // A Latin line's abbreviated commit hashes ("a08af0c"), words of seven
 // hexadecimal symbols or more with digits among them, read with a letter
 // for some digits: "O", "Q", "@" or "©" for "0", "l", "I" or "i" for "1",

@@ -1300,6 +1300,44 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::troffQuotesFromPicture(read, marks), line);
     }
 
+    void troffPairsFromMarks_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<QString>("line");
+        const QStringList pairs{QStringLiteral("``"), QStringLiteral("''"), QStringLiteral("``"), QStringLiteral("''")};
+        // A stray mark read before an ideograph leaves more runs read than
+        // drawn: the pairs are told by the marks the model gave them.
+        QTest::newRow("curly opening, double closing")
+            << QStringLiteral("\u88ab\u79f0\u4e3a\u2018standard output\"; \u2018\u9519\u8bef\u6d41") << pairs
+            << QStringLiteral("\u88ab\u79f0\u4e3a``standard output''; \u2018\u9519\u8bef\u6d41");
+        QTest::newRow("double opening, tick and double closing")
+            << QStringLiteral("\"standard input'\";\u8f93\u51fa") << pairs << QStringLiteral("``standard input'';\u8f93\u51fa");
+        QTest::newRow("curly closing") << QStringLiteral("\u53c2\u9605\u2018System Catalogs\u201d\uff09") << pairs
+                                       << QStringLiteral("\u53c2\u9605``System Catalogs''\uff09");
+        // Without troff's pairs in the picture the marks are a double
+        // quote misread; nor is a plain double quote troff's.
+        QTest::newRow("a double quote drawn") << QStringLiteral("\u8bbe\u7f6e\u2018machine ID\"\u3002")
+                                              << QStringList{QStringLiteral("\""), QStringLiteral("\"")}
+                                              << QStringLiteral("\u8bbe\u7f6e\u2018machine ID\"\u3002");
+        QTest::newRow("straight doubles beside pairs") << QStringLiteral("\u503c\"yes\"\u8868\u793a``no''") << pairs
+                                                       << QStringLiteral("\u503c\"yes\"\u8868\u793a``no''");
+        // Chinese quoted by curly quotes, and a quote a word runs on from.
+        QTest::newRow("Chinese quoted") << QStringLiteral("\u2018\u4ed3\u5e93\" \u2018a\"b") << pairs
+                                        << QStringLiteral("\u2018\u4ed3\u5e93\" \u2018a\"b");
+    }
+
+    void troffPairsFromMarks()
+    {
+        QFETCH(QString, read);
+        QFETCH(QStringList, groups);
+        QFETCH(QString, line);
+        std::vector<std::string> marks;
+        for (const QString& g : groups)
+            marks.push_back(g.toStdString());
+        QCOMPARE(tessary::ocrengine::troffPairsFromMarks(read, marks), line);
+    }
+
     void backquotesFromPicture_data()
     {
         QTest::addColumn<QString>("read");
