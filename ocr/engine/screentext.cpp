@@ -1498,30 +1498,6 @@ bool straightTick(const Gray& line, const std::array<int, 4>& run, int shortest 
 }
 }  // namespace
 
-std::vector<char> quoteShapes(const Gray& line)
-{
-    const std::vector<std::array<int, 4>> runs = inkRuns(line);
-    int tall = 0, baseline = 0;
-    if (runs.size() < 2 || !inkBaseline(runs, &tall, &baseline))
-        return {};
-    std::vector<char> found;
-    size_t last = runs.size();  // the run of the last mark found
-    for (size_t q = 0; q < runs.size(); ++q) {
-        const char mark = quoteMark(line, runs, q, tall, baseline);
-        if (mark == 0)
-            continue;
-        if (last + 1 == q && ticksOfOneQuote(runs[q][0] - runs[last][1] - 1, tall) &&
-            (found.back() == '\'' || found.back() == '|') && mark == '\'') {
-            found.back() = '"';
-            last = runs.size();
-            continue;
-        }
-        found.push_back(mark == '\'' && straightTick(line, runs[q]) ? '|' : mark);
-        last = q;
-    }
-    return found;
-}
-
 namespace {
 // Whether a raised tick is an opening curly quote's ("“"): its head, the
 // heavy end, below, with a tenth as much ink again as its upper half or
@@ -1545,77 +1521,84 @@ bool headBelow(const Gray& line, const std::array<int, 4>& run)
     const long top = ink(t, t + half - 1), bottom = ink(b - half + 1, b);
     return top > 0 && bottom * 10 >= top * 11;
 }
-}  // namespace
 
-std::vector<char> curlyQuoteShapes(const Gray& line)
+// The quote marks of a prepared line, left to right, as quoteMark finds
+// them: each single mark as `single` tells it from its mark and its run,
+// two ticks side by side (ticksOfOneQuote) as the one double quote `pair`
+// tells from the two ticks' runs.
+template <typename Single, typename Pair>
+std::vector<char> quoteMarksOf(const Gray& line, Single single, Pair pair)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);
     int tall = 0, baseline = 0;
     if (runs.size() < 2 || !inkBaseline(runs, &tall, &baseline))
         return {};
     std::vector<char> found;
-    std::vector<bool> heads;  // each mark's: its tick's head below
-    size_t last = runs.size();  // the run of the last mark found
-    bool open = false;  // a curly quote opened and not yet closed
+    size_t last = runs.size();  // the run of the last single mark found
+    char lastMark = 0;
     for (size_t q = 0; q < runs.size(); ++q) {
         const char mark = quoteMark(line, runs, q, tall, baseline);
         if (mark == 0)
             continue;
-        const bool head = mark == '\'' && headBelow(line, runs[q]);
-        if (last + 1 == q && ticksOfOneQuote(runs[q][0] - runs[last][1] - 1, tall) && found.back() == '\'' &&
+        if (last + 1 == q && ticksOfOneQuote(runs[q][0] - runs[last][1] - 1, tall) && lastMark == '\'' &&
             mark == '\'') {
-            // A double quote whose ticks both have their heads below opens;
-            // the next one closes it, where its heads are not below.
-            char& shape = found.back();
-            if (head && heads.back()) {
-                shape = '<';
-                open = true;
-            } else if (open && !head && !heads.back()) {
-                shape = '>';
-                open = false;
-            } else {
-                shape = '"';
-                open = false;
-            }
+            found.back() = pair(runs[last], runs[q]);
             last = runs.size();
             continue;
         }
-        found.push_back(mark);
-        heads.push_back(head);
+        found.push_back(single(mark, runs[q]));
+        lastMark = mark;
         last = q;
     }
     return found;
 }
 
+}  // namespace
+
+std::vector<char> quoteShapes(const Gray& line)
+{
+    return quoteMarksOf(
+        line,
+        [&](char mark, const std::array<int, 4>& run) { return mark == '\'' && straightTick(line, run) ? '|' : mark; },
+        [](const std::array<int, 4>&, const std::array<int, 4>&) { return '"'; });
+}
+
+std::vector<char> curlyQuoteShapes(const Gray& line)
+{
+    bool open = false;  // a curly quote opened and not yet closed
+    return quoteMarksOf(
+        line, [](char mark, const std::array<int, 4>&) { return mark; },
+        [&](const std::array<int, 4>& first, const std::array<int, 4>& second) {
+            // A double quote whose ticks both have their heads below opens;
+            // the next one closes it, where its heads are not below.
+            const bool headFirst = headBelow(line, first), headSecond = headBelow(line, second);
+            if (headFirst && headSecond) {
+                open = true;
+                return '<';
+            }
+            if (open && !headFirst && !headSecond) {
+                open = false;
+                return '>';
+            }
+            open = false;
+            return '"';
+        });
+}
+
 std::vector<char> straightDoubleQuotes(const Gray& line)
 {
-    const std::vector<std::array<int, 4>> runs = inkRuns(line);
-    int tall = 0, baseline = 0;
-    if (runs.size() < 2 || !inkBaseline(runs, &tall, &baseline))
-        return {};
-    std::vector<char> found;
-    std::vector<bool> straight;  // each single mark's tick: drawn straight
-    size_t last = runs.size();  // the run of the last single mark found
-    for (size_t q = 0; q < runs.size(); ++q) {
-        const char mark = quoteMark(line, runs, q, tall, baseline);
-        if (mark == 0)
-            continue;
-        // The two ticks of a double quote tell together: each straight
-        // over five rows or more, and of about one height (a quarter of
-        // it apart at most), as a face draws them alike.
-        const bool upright = mark == '\'' && straightTick(line, runs[q], 7);
-        if (last + 1 == q && ticksOfOneQuote(runs[q][0] - runs[last][1] - 1, tall) && found.back() == '\'' &&
-            mark == '\'') {
-            const int h = runs[q][3] - runs[q][2], before = runs[last][3] - runs[last][2];
-            found.back() = straight.back() && upright && std::abs(h - before) * 4 <= std::max(h, before) ? '|' : '"';
-            last = runs.size();
-            continue;
-        }
-        found.push_back(mark);
-        straight.push_back(upright);
-        last = q;
-    }
-    return found;
+    return quoteMarksOf(
+        line, [](char mark, const std::array<int, 4>&) { return mark; },
+        [&](const std::array<int, 4>& first, const std::array<int, 4>& second) {
+            // The two ticks of a double quote tell together: each straight
+            // over five rows or more, and of about one height (a quarter of
+            // it apart at most), as a face draws them alike.
+            const int h = second[3] - second[2], before = first[3] - first[2];
+            return straightTick(line, first, 7) && straightTick(line, second, 7) &&
+                           std::abs(h - before) * 4 <= std::max(h, before)
+                       ? '|'
+                       : '"';
+        });
 }
 
 std::vector<std::string> quoteGroups(const Gray& line)

@@ -791,35 +791,48 @@ QString troffPairsFromMarks(const QString& line, const std::vector<std::string>&
     return out.replace(mixed, QStringLiteral("``\\1\\2''"));
 }
 
-QString curlyQuotesFromPicture(const QString& line, const std::vector<char>& shapes)
+namespace {
+
+// A line whose picture holds the quote marks `shapes` (quoteShapes and its
+// kin, left to right), when its reading holds as many quotes in the same
+// order: each quote read gets the mark `set` gives for the picture's shape
+// and the mark read, or stays where that is a null character.
+template <typename Set>
+QString quotesAsInPicture(const QString& line, const std::vector<char>& shapes, Set set)
 {
-    if (std::none_of(shapes.begin(), shapes.end(), [](char c) { return c == '<' || c == '>'; }))
-        return line;
     static const QRegularExpression mark(QStringLiteral("[`'\"\u2018\u2019\u201C\u201D\uFF02]"));
     const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, mark, shapes.size());
     QString out = line;
     for (size_t k = 0; k < found.size(); ++k) {
         const int at = int(found[k].capturedStart());
-        // A double quote read for it, straight or curled the other way.
-        if ((shapes[k] == '<' || shapes[k] == '>') && QStringLiteral("\"\u201C\u201D\uFF02").contains(out.at(at)))
-            out[at] = shapes[k] == '<' ? QChar(0x201C) : QChar(0x201D);
+        const QChar to = set(shapes[k], out.at(at));
+        if (!to.isNull())
+            out[at] = to;
     }
     return out;
+}
+
+}  // namespace
+
+QString curlyQuotesFromPicture(const QString& line, const std::vector<char>& shapes)
+{
+    if (std::none_of(shapes.begin(), shapes.end(), [](char c) { return c == '<' || c == '>'; }))
+        return line;
+    return quotesAsInPicture(line, shapes, [](char shape, QChar read) {
+        // A double quote read for it, straight or curled the other way.
+        if ((shape == '<' || shape == '>') && QStringLiteral("\"\u201C\u201D\uFF02").contains(read))
+            return shape == '<' ? QChar(0x201C) : QChar(0x201D);
+        return QChar();
+    });
 }
 
 QString straightQuotesFromPicture(const QString& line, const std::vector<char>& shapes)
 {
     if (std::none_of(shapes.begin(), shapes.end(), [](char c) { return c == '|'; }))
         return line;
-    static const QRegularExpression mark(QStringLiteral("[`'\"\u2018\u2019\u201C\u201D\uFF02]"));
-    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, mark, shapes.size());
-    QString out = line;
-    for (size_t k = 0; k < found.size(); ++k) {
-        const int at = int(found[k].capturedStart());
-        if (shapes[k] == '|' && QStringLiteral("\u201C\u201D\uFF02").contains(out.at(at)))
-            out[at] = QLatin1Char('"');
-    }
-    return out;
+    return quotesAsInPicture(line, shapes, [](char shape, QChar read) {
+        return shape == '|' && QStringLiteral("\u201C\u201D\uFF02").contains(read) ? QChar(QLatin1Char('"')) : QChar();
+    });
 }
 
 QString hexDigits(const QString& line)
