@@ -1950,6 +1950,27 @@ void sameWordsOnPage(const Gray& page, int pageCell, std::vector<ReadLine>* line
         (*lines)[i].text = texts[i];
 }
 
+// Each line of a page of cells (`pageCell` the width most lines were set
+// on, 0 where they were not) that `asks` for it, by its text and its line,
+// takes the text `mend` gives from its text and its picture prepared as for
+// its reading, at its scale.
+template <typename Asks, typename Mend>
+void mendOnPageCells(const Gray& page, const std::vector<TextLine>& lines, int pageCell, std::vector<ReadLine>* out,
+                     Asks asks, Mend mend)
+{
+    if (pageCell == 0)
+        return;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const QString& text = (*out)[i].text;
+        if (!asks(i, text))
+            continue;
+        double scale = 1;
+        Gray line = prepareLine(page, lines[i].box, &scale);
+        levelPaleInk(&line);
+        (*out)[i].text = mend(text, line, scale);
+    }
+}
+
 // The short lines of a page of cells (a quoted word standing apart, a
 // gutter's number, a status bar's fields) tell too little of their own
 // cells for spacedOnCells: where three lines of the page or more were set
@@ -1958,18 +1979,15 @@ void sameWordsOnPage(const Gray& page, int pageCell, std::vector<ReadLine>* line
 void shortLinesOnPageCells(const Gray& page, const std::vector<TextLine>& lines, const std::vector<int>& cells,
                            int pageCell, std::vector<ReadLine>* out)
 {
-    if (pageCell == 0)
-        return;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const QString& text = (*out)[i].text;
-        if (cells[i] > 0 || lines[i].button || text.isEmpty() ||
-            std::count_if(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); }) >= 8)
-            continue;
-        double scale = 1;
-        Gray line = prepareLine(page, lines[i].box, &scale);
-        levelPaleInk(&line);
-        (*out)[i].text = spacedOnPageCells((*out)[i].text, line, scale, pageCell);
-    }
+    mendOnPageCells(
+        page, lines, pageCell, out,
+        [&](size_t i, const QString& text) {
+            return cells[i] <= 0 && !lines[i].button && !text.isEmpty() &&
+                   std::count_if(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); }) < 8;
+        },
+        [&](const QString& text, const Gray& line, double scale) {
+            return spacedOnPageCells(text, line, scale, pageCell);
+        });
 }
 
 // The straight double quotes of a page of cells (a code editor's, a
@@ -1981,18 +1999,13 @@ void shortLinesOnPageCells(const Gray& page, const std::vector<TextLine>& lines,
 void straightQuotesOnPageCells(const Gray& page, const std::vector<TextLine>& lines, int pageCell,
                                std::vector<ReadLine>* out)
 {
-    if (pageCell == 0)
-        return;
     static const QRegularExpression curlyDouble(QStringLiteral("[\u201C\u201D\uFF02]"));
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const QString& text = (*out)[i].text;
-        if (lines[i].button || !text.contains(curlyDouble))
-            continue;
-        double scale = 1;
-        Gray line = prepareLine(page, lines[i].box, &scale);
-        levelPaleInk(&line);
-        (*out)[i].text = straightQuotesFromPicture(text, straightDoubleQuotes(line));
-    }
+    mendOnPageCells(
+        page, lines, pageCell, out,
+        [&](size_t i, const QString& text) { return !lines[i].button && text.contains(curlyDouble); },
+        [](const QString& text, const Gray& line, double) {
+            return straightQuotesFromPicture(text, straightDoubleQuotes(line));
+        });
 }
 
 }  // namespace
