@@ -83,6 +83,19 @@ constexpr double kDrift = 1.5;
 constexpr double kMisreadOverLooseFit = 2.0;
 constexpr double kAlikeOverLooseFit = 2.0;
 constexpr double kCloserAlikeOfWidgets = 0.55;
+// There a word's ideograph is taken within kCloserWordOfWidgets times the
+// read one's distance too, where the read one's lies further than the line's
+// measured ideographs' distance and the word's one within kWordOverLooseFit
+// times that: the right one's drawing lies about as far as the line's, three
+// quarters of a look-alike's misread ("文件" read "文性": "件" 0.19 from the
+// picture, "性" 0.28, the line 0.23; "范围" read "范团": "围" 0.25, "团"
+// 0.35, the line 0.16). Not where the read one's drawing lies within the
+// line's, as a right reading's does ("名太" read right: "太" 0.23 from the
+// picture, the line 0.31, and "犬" of "名犬" 0.17), nor a word's look-alike
+// found about a right reading further than the line's ("无目" read right:
+// "天" of "天目" 0.22, 2.7 times the line's 0.08).
+constexpr double kCloserWordOfWidgets = 0.75;
+constexpr double kWordOverLooseFit = 1.6;
 // On a line of a window of widgets drawn as the widgets' own drawing, a
 // look-alike no word proposes is also taken where it lies within
 // kFarCloserOfOwn times the read one's distance (and kLookAlikeDrawn): the
@@ -119,6 +132,11 @@ const std::vector<int> kWidgetShifts{0, 32};
 // with a word of Chinese in it.
 constexpr size_t kFewestOfWidgets = 2;
 constexpr size_t kFewest = kMeasured + 1;
+// The units a screen counts in, proposed for a unit standing alone after a
+// number as a word's ideographs are for one beside others ("2661秒" read
+// "2661种", "1212秒" read "1212秘"): no ideograph beside it forms a word
+// with it.
+constexpr char16_t kUnits[] = u"秒分时天年月日个次位行列页项条字种件张";
 // Glyph drawings kept per drawer before its cache starts afresh.
 constexpr size_t kCachedGlyphs = 8000;
 
@@ -1098,21 +1116,33 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
             uint best = 0;
             int bestX = 0;
             double closest = loose ? kProposedOfWidgets : kDrawn;
+            double readAbout = -1;
             for (const Placed& read : reads) {
                 // A word's ideograph where the read one's drawing lies far
-                // beyond the line's, until one is found.
-                const double wordFar = widgets || read.distance < kFarOverFit * fit
-                                           ? 0
-                                           : std::min(kProposedFar, kFarOverFit * fit);
+                // beyond the line's, until one is found; and not as far as
+                // the read one's drawing lies at its best about its columns:
+                // where that lies nearer, the place looked at is off a right
+                // reading ("发送的" read "发送刻" so: "刻" 0.27 from the
+                // picture there, 1.4 times the line's distance).
+                double wordFar =
+                    widgets || read.distance < kFarOverFit * fit ? 0 : std::min(kProposedFar, kFarOverFit * fit);
+                if (wordFar > closest) {
+                    if (readAbout < 0)
+                        readAbout = far(k, face, size, code(k)).distance;
+                    wordFar = std::min(wordFar, readAbout);
+                }
                 for (size_t i = 0; i < tried.size(); ++i) {
                     const uint c = tried[i];
                     if (c > 0xFFFF)
                         continue;
                     const bool looseAlike = loose && i >= paired && i < shaped;
                     const double wordMost = best ? closest : std::max(closest, wordFar);
-                    double most =
-                        std::min(i < paired ? wordMost : std::min(closest, i < shaped ? alikeDrawn : drawnAlikeDrawn),
-                                 (looseAlike ? kCloserAlikeOfWidgets : kCloser) * read.distance);
+                    double closer = (looseAlike ? kCloserAlikeOfWidgets : kCloser) * read.distance;
+                    if (loose && i < paired && read.distance > fit)
+                        closer =
+                            std::max(closer, std::min(kCloserWordOfWidgets * read.distance, kWordOverLooseFit * fit));
+                    double most = std::min(
+                        i < paired ? wordMost : std::min(closest, i < shaped ? alikeDrawn : drawnAlikeDrawn), closer);
                     if (own && i >= paired)
                         most = std::max(most, std::min({closest, kLookAlikeDrawn, kFarCloserOfOwn * read.distance}));
                     // About the place of the read one's drawing: the ink is
@@ -1162,6 +1192,10 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
             const auto it = pairs.before.constFind(code(k + 1));
             if (it != pairs.before.constEnd())
                 proposed.insert(it->begin(), it->end());
+        }
+        if (!beside(k, k - 1) && !beside(k, k + 1) && afterNumber(places[k])) {
+            for (const char16_t* u = kUnits; *u; ++u)
+                proposed.insert(uint(*u));
         }
         // Not one of the line's own: the place looked at may lie on
         // another of its ideographs. On a line of a window of widgets

@@ -693,6 +693,29 @@ private slots:
             {"秒 read right after a number", "WenQuanYi Zen Hei", 13, u"标准输入：1212秒", u"标准输入：1212秒",
              {QStringLiteral("标准"), QStringLiteral("准输"), QStringLiteral("输入"), QStringLiteral("秘密"),
               QStringLiteral("入口"), QStringLiteral("密表"), QStringLiteral("标记"), QStringLiteral("记下")}},
+            // A unit after a number misread as another ideograph: the
+            // units a screen counts in are proposed there, though no word
+            // of the list holds it.
+            {"秒 read 种, a unit after a number at 13 px", "WenQuanYi Zen Hei", 13, u"资源数据：2661秒",
+             u"资源数据：2661种",
+             {QStringLiteral("资源"), QStringLiteral("源数"), QStringLiteral("数据")}},
+            {"秒 read 种, a unit after a number at 14 px", "WenQuanYi Micro Hei", 14, u"资源数据：2661秒",
+             u"资源数据：2661种",
+             {QStringLiteral("资源"), QStringLiteral("源数"), QStringLiteral("数据")}},
+            {"秒 read 秘, a unit after a number", "Noto Serif CJK SC", 12, u"创建一个新归档：341秒",
+             u"创建一个新归档：341秘",
+             {QStringLiteral("创建"), QStringLiteral("一个"), QStringLiteral("个新"), QStringLiteral("归档")}},
+            {"种 read right after a number", "WenQuanYi Zen Hei", 13, u"资源数据：2661种", u"资源数据：2661种",
+             {QStringLiteral("资源"), QStringLiteral("源数"), QStringLiteral("数据")}},
+            // Drawn small and not as the widgets draw it here: the right
+            // one's drawing lies about as far as the line's others', three
+            // quarters of the read one's.
+            {"围 read 团", "Noto Serif CJK SC", 13, u"仅限于分支：范围", u"仅限于分支：范团",
+             {QStringLiteral("仅限"), QStringLiteral("限于"), QStringLiteral("分支"), QStringLiteral("范围")}},
+            {"件 read 性, a serif face", "Noto Serif CJK SC", 11, u"下载源码包文件", u"下载源码包文性",
+             {QStringLiteral("下载"), QStringLiteral("源码"), QStringLiteral("码包"), QStringLiteral("文件")}},
+            {"件 read 性, a sans face", "WenQuanYi Zen Hei", 11, u"下载源码包文件", u"下载源码包文性",
+             {QStringLiteral("下载"), QStringLiteral("源码"), QStringLiteral("码包"), QStringLiteral("文件")}},
             // Read right, though the list holds no word of the two: the
             // look-alike it proposes is drawn farther.
             {"a label of two read right", "Noto Sans CJK SC", 13, u"浏览", u"浏览", {QStringLiteral("训览")}},
