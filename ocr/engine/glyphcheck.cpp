@@ -1138,6 +1138,14 @@ void checkIdeographs(const Gray& image, const Box& box, const std::vector<std::p
                     const bool looseAlike = loose && i >= paired && i < shaped;
                     const double wordMost = best ? closest : std::max(closest, wordFar);
                     double closer = (looseAlike ? kCloserAlikeOfWidgets : kCloser) * read.distance;
+                    // Where a word's one is sought that far, it is taken
+                    // within kCloserWordOfWidgets times the read one's
+                    // distance too, as on a loose line of widgets: it lies
+                    // about as far as the line's ("替换" read "蔡换" on an
+                    // article's serif face at 13 pixels: "替" 0.27 from
+                    // the picture, "蔡" 0.45, the line 0.21).
+                    if (wordFar > 0 && i < paired)
+                        closer = std::max(closer, std::min(kCloserWordOfWidgets * read.distance, wordFar));
                     if (loose && i < paired && read.distance > fit)
                         closer =
                             std::max(closer, std::min(kCloserWordOfWidgets * read.distance, kWordOverLooseFit * fit));

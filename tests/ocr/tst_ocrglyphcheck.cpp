@@ -574,6 +574,9 @@ private slots:
             {"输 read 给", "Noto Sans CJK SC", 13, u"路径输出命令", u"路径给出命令"},
             {"输 read 给", "Noto Sans CJK SC", 14, u"路径输出命令", u"路径给出命令"},
             {"输 read 给", "Noto Sans CJK SC", 16, u"路径输出命令", u"路径给出命令"},
+            // The right one's drawing lies 0.6 of the read one's off or a
+            // little further, about as far as the line's others'.
+            {"替 read 蔡", "Noto Serif CJK SC", 13, u"将它们替换为单个字符", u"将它们蔡换为单个字符"},
         };
         for (const Case& c : cases) {
             const QByteArray at = QByteArray(", ") + c.family + ' ' + QByteArray::number(c.px);
