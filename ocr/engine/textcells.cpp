@@ -210,25 +210,57 @@ bool narrowGlyphIn(const Grid& grid, const std::vector<Column>& columns, size_t 
     return ink.offset >= 0 && ink.offset <= 0.12 && ink.first >= 0.22 && ink.last <= 0.8;
 }
 
-// Whether the ink of cell `k` is a dot, about as tall as it is wide: a full
-// stop, which the Chinese model reads as a comma beside Chinese text (a
-// comma's tail makes it taller than wide, in either width).
-bool dotIn(const Grid& grid, const std::vector<Column>& columns, size_t k)
+// Whether the ink of cell `k` is a dot, a full stop, which the Chinese
+// model reads as a comma beside Chinese text: told by its dark core alone,
+// as the faint grey a scaled line puts around a small glyph spreads either
+// mark about as wide as it is tall (the comma of the face a terminal with
+// no wide font of its own falls back to is a stroke a pixel wide, and its
+// grey spreads as wide as it is tall). The core of a dot is about as tall
+// as it is wide and its lowest row is centred under it; a comma's is
+// taller, or its tail leaves its lowest row to the left of its middle
+// and of its top.
+bool dotIn(const Grid& grid, const Gray& line, size_t k)
 {
     if (k >= grid.boundary.size() || grid.boundary[k] < 0)
         return false;
+    constexpr int kDark = 128;
     // The cell's core, as cellsAt takes it: a neighbour's faint edge
     // reaches no farther in.
     const double c0 = grid.boundary[k];
-    int wide = 0, top = INT_MAX, bottom = INT_MIN;
-    for (int x = int(std::ceil(c0 + grid.pitch * 0.15)); x <= c0 + grid.pitch * 0.85 && x < int(columns.size()); ++x) {
-        if (columns[size_t(x)].ink == 0)
-            continue;
-        ++wide;
-        top = std::min(top, columns[size_t(x)].top);
-        bottom = std::max(bottom, columns[size_t(x)].bottom);
+    const int from = int(std::ceil(c0 + grid.pitch * 0.15));
+    const int to = std::min(line.width - 1, int(c0 + grid.pitch * 0.85));
+    int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
+    for (int y = 0; y < line.height; ++y) {
+        for (int x = from; x <= to; ++x) {
+            if (line.at(x, y) >= kDark)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
     }
-    return wide > 0 && (bottom - top + 1) * 10 <= wide * 12;
+    if (left > right)
+        return false;
+    const int wide = right - left + 1, tall = bottom - top + 1;
+    if (tall * 10 > wide * 15)
+        return false;
+    // The middle of the core's dark in row `y`.
+    const auto middleOf = [&](int y) {
+        int sum = 0, count = 0;
+        for (int x = left; x <= right; ++x) {
+            if (line.at(x, y) < kDark) {
+                sum += x;
+                ++count;
+            }
+        }
+        return double(sum) / double(count);
+    };
+    const double lowest = middleOf(bottom);
+    // How far left of the core's middle, and of its top row's, its lowest
+    // row stands.
+    const double leftOfMiddle = double(left + right) / 2.0 - lowest, leftOfTop = middleOf(top) - lowest;
+    return leftOfMiddle * 5 < wide && leftOfTop * 5 < wide;
 }
 
 // The readings of a monospace face's zero at small sizes, where the dot or
@@ -1092,13 +1124,13 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
                 const bool opening = tokens[i - 1].mark == kOpening;
                 rounds.push_back({pieces.size(), opening, true, narrowGlyphIn(grid, columns, j - 1), QString()});
             }
-            pieces.prepend(chineseComma(i - 1) && dotIn(grid, columns, j - 1) ? QStringLiteral(".")
-                                                                             : QString(halfPairs().at(tokens[i - 1].mark)));
+            pieces.prepend(chineseComma(i - 1) && dotIn(grid, line, j - 1) ? QStringLiteral(".")
+                                                                          : QString(halfPairs().at(tokens[i - 1].mark)));
             break;
         case 9:
             // A full stop and the blank after it (none past the line's end).
             if (chineseComma(i - 1) && (grid.cells[j - 2] == Blank) != (grid.cells[j - 1] == Blank) &&
-                dotIn(grid, columns, grid.cells[j - 2] == Blank ? j - 1 : j - 2))
+                dotIn(grid, line, grid.cells[j - 2] == Blank ? j - 1 : j - 2))
                 pieces.prepend(grid.cells[j - 2] == Blank || j == n ? QStringLiteral(".") : QStringLiteral(". "));
             else
                 pieces.prepend(fullPairs().at(tokens[i - 1].mark));
@@ -1129,7 +1161,7 @@ bool laidOn(const std::vector<Token>& tokens, const Grid& grid, const std::vecto
         case 14: {
             // Its width as halfComma tells; a full stop read as a comma
             // has the blank after it too.
-            if (chineseComma(comma) && dotIn(grid, columns, j - 2))
+            if (chineseComma(comma) && dotIn(grid, line, j - 2))
                 pieces.prepend(QStringLiteral(". "));
             else if (halfComma(tokens, comma, halfCommas))
                 pieces.prepend(QStringLiteral(", "));

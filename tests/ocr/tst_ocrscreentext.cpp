@@ -1961,6 +1961,12 @@ private Q_SLOTS:
         QTest::newRow("a full stop ending the line read as a comma")
             << QStringLiteral("并对这个文件调用 fsck -f /dev/sda1.") << mono << 12 << true
             << QStringLiteral("并对这个文件调用 fsck -f /dev/sda1，") << QStringLiteral("并对这个文件调用 fsck -f /dev/sda1.");
+        // The dot's dark core is as tall as it is wide, however far the
+        // scaled line's grey spreads around it.
+        QTest::newRow("a small full stop read as a comma")
+            << QStringLiteral("显示交换设备的使用情况.这个选项需要 /proc/swaps") << mono << 12 << true
+            << QStringLiteral("显示交换设备的使用情况，这个选项需要 /proc/swaps")
+            << QStringLiteral("显示交换设备的使用情况.这个选项需要 /proc/swaps");
         QTest::newRow("underscores read as spaces or lost")
             << QStringLiteral("char *__buffer, size_t __buflen,") << QStringLiteral("Liberation Mono") << 12 << true
             << QStringLiteral("char * buffer, size t buflen,") << QStringLiteral("char *__buffer, size_t __buflen,");

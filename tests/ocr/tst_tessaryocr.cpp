@@ -395,6 +395,15 @@ private Q_SLOTS:
         // reading put in stay; 4 edits (0.21 %), none in a prompt.
         QTest::newRow("terminal without a wide font") << int(Kind::Terminal) << true << quint32(27) << QSize(1920, 1080)
                                                       << 0.004 << QStringLiteral("852247123edf4dee");
+        // 2214 characters: one wrong is 0.045 %. 13 px DejaVu Sans Mono in
+        // an xterm without a wide font, whose fallback face draws its
+        // full-width comma as a stroke a pixel wide with a short tail: the
+        // scaled line's grey around it spreads it as wide as it is tall,
+        // and the commas of "请注意，任何特定的用户" and of two more lines
+        // were taken for full stops: 21 edits (0.95 %), 13 without (0.59 %).
+        QTest::newRow("terminal without a wide font, its commas") << int(Kind::Terminal) << true << quint32(2)
+                                                                   << QSize(1920, 1080) << 0.007
+                                                                   << QStringLiteral("02e27531c8fdd1bb");
     }
     void readsAGeneratedScreen()
     {
