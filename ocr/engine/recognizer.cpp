@@ -2244,6 +2244,12 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 best.text = lastColonAfterLatinFromPicture(best.text, colon >= 0 && !colonsTold.empty() && colonsTold.back() == 1);
             if (best.text.contains(QLatin1String(" ,")) || best.text.contains(QChar(0xFF0C)))
                 best.text = commaWidthsFromPicture(best.text, commaRooms(dark));
+            // A comma that ends a line, told by the line's other commas;
+            // commas between Latin words, by the blank after them.
+            if (best.text.endsWith(QChar(0xFF0C)))
+                best.text = lastCommaHalfFromPicture(best.text, lastCommaAsHalfOnes(dark));
+            if (!widgets && best.text.contains(QLatin1Char(',')))
+                best.text = commasAmidLatinFromPicture(best.text, commasSetLeft(dark));
             // Text quoted as troff sets it, amid ideographs: the Chinese
             // model reads its pairs of ticks as one quote.
             if (!widgets) {

@@ -3010,6 +3010,58 @@ std::vector<bool> commaSpaces(const Gray& line)
     return spaces;
 }
 
+std::vector<bool> commasSetLeft(const Gray& line)
+{
+    int pitch = 0, blank = 0;
+    const std::vector<LowMark> marks = commaMarks(line, &pitch, &blank);
+    // The commas as commaRooms finds them (a colon's lower dot, as wide
+    // as tall, is none). The Noto faces set a full-width comma's ink at
+    // the left of its square: as close to the glyph before it as a
+    // half-width one's bearings leave, and more than half an advance of
+    // blank after it, where a half-width comma and a space leave under
+    // half (commasLeftOfSquare's measure).
+    std::vector<bool> left;
+    for (const LowMark& m : marks)
+        left.push_back(m.before >= 0 && m.after >= 0 && m.before * 4 < pitch && m.after * 100 >= pitch * 55);
+    return left;
+}
+
+bool lastCommaAsHalfOnes(const Gray& line)
+{
+    int pitch = 0, blank = 0;
+    const std::vector<LowMark> marks = commaMarks(line, &pitch, &blank);
+    if (marks.size() < 2 || marks.back().after >= 0 || marks.back().before < 0)
+        return false;
+    // At the line's end no glyph after a comma shows its width, and the
+    // blank before its ink alone does not tell it in every face (a serif
+    // face's full-width comma keeps no more of it than a half-width one in
+    // a sans face). The line's other commas, between two glyphs, show
+    // theirs: a half-width one and the two glyphs' side bearings span
+    // under seven tenths of an advance beyond the blank between two
+    // ideographs, a full-width one its whole square (nine tenths or more;
+    // past 85 hundredths it is taken for one: a text sets its commas in
+    // one width). A last comma where those are
+    // half width, standing no farther from the ink before it than the
+    // farthest of them (a twentieth of an advance for the glyphs' own
+    // bearings), is half width too; a full-width one after an ideograph
+    // keeps its square's bearing on top of that (WenQuanYi Zen Hei draws
+    // it in the square's middle).
+    int half = 0, farthest = -1;
+    for (size_t k = 0; k + 1 < marks.size(); ++k) {
+        const LowMark& m = marks[k];
+        if (m.before < 0 || m.after < 0)
+            continue;
+        const int room = m.before + (m.x1 - m.x0 + 1) + m.after - blank;
+        if (room * 100 >= pitch * 85)
+            return false;
+        if (room * 10 < pitch * 7) {
+            ++half;
+            farthest = std::max(farthest, m.before);
+        }
+    }
+    return half > 0 && marks.back().before * 20 <= farthest * 20 + pitch;
+}
+
 std::vector<bool> commasLeftOfSquare(const Gray& line)
 {
     const std::vector<std::array<int, 4>> runs = inkRuns(line);

@@ -336,6 +336,16 @@ std::vector<bool> commaSpaces(const Gray& line);
 // after it. Empty on a terminal's cells and where the line shows too few
 // ideographs to measure by.
 std::vector<bool> commasLeftOfSquare(const Gray& line);
+// The commas of a prepared line of ideographs as commaRooms finds them,
+// left to right, each true where it is a full-width one set at the left
+// of its square, as commasLeftOfSquare tells. Empty on a terminal's cells.
+std::vector<bool> commasSetLeft(const Gray& line);
+// Whether the comma that ends a prepared Chinese line is a half-width one
+// as the line's other commas show: those between two glyphs are half
+// width by their room (commaRooms), none is full width, and the last one
+// stands no farther from the ink before it than they do. False on a
+// terminal's cells and where the line ends in no comma.
+bool lastCommaAsHalfOnes(const Gray& line);
 // A prepared line in black and white: ink where it is darker than 60 % of
 // the way from the ink's black to the ground's white (80 % on a line of
 // thin strokes, most of whose ink is paler than that).

@@ -1629,6 +1629,30 @@ QString fullCommasFromPicture(const QString& line, const std::vector<bool>& left
     return out;
 }
 
+QString lastCommaHalfFromPicture(const QString& line, bool half)
+{
+    if (!half || !line.endsWith(QChar(0xFF0C)) || line.size() < 2 || !containsIdeographs(QString(line.at(line.size() - 2))))
+        return line;
+    return line.left(line.size() - 1) + QLatin1Char(',');
+}
+
+QString commasAmidLatinFromPicture(const QString& line, const std::vector<bool>& left)
+{
+    static const QRegularExpression comma(QStringLiteral("[,\uFF0C]"));
+    if (std::none_of(left.begin(), left.end(), [](bool l) { return l; }))
+        return line;
+    const std::vector<QRegularExpressionMatch> found = matchesAsInPicture(line, comma, left.size());
+    const auto latin = [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); };
+    QString out = line;
+    for (size_t k = 0; k < found.size(); ++k) {
+        const qsizetype at = found[k].capturedStart();
+        if (left[k] && line.at(at) == QLatin1Char(',') && at > 0 && at + 1 < line.size() && latin(line.at(at - 1)) &&
+            latin(line.at(at + 1)))
+            out[at] = QChar(0xFF0C);
+    }
+    return out;
+}
+
 QString commaReadTwice(const QString& line)
 {
     QString out = line;

@@ -268,6 +268,19 @@ QString colonsAmidFromPicture(const QString& line, const std::vector<ColonAmid>&
 // its square carries its blank) and each tailed mark read as "。" is "，".
 QString fullStopsFromPicture(const QString& line, const std::vector<int>& shapes);
 
+// A Chinese line whose last comma the picture shows half width as its
+// other commas (lastCommaAsHalfOnes): a full-width comma read at its end
+// after an ideograph ("另外，" for "另外,") is the half-width one.
+QString lastCommaHalfFromPicture(const QString& line, bool half);
+
+// A Chinese line whose picture shows the commas `left` tells
+// (commasSetLeft), when its reading holds as many commas: a comma
+// read half width right between two Latin glyphs ("u+s,go-rw", "CVS,RCS"
+// for "u+s，go-rw", "CVS，RCS"), where the picture shows a full-width one
+// set at the left of its square, is the full-width one. (A half-width
+// comma and the space after it leave under half an advance of blank.)
+QString commasAmidLatinFromPicture(const QString& line, const std::vector<bool>& left);
+
 // A full-width comma the Chinese model read twice, as a half-width comma
 // and the full-width one ("行 10,，列 12" for "行 10，列 12" in an editor's
 // status bar) or as two full-width ones ("情况下，，才可以" in a terminal):

@@ -1511,6 +1511,81 @@ private Q_SLOTS:
         QCOMPARE(QList<int>(found.begin(), found.end()), rooms);
     }
 
+    // Full-width commas between Latin words in the faces that set them at
+    // the left of their squares, one for each comma of the line: a
+    // colon's lower dot is none, and a half-width comma with its space
+    // is not one.
+    void commasSetLeftFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QList<bool>>("left");
+        const QString sans = QStringLiteral("Noto Sans CJK SC"), serif = QStringLiteral("Noto Serif CJK SC");
+        const QString colon = QStringLiteral("\u4f7f\u7528\u9017\u53f7\u6765\u5206\u9694\u591a\u4e2a\u7b26\u53f7\u5c5e\u6027(\u4f8b\u5982: u+s\uff0cgo-rw\u4e3a\u7528\u6237\u6dfb\u52a0\u7c98\u4f4f\u4f4d)");
+        const QString words = QStringLiteral("\u5305\u62ec\u5bf9svn\uff0csvnadmin\uff0csvnserve\u548csnvlook\u7a0b\u5e8f\u8be6\u7ec6\u7684\u4f7f\u7528\u8bf4\u660e");
+        const QString half = QStringLiteral("\u5305\u62ec\u5bf9svn, svnadmin, svnserve\u548csnvlook\u7a0b\u5e8f\u8be6\u7ec6\u7684\u4f7f\u7528\u8bf4\u660e");
+        QTest::newRow("after a colon, Noto Serif 14 px") << colon << serif << 14 << false << QList<bool>{true};
+        QTest::newRow("after a colon, Noto Sans 19 px") << colon << sans << 19 << false << QList<bool>{true};
+        QTest::newRow("between words, Noto Serif 16 px") << words << serif << 16 << false << QList<bool>{true, true};
+        QTest::newRow("between words, Noto Sans 15 px, dark") << words << sans << 15 << true << QList<bool>{true, true};
+        QTest::newRow("half-width and a space, Noto Serif 16 px") << half << serif << 16 << false << QList<bool>{false, false};
+        QTest::newRow("half-width and a space, Noto Sans 15 px, dark") << half << sans << 15 << true << QList<bool>{false, false};
+    }
+    void commasSetLeftFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(QList<bool>, left);
+        const Gray prepared = dark ? preparedLine(text, family, px, QColor(0xd4d4d4), QColor(0x1e1e1e))
+                                   : preparedLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+        QVERIFY(prepared.width > 0);
+        const std::vector<bool> found = commasSetLeft(darkened(prepared));
+        QCOMPARE(QList<bool>(found.begin(), found.end()), left);
+    }
+
+    // The comma that ends a line of running text told half width by the
+    // line's other commas, between glyphs, in the faces that set them so;
+    // a line of full-width commas, or one with no other comma to tell by,
+    // is not.
+    void lastCommaByOthers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("half");
+        const QString half = QStringLiteral("\u6ce8\u610f,\u901a\u914d\u7b26\u6a21\u677f\u4e0d\u662f\u6b63\u89c4\u8868\u8fbe\u5f0f,\u5c3d\u7ba1\u5b83\u4eec\u6709\u70b9\u8c61.\u9996\u5148,\u5b83\u5339\u914d\u6587\u4ef6\u540d,\u800c\u4e0d\u662f\u6b63\u6587;\u5176\u6b21,");
+        const QString full = QStringLiteral("\u6ce8\u610f\uff0c\u901a\u914d\u7b26\u6a21\u677f\u4e0d\u662f\u6b63\u89c4\u8868\u8fbe\u5f0f\uff0c\u5c3d\u7ba1\u5b83\u4eec\u6709\u70b9\u8c61\u3002\u9996\u5148\uff0c\u5b83\u5339\u914d\u6587\u4ef6\u540d\uff0c\u800c\u4e0d\u662f\u6b63\u6587\uff1b\u5176\u6b21\uff0c");
+        const QString alone = QStringLiteral("\u5b9e\u9645\u8def\u5f84\u540d\u5e76\u4e0d\u662f\u89e3\u91ca\u8bf4\u660e.\u53e6\u5916,");
+        const QString zen = QStringLiteral("WenQuanYi Zen Hei"), micro = QStringLiteral("WenQuanYi Micro Hei");
+        const QString sans = QStringLiteral("Noto Sans CJK SC"), serif = QStringLiteral("Noto Serif CJK SC");
+        QTest::newRow("half-width, Micro Hei 15 px") << half << micro << 15 << false << true;
+        QTest::newRow("half-width, Zen Hei 16 px") << half << zen << 16 << false << true;
+        QTest::newRow("half-width, Zen Hei 14 px, dark") << half << zen << 14 << true << true;
+        QTest::newRow("full-width, Noto Sans 14 px") << full << sans << 14 << false << false;
+        QTest::newRow("full-width, Noto Serif 12 px") << full << serif << 12 << false << false;
+        QTest::newRow("full-width, Noto Serif 16 px, dark") << full << serif << 16 << true << false;
+        QTest::newRow("full-width, Zen Hei 18 px") << full << zen << 18 << false << false;
+        QTest::newRow("full-width, Micro Hei 17 px") << full << micro << 17 << false << false;
+        QTest::newRow("no other comma") << alone << zen << 16 << false << false;
+    }
+    void lastCommaByOthers()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(bool, half);
+        const Gray prepared = dark ? preparedLine(text, family, px, QColor(0xd4d4d4), QColor(0x1e1e1e))
+                                   : preparedLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+        QVERIFY(prepared.width > 0);
+        QCOMPARE(lastCommaAsHalfOnes(darkened(prepared)), half);
+    }
+
     // The middle dot that Latin fonts draw at the hyphen's height, told from
     // the hyphens of dates and of words, and from one between words.
     void midDotsByShape_data()

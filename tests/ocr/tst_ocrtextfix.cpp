@@ -991,6 +991,59 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::fullCommasFromPicture(read, std::vector<bool>(left.begin(), left.end())), line);
     }
 
+    // A full-width comma read at a line's end where the picture shows the
+    // line's commas half width; only after an ideograph.
+    void lastCommaHalfFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<bool>("half");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("after an ideograph") << QStringLiteral("\u9996\u5148,\u5176\u6b21\uff0c") << true
+                                            << QStringLiteral("\u9996\u5148,\u5176\u6b21,");
+        QTest::newRow("the picture tells none") << QStringLiteral("\u9996\u5148,\u5176\u6b21\uff0c") << false
+                                                << QStringLiteral("\u9996\u5148,\u5176\u6b21\uff0c");
+        QTest::newRow("after Latin: stays") << QStringLiteral("\u53d8\u91cf LC_ALL\uff0c") << true
+                                            << QStringLiteral("\u53d8\u91cf LC_ALL\uff0c");
+        QTest::newRow("not at the end: stays") << QStringLiteral("\u9996\u5148\uff0c\u5176\u6b21") << true
+                                               << QStringLiteral("\u9996\u5148\uff0c\u5176\u6b21");
+    }
+    void lastCommaHalfFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(bool, half);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::lastCommaHalfFromPicture(read, half), line);
+    }
+
+    // Commas read half width right between two Latin glyphs where the
+    // picture shows full-width ones set at the left of their squares.
+    void commasAmidLatinFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QList<bool>>("left");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("between words") << QStringLiteral("\u4e0e CVS,RCS \u6216\u8005 SCCS") << QList<bool>{true}
+                                       << QStringLiteral("\u4e0e CVS\uff0cRCS \u6216\u8005 SCCS");
+        QTest::newRow("each in its place") << QStringLiteral("(\u4f8b\u5982:u+s,go-rw\u4e3a\u7528\u6237, a,b)")
+                                           << QList<bool>{true, false, false}
+                                           << QStringLiteral("(\u4f8b\u5982:u+s\uff0cgo-rw\u4e3a\u7528\u6237, a,b)");
+        QTest::newRow("full-width ones read so count") << QStringLiteral("\u5206\u522b\u662f0,1\uff0c2\uff0c3") << QList<bool>{true, true, true}
+                                                       << QStringLiteral("\u5206\u522b\u662f0\uff0c1\uff0c2\uff0c3");
+        QTest::newRow("a space after it: stays") << QStringLiteral("\u8868\u793a a, b") << QList<bool>{true}
+                                                 << QStringLiteral("\u8868\u793a a, b");
+        QTest::newRow("after an ideograph: not this rule") << QStringLiteral("\u5206\u7ec4,socket") << QList<bool>{true}
+                                                           << QStringLiteral("\u5206\u7ec4,socket");
+        QTest::newRow("more commas than the picture") << QStringLiteral("\u4e0e CVS,RCS,SCCS") << QList<bool>{true}
+                                                      << QStringLiteral("\u4e0e CVS,RCS,SCCS");
+    }
+    void commasAmidLatinFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QList<bool>, left);
+        QFETCH(QString, line);
+        QCOMPARE(tessary::ocrengine::commasAmidLatinFromPicture(read, std::vector<bool>(left.begin(), left.end())), line);
+    }
+
     void commaReadTwice_data()
     {
         QTest::addColumn<QString>("read");
