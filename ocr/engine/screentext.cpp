@@ -2467,6 +2467,42 @@ std::vector<BracketWidth> bracketWidths(const Gray& line)
     return found;
 }
 
+std::vector<BracketOnCells> bracketsOnCells(const Gray& line, double pitch)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0, baseline = 0;
+    if (pitch <= 0 || runs.size() < 3 || !inkBaseline(runs, &tall, &baseline))
+        return {};
+    std::vector<BracketOnCells> found;
+    for (const RoundBracket& m : roundBrackets(line, runs, tall)) {
+        const size_t q = m.run;
+        int cells = 0;
+        // The glyph outside it: the nearest ink an eighth of a cell wide or
+        // more (the grey splinters of a small star's arms are not one).
+        std::optional<size_t> beside;
+        for (size_t r = q; m.opening ? r-- > 0 : ++r < runs.size();) {
+            if ((runs[r][1] - runs[r][0] + 1) * 8 >= pitch) {
+                beside = r;
+                break;
+            }
+        }
+        if (beside) {
+            const auto& outer = runs[*beside];
+            const double middle = (outer[0] + outer[1] + 1) / 2.0;
+            const double apart = std::abs(runs[q][0] + runs[q][1] + 1 - outer[0] - outer[1] - 1) / 2.0 / pitch;
+            const double whole = std::round(apart);
+            // The bracket's cell, whole cells from the neighbour's middle.
+            const double cellLeft = middle + (m.opening ? whole : -whole) * pitch - pitch / 2;
+            const double first = (runs[q][0] - cellLeft) / pitch, last = (runs[q][1] + 1 - cellLeft) / pitch;
+            if (!squareRun(outer, tall) && outer[1] - outer[0] + 1 <= pitch && whole >= 1 && whole <= 2 &&
+                std::abs(apart - whole) <= 0.08 && first >= 0.15 && last <= 0.85)
+                cells = int(whole);
+        }
+        found.push_back({m.opening, cells});
+    }
+    return found;
+}
+
 namespace {
 // A square bracket's ink: thin, two thirds of the tallest ink tall or
 // more, an upright stem with a bar at its top and one at its bottom that

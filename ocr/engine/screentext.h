@@ -269,6 +269,17 @@ struct BracketWidth {
     int width;
 };
 std::vector<BracketWidth> bracketWidths(const Gray& line);
+// The round brackets of a prepared line on a page of cells `pitch` pixels
+// wide, left to right, each with the number of whole cells (one or two)
+// between its ink's middle and that of the narrow glyph outside it, where
+// it stands centred in a cell so: a monospace face's half-width bracket.
+// 0 where it does not (a Chinese face's full-width one, set at the
+// advance of its square), or no narrow glyph stands outside it.
+struct BracketOnCells {
+    bool opening;
+    int cells;
+};
+std::vector<BracketOnCells> bracketsOnCells(const Gray& line, double pitch);
 // The brackets of a prepared line quoted alone, a quote mark right on
 // either side ("缺少‘)’", "需要\")\"", "缺少`]'"), left to right: the
 // text the picture shows them as (UTF-8; a tick drawn straight is "'",
