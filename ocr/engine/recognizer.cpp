@@ -2026,6 +2026,21 @@ void halfBracketsOnPageCells(const Gray& page, const std::vector<TextLine>& line
         });
 }
 
+// The stars of a code editor's comment openers ("/*") the Chinese model
+// loses before Chinese text ("/已用*/"), where the picture shows one in the
+// cell after the slash.
+void starsAfterSlashesOnPageCells(const Gray& page, const std::vector<TextLine>& lines, int pageCell,
+                                  std::vector<ReadLine>* out)
+{
+    static const QRegularExpression starless(QStringLiteral("/(?![*/]|$)"));
+    mendOnPageCells(
+        page, lines, pageCell, out,
+        [&](size_t i, const QString& text) { return !lines[i].button && text.contains(starless); },
+        [&](const QString& text, const Gray& line, double scale) {
+            return starsAfterSlashesFromPicture(text, starsAfterSlashes(line, pageCell * scale));
+        });
+}
+
 }  // namespace
 
 std::vector<ReadLine> Recognizer::read(const Gray& image)
@@ -2357,6 +2372,7 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
     sameWordsOnPage(cleaned, pageCell, &out);
     straightQuotesOnPageCells(cleaned, lines, pageCell, &out);
     halfBracketsOnPageCells(cleaned, lines, pageCell, &out);
+    starsAfterSlashesOnPageCells(cleaned, lines, pageCell, &out);
     out.erase(std::remove_if(out.begin(), out.end(), [](const ReadLine& l) { return l.text.isEmpty(); }), out.end());
     return out;
 }

@@ -1908,6 +1908,49 @@ int slashesDrawn(const Gray& line)
     return found;
 }
 
+std::vector<bool> starsAfterSlashes(const Gray& line, double pitch)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    const int tall = tallestRun(runs);
+    if (tall < kLeastTall || pitch <= 0)
+        return {};
+    std::vector<bool> found;
+    for (size_t q = 0; q < runs.size(); ++q) {
+        const auto& slash = runs[q];
+        const int h = slash[3] - slash[2] + 1;
+        if (h * 10 < tall * 7 || !slashShape(line, slash))
+            continue;
+        bool star = false;
+        // The ink after it, past grey splinters an eighth of a cell wide.
+        size_t r = q + 1;
+        while (r < runs.size() && (runs[r][1] - runs[r][0] + 1) * 8 < pitch)
+            ++r;
+        if (r < runs.size()) {
+            const auto& s = runs[r];
+            const int w = s[1] - s[0] + 1, sh = s[3] - s[2] + 1;
+            const double apart = (s[0] + s[1] - slash[0] - slash[1]) / 2.0 / pitch;
+            // A star: the next cell's ink, two fifths of a cell wide or
+            // more, under two thirds of the slash's height and ending
+            // above its middle; one piece on three rows in four or more,
+            // where a quote's two ticks stand apart.
+            if (std::abs(apart - 1) <= 0.15 && w * 10 >= pitch * 4 && w <= pitch && sh * 3 < h * 2 &&
+                s[3] * 2 < slash[2] + slash[3]) {
+                int rows = 0, parted = 0;
+                for (int y = s[2]; y <= s[3]; ++y) {
+                    int pieces = 0;
+                    for (int x = s[0]; x <= s[1]; ++x)
+                        pieces += line.at(x, y) < 128 && (x == s[0] || line.at(x - 1, y) >= 128);
+                    rows += pieces > 0;
+                    parted += pieces > 1;
+                }
+                star = rows > 0 && parted * 4 <= rows;
+            }
+        }
+        found.push_back(star);
+    }
+    return found;
+}
+
 char stemShape(const Gray& line, const std::array<int, 4>& run)
 {
     // Named copies, not a structured binding: the lambdas below use them.

@@ -224,6 +224,10 @@ bool slashShape(const Gray& line, const std::array<int, 4>& run);
 // which stands apart, is such a run too: the count tells only where the
 // reading has a Latin word or path shaped as one that lost its slash.
 int slashesDrawn(const Gray& line);
+// The slashes of a prepared line on a page of cells `pitch` pixels wide
+// (those slashesDrawn() counts), left to right: whether a star stands in
+// the cell after each, as a comment's "/*" sets it.
+std::vector<bool> starsAfterSlashes(const Gray& line, double pitch);
 // The shape of a stem glyph, a run of inkRuns() drawn as one upright
 // stroke as tall as the run with serifs at its ends, told by where those
 // reach: 'L' with a long bar to the right at the bottom and none at the

@@ -1294,6 +1294,38 @@ QString halfBracketsFromPicture(const QString& line, const std::vector<BracketOn
     return out;
 }
 
+QString starsAfterSlashesFromPicture(const QString& line, const std::vector<bool>& stars)
+{
+    if (std::none_of(stars.begin(), stars.end(), [](bool b) { return b; }))
+        return line;
+    std::vector<int> at;
+    for (int i = 0; i < line.size(); ++i) {
+        if (line.at(i) == QLatin1Char('/'))
+            at.push_back(i);
+    }
+    if (at.size() != stars.size())
+        return line;
+    QString out = line;
+    for (size_t k = at.size(); k-- > 0;) {
+        if (!stars[k])
+            continue;
+        // Not where the reading has a star after it, or past a space
+        // ("/ *"): which of the two it put there is not told.
+        int i = at[k] + 1;
+        while (i < out.size() && out.at(i) == QLatin1Char(' '))
+            ++i;
+        if (i < out.size() && out.at(i) == QLatin1Char('*'))
+            continue;
+        // A tick read right after it is the star's ink ("/'提交*/").
+        static const QString ticks = QStringLiteral("'`\u2018\u2019");
+        if (at[k] + 1 < out.size() && ticks.contains(out.at(at[k] + 1)))
+            out[at[k] + 1] = QLatin1Char('*');
+        else
+            out.insert(at[k] + 1, QLatin1Char('*'));
+    }
+    return out;
+}
+
 QString colonAtEndFromPicture(const QString& line, bool colonEnds)
 {
     if (!colonEnds || line.isEmpty())

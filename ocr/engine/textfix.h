@@ -231,6 +231,12 @@ QString fullClosingBracketsFromPicture(const QString& line, const std::vector<Br
 // too. Left as read where the reading's
 // brackets are not the picture's, in number or in kind.
 QString halfBracketsFromPicture(const QString& line, const std::vector<BracketOnCells>& brackets);
+// A line of a page of cells whose picture shows a star after its slashes
+// where `stars` (starsAfterSlashes) tells, the Chinese model having lost
+// it ("/已用*/" for "/*已用*/"): a star put after each such slash the
+// reading has none after. Left as read where the reading's slashes are
+// not the picture's in number.
+QString starsAfterSlashesFromPicture(const QString& line, const std::vector<bool>& stars);
 // A line whose picture shows the quoted brackets `brackets` (quotedBrackets)
 // where the reading holds an ideograph ("缺少小" for "缺少‘)’") or two quotes
 // with nothing between ("需要\"\"" for "需要\")\""): the ideograph whose

@@ -2739,6 +2739,54 @@ private Q_SLOTS:
         QCOMPARE(found, told);
     }
 
+    // The slashes of a code editor's line, each "1" where a star stands
+    // in the cell after it (a comment's opener) and "0" where a slash, a
+    // blank or a letter does.
+    void starsAfterSlashesFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QString>("stars");
+        const QString comment = QStringLiteral("60 /*\u5df2\u7528*/");
+        const QString latin = QStringLiteral("uint32_t id; /* message id */");
+        const QString path = QStringLiteral("#include <sys/types.h>");
+        const QList<std::tuple<QString, int>> faces = {{QStringLiteral("Liberation Mono"), 14},
+                                                       {QStringLiteral("DejaVu Sans Mono"), 13},
+                                                       {QStringLiteral("WenQuanYi Micro Hei Mono"), 16},
+                                                       {QStringLiteral("Noto Sans Mono CJK SC"), 15}};
+        for (const auto& [face, px] : faces) {
+            const QByteArray row = QStringLiteral("%1 %2 px").arg(face).arg(px).toUtf8();
+            QTest::newRow(("Chinese comment, " + row).constData()) << comment << face << px << QStringLiteral("10");
+            QTest::newRow(("path, " + row).constData()) << path << face << px << QStringLiteral("0");
+        }
+        // Before Latin text WenQuanYi Micro Hei Mono's slash is drawn short,
+        // its star reaching its middle: not told there.
+        for (const auto& [face, px] : faces) {
+            const QByteArray row = QStringLiteral("%1 %2 px").arg(face).arg(px).toUtf8();
+            const bool short_ = face.startsWith(QStringLiteral("WenQuanYi"));
+            QTest::newRow(("Latin comment, " + row).constData()) << latin << face << px << (short_ ? QStringLiteral("00") : QStringLiteral("10"));
+        }
+    }
+    void starsAfterSlashesFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QString, stars);
+        const Gray image = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xffffff));
+        const std::vector<TextLine> lines = findLines(image);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 0;
+        const Gray prepared = prepareLine(image, lines.front().box, &scale);
+        QFont font(family);
+        font.setPixelSize(px);
+        QString found;
+        for (const bool star : starsAfterSlashes(prepared, QFontMetricsF(font).horizontalAdvance(QLatin1Char('M')) * scale))
+            found += QLatin1Char(star ? '1' : '0');
+        QCOMPARE(found, stars);
+    }
+
     // A half-width comma after an ideograph with a space after it, before a
     // Latin word ("\u65f6, ftp\u4f1a"), and one without a space, or a
     // full-width one, which keep no space's blank after their own.

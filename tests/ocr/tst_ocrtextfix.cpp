@@ -718,6 +718,38 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::halfBracketsFromPicture(read, brackets), line);
     }
 
+    // A comment opener's star the reading lost or read as a tick, put back
+    // where the picture shows one after the slash ("1"), one "0"/"1" for
+    // each slash of the picture.
+    void starsAfterSlashesFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("lost before Chinese") << QStringLiteral("60 /\u5df2\u7528*/") << QStringLiteral("10")
+                                             << QStringLiteral("60 /*\u5df2\u7528*/");
+        QTest::newRow("lost before a space") << QStringLiteral("char r_name[8];/ callee's name */") << QStringLiteral("10")
+                                             << QStringLiteral("char r_name[8];/* callee's name */");
+        QTest::newRow("read as a tick") << QStringLiteral("XcmsColor* /'\u63d0\u4ea4*/") << QStringLiteral("10")
+                                        << QStringLiteral("XcmsColor* /*\u63d0\u4ea4*/");
+        QTest::newRow("a star past a space") << QStringLiteral("/ *\u672a\u77e5* */") << QStringLiteral("10")
+                                             << QStringLiteral("/ *\u672a\u77e5* */");
+        QTest::newRow("more slashes than the picture") << QStringLiteral("a/b /\u5df2\u7528*/") << QStringLiteral("10")
+                                                       << QStringLiteral("a/b /\u5df2\u7528*/");
+        QTest::newRow("a path") << QStringLiteral("#include <sys/types.h>") << QStringLiteral("0")
+                                << QStringLiteral("#include <sys/types.h>");
+    }
+    void starsAfterSlashesFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, picture);
+        QFETCH(QString, line);
+        std::vector<bool> stars;
+        for (const QChar c : picture)
+            stars.push_back(c == QLatin1Char('1'));
+        QCOMPARE(tessary::ocrengine::starsAfterSlashesFromPicture(read, stars), line);
+    }
+
     // A full-width opening bracket read twice side by side where the
     // picture shows one; the picture's brackets given as above.
     void doubledBracketFromPicture_data()
