@@ -2008,6 +2008,39 @@ void straightQuotesOnPageCells(const Gray& page, const std::vector<TextLine>& li
         });
 }
 
+// The half-width round brackets of a page of cells (a code editor's
+// comments, "/* EXEC (可执行文件) */") that the Chinese model reads full
+// width beside Chinese text, dropping the space outside them: a
+// monospace face's bracket stands centred in its cell, a whole number of
+// cells from the narrow glyph outside it, where a Chinese face's
+// full-width one stands at its square's advance.
+void halfBracketsOnPageCells(const Gray& page, const std::vector<TextLine>& lines, int pageCell,
+                             std::vector<ReadLine>* out)
+{
+    static const QRegularExpression full(QStringLiteral("[\uFF08\uFF09]"));
+    mendOnPageCells(
+        page, lines, pageCell, out,
+        [&](size_t i, const QString& text) { return !lines[i].button && text.contains(full); },
+        [&](const QString& text, const Gray& line, double scale) {
+            return halfBracketsFromPicture(text, bracketsOnCells(line, pageCell * scale));
+        });
+}
+
+// The stars of a code editor's comment openers ("/*") the Chinese model
+// loses before Chinese text ("/已用*/"), where the picture shows one in the
+// cell after the slash.
+void starsAfterSlashesOnPageCells(const Gray& page, const std::vector<TextLine>& lines, int pageCell,
+                                  std::vector<ReadLine>* out)
+{
+    static const QRegularExpression starless(QStringLiteral("/(?![*/]|$)"));
+    mendOnPageCells(
+        page, lines, pageCell, out,
+        [&](size_t i, const QString& text) { return !lines[i].button && text.contains(starless); },
+        [&](const QString& text, const Gray& line, double scale) {
+            return starsAfterSlashesFromPicture(text, starsAfterSlashes(line, pageCell * scale));
+        });
+}
+
 }  // namespace
 
 std::vector<ReadLine> Recognizer::read(const Gray& image)
@@ -2344,6 +2377,8 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
     shortLinesOnPageCells(cleaned, lines, cells, pageCell, &out);
     sameWordsOnPage(cleaned, pageCell, &out);
     straightQuotesOnPageCells(cleaned, lines, pageCell, &out);
+    halfBracketsOnPageCells(cleaned, lines, pageCell, &out);
+    starsAfterSlashesOnPageCells(cleaned, lines, pageCell, &out);
     out.erase(std::remove_if(out.begin(), out.end(), [](const ReadLine& l) { return l.text.isEmpty(); }), out.end());
     return out;
 }

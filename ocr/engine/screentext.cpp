@@ -1908,6 +1908,49 @@ int slashesDrawn(const Gray& line)
     return found;
 }
 
+std::vector<bool> starsAfterSlashes(const Gray& line, double pitch)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    const int tall = tallestRun(runs);
+    if (tall < kLeastTall || pitch <= 0)
+        return {};
+    std::vector<bool> found;
+    for (size_t q = 0; q < runs.size(); ++q) {
+        const auto& slash = runs[q];
+        const int h = slash[3] - slash[2] + 1;
+        if (h * 10 < tall * 7 || !slashShape(line, slash))
+            continue;
+        bool star = false;
+        // The ink after it, past grey splinters an eighth of a cell wide.
+        size_t r = q + 1;
+        while (r < runs.size() && (runs[r][1] - runs[r][0] + 1) * 8 < pitch)
+            ++r;
+        if (r < runs.size()) {
+            const auto& s = runs[r];
+            const int w = s[1] - s[0] + 1, sh = s[3] - s[2] + 1;
+            const double apart = (s[0] + s[1] - slash[0] - slash[1]) / 2.0 / pitch;
+            // A star: the next cell's ink, two fifths of a cell wide or
+            // more, under two thirds of the slash's height and ending
+            // above its middle; one piece on three rows in four or more,
+            // where a quote's two ticks stand apart.
+            if (std::abs(apart - 1) <= 0.15 && w * 10 >= pitch * 4 && w <= pitch && sh * 3 < h * 2 &&
+                s[3] * 2 < slash[2] + slash[3]) {
+                int rows = 0, parted = 0;
+                for (int y = s[2]; y <= s[3]; ++y) {
+                    int pieces = 0;
+                    for (int x = s[0]; x <= s[1]; ++x)
+                        pieces += line.at(x, y) < 128 && (x == s[0] || line.at(x - 1, y) >= 128);
+                    rows += pieces > 0;
+                    parted += pieces > 1;
+                }
+                star = rows > 0 && parted * 4 <= rows;
+            }
+        }
+        found.push_back(star);
+    }
+    return found;
+}
+
 char stemShape(const Gray& line, const std::array<int, 4>& run)
 {
     // Named copies, not a structured binding: the lambdas below use them.
@@ -2463,6 +2506,42 @@ std::vector<BracketWidth> bracketWidths(const Gray& line)
                   ((runs[q + 1][3] - runs[q + 1][2] + 1) * 3 < tall && runs[q + 1][2] * 2 >= runs[q][2] + runs[q][3])))
             told = 1;
         found.push_back({m.opening, told});
+    }
+    return found;
+}
+
+std::vector<BracketOnCells> bracketsOnCells(const Gray& line, double pitch)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    int tall = 0, baseline = 0;
+    if (pitch <= 0 || runs.size() < 3 || !inkBaseline(runs, &tall, &baseline))
+        return {};
+    std::vector<BracketOnCells> found;
+    for (const RoundBracket& m : roundBrackets(line, runs, tall)) {
+        const size_t q = m.run;
+        int cells = 0;
+        // The glyph outside it: the nearest ink an eighth of a cell wide or
+        // more (the grey splinters of a small star's arms are not one).
+        std::optional<size_t> beside;
+        for (size_t r = q; m.opening ? r-- > 0 : ++r < runs.size();) {
+            if ((runs[r][1] - runs[r][0] + 1) * 8 >= pitch) {
+                beside = r;
+                break;
+            }
+        }
+        if (beside) {
+            const auto& outer = runs[*beside];
+            const double middle = (outer[0] + outer[1] + 1) / 2.0;
+            const double apart = std::abs(runs[q][0] + runs[q][1] + 1 - outer[0] - outer[1] - 1) / 2.0 / pitch;
+            const double whole = std::round(apart);
+            // The bracket's cell, whole cells from the neighbour's middle.
+            const double cellLeft = middle + (m.opening ? whole : -whole) * pitch - pitch / 2;
+            const double first = (runs[q][0] - cellLeft) / pitch, last = (runs[q][1] + 1 - cellLeft) / pitch;
+            if (!squareRun(outer, tall) && outer[1] - outer[0] + 1 <= pitch && whole >= 1 && whole <= 2 &&
+                std::abs(apart - whole) <= 0.08 && first >= 0.15 && last <= 0.85)
+                cells = int(whole);
+        }
+        found.push_back({m.opening, cells});
     }
     return found;
 }

@@ -224,6 +224,10 @@ bool slashShape(const Gray& line, const std::array<int, 4>& run);
 // which stands apart, is such a run too: the count tells only where the
 // reading has a Latin word or path shaped as one that lost its slash.
 int slashesDrawn(const Gray& line);
+// The slashes of a prepared line on a page of cells `pitch` pixels wide
+// (those slashesDrawn() counts), left to right: whether a star stands in
+// the cell after each, as a comment's "/*" sets it.
+std::vector<bool> starsAfterSlashes(const Gray& line, double pitch);
 // The shape of a stem glyph, a run of inkRuns() drawn as one upright
 // stroke as tall as the run with serifs at its ends, told by where those
 // reach: 'L' with a long bar to the right at the bottom and none at the
@@ -269,6 +273,17 @@ struct BracketWidth {
     int width;
 };
 std::vector<BracketWidth> bracketWidths(const Gray& line);
+// The round brackets of a prepared line on a page of cells `pitch` pixels
+// wide, left to right, each with the number of whole cells (one or two)
+// between its ink's middle and that of the narrow glyph outside it, where
+// it stands centred in a cell so: a monospace face's half-width bracket.
+// 0 where it does not (a Chinese face's full-width one, set at the
+// advance of its square), or no narrow glyph stands outside it.
+struct BracketOnCells {
+    bool opening;
+    int cells;
+};
+std::vector<BracketOnCells> bracketsOnCells(const Gray& line, double pitch);
 // The brackets of a prepared line quoted alone, a quote mark right on
 // either side ("缺少‘)’", "需要\")\"", "缺少`]'"), left to right: the
 // text the picture shows them as (UTF-8; a tick drawn straight is "'",

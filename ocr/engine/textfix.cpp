@@ -1245,6 +1245,87 @@ QString fullClosingBracketsFromPicture(const QString& line, const std::vector<Br
     return out;
 }
 
+QString halfBracketsFromPicture(const QString& line, const std::vector<BracketOnCells>& brackets)
+{
+    if (std::none_of(brackets.begin(), brackets.end(), [](const BracketOnCells& b) { return b.cells > 0; }))
+        return line;
+    std::vector<BracketWidth> widths;
+    for (const BracketOnCells& b : brackets)
+        widths.push_back({b.opening, -1});
+    const std::vector<int> at = roundBracketPlaces(line, widths);
+    if (at.empty())
+        return line;
+    // The reading's glyph outside each bracket, past the spaces, and how
+    // many spaces stand between.
+    const auto outside = [&](const QString& text, int i, bool opening, int* spaces) {
+        const int step = opening ? -1 : 1;
+        *spaces = 0;
+        for (i += step; i >= 0 && i < text.size() && text.at(i) == QLatin1Char(' '); i += step)
+            ++*spaces;
+        return i >= 0 && i < text.size() ? text.at(i) : QChar();
+    };
+    // Told where that glyph is a Latin one as the picture's narrow glyph
+    // is: on a terminal a full-width bracket and a full-width comma or
+    // stop after it ("（如果事务提交），") stand whole cells apart too.
+    for (size_t k = 0; k < at.size(); ++k) {
+        int spaces = 0;
+        const QChar c = outside(line, at[k], brackets[k].opening, &spaces);
+        if (brackets[k].cells > 0 && !c.isNull() && c.unicode() < 0x80)
+            widths[k].width = 0;
+    }
+    QString out = line;
+    std::vector<int> add(at.size(), 0);
+    for (size_t k = 0; k < at.size(); ++k) {
+        if (widths[k].width != 0)
+            continue;
+        out[at[k]] = brackets[k].opening ? QLatin1Char('(') : QLatin1Char(')');
+        int spaces = 0;
+        outside(line, at[k], brackets[k].opening, &spaces);
+        add[k] = std::max(0, brackets[k].cells - 1 - spaces);
+        if (const std::optional<size_t> partner = bracketPartner(widths, k))
+            out[at[*partner]] = brackets[*partner].opening ? QLatin1Char('(') : QLatin1Char(')');
+    }
+    // A space for each blank cell the reading dropped outside a bracket,
+    // from the right so that the places before stay.
+    for (size_t k = at.size(); k-- > 0;) {
+        if (add[k] > 0)
+            out.insert(brackets[k].opening ? at[k] : at[k] + 1, QString(add[k], QLatin1Char(' ')));
+    }
+    return out;
+}
+
+QString starsAfterSlashesFromPicture(const QString& line, const std::vector<bool>& stars)
+{
+    if (std::none_of(stars.begin(), stars.end(), [](bool b) { return b; }))
+        return line;
+    std::vector<int> at;
+    for (int i = 0; i < line.size(); ++i) {
+        if (line.at(i) == QLatin1Char('/'))
+            at.push_back(i);
+    }
+    if (at.size() != stars.size())
+        return line;
+    QString out = line;
+    for (size_t k = at.size(); k-- > 0;) {
+        if (!stars[k])
+            continue;
+        // Not where the reading has a star after it, or past a space
+        // ("/ *"): which of the two it put there is not told.
+        int i = at[k] + 1;
+        while (i < out.size() && out.at(i) == QLatin1Char(' '))
+            ++i;
+        if (i < out.size() && out.at(i) == QLatin1Char('*'))
+            continue;
+        // A tick read right after it is the star's ink ("/'提交*/").
+        static const QString ticks = QStringLiteral("'`\u2018\u2019");
+        if (at[k] + 1 < out.size() && ticks.contains(out.at(at[k] + 1)))
+            out[at[k] + 1] = QLatin1Char('*');
+        else
+            out.insert(at[k] + 1, QLatin1Char('*'));
+    }
+    return out;
+}
+
 QString colonAtEndFromPicture(const QString& line, bool colonEnds)
 {
     if (!colonEnds || line.isEmpty())

@@ -223,6 +223,20 @@ QString doubledBracketFromPicture(const QString& line, const std::vector<Bracket
 // Left as read where the reading's brackets are not the picture's, in
 // number or in kind.
 QString fullClosingBracketsFromPicture(const QString& line, const std::vector<BracketWidth>& brackets);
+// A line of a page of cells whose round brackets the picture shows as
+// `brackets` (bracketsOnCells): each bracket that stands whole cells from
+// the narrow glyph outside it, a Latin glyph in the reading, set half
+// width, with a space for each blank cell between the two where the
+// reading has fewer, and the bracket that pairs with it set half width
+// too. Left as read where the reading's
+// brackets are not the picture's, in number or in kind.
+QString halfBracketsFromPicture(const QString& line, const std::vector<BracketOnCells>& brackets);
+// A line of a page of cells whose picture shows a star after its slashes
+// where `stars` (starsAfterSlashes) tells, the Chinese model having lost
+// it ("/已用*/" for "/*已用*/"): a star put after each such slash the
+// reading has none after. Left as read where the reading's slashes are
+// not the picture's in number.
+QString starsAfterSlashesFromPicture(const QString& line, const std::vector<bool>& stars);
 // A line whose picture shows the quoted brackets `brackets` (quotedBrackets)
 // where the reading holds an ideograph ("缺少小" for "缺少‘)’") or two quotes
 // with nothing between ("需要\"\"" for "需要\")\""): the ideograph whose

@@ -2764,6 +2764,110 @@ private Q_SLOTS:
         QCOMPARE(found, shapes);
     }
 
+    // The round brackets of a code editor's line, in monospace faces whose
+    // ideographs are their own or a fallback face's: a half-width bracket
+    // stands centred in its cell, whole cells from the narrow glyph outside
+    // it (a space between: 2), a full-width one at its square's advance
+    // (0), as does one beside an ideograph or at the line's end. Each
+    // bracket found as "(" or ")" with the cells it was told.
+    void bracketsOnCellsFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QString>("told");
+        const QString spaced = QStringLiteral("#define NOP 241 /* REL (\u53ef\u91cd\u5b9a\u4f4d\u6587\u4ef6) */");
+        const QString close = QStringLiteral("/*\u7acb\u5373\u6570\u8d8a\u754c(0\u523065535) */");
+        const QString full = QStringLiteral("int32_t pid; /*\uff08\u672a\u77e5\uff09*/");
+        const QString fullLatin = QStringLiteral("/*\u8fc7\u65e9\u7684\u7ed3\u675f\u7b26\uff08EOF\uff09*/");
+        const QString code = QStringLiteral("extern int sem_wait (sem_t *__sem);");
+        const QList<std::tuple<QString, int>> faces = {{QStringLiteral("Liberation Mono"), 14},
+                                                       {QStringLiteral("DejaVu Sans Mono"), 13},
+                                                       {QStringLiteral("DejaVu Sans Mono"), 18},
+                                                       {QStringLiteral("Noto Sans Mono CJK SC"), 15}};
+        for (const auto& [face, px] : faces) {
+            const QByteArray row = QStringLiteral("%1 %2 px").arg(face).arg(px).toUtf8();
+            QTest::newRow(("half, spaced, " + row).constData()) << spaced << face << px << QStringLiteral("(2)2");
+            QTest::newRow(("half, amid ideographs, " + row).constData()) << close << face << px << QStringLiteral("(0)2");
+            QTest::newRow(("full after a star, " + row).constData()) << full << face << px << QStringLiteral("(0)0");
+            QTest::newRow(("full around Latin, " + row).constData()) << fullLatin << face << px << QStringLiteral("(0)0");
+            QTest::newRow(("code, " + row).constData()) << code << face << px << QStringLiteral("(2)1");
+        }
+        // WenQuanYi Micro Hei Mono centres its full-width brackets in their
+        // squares, half a cell off its narrow glyphs' cells.
+        const QString microHei = QStringLiteral("WenQuanYi Micro Hei Mono");
+        QTest::newRow("full after a star, Micro Hei Mono 16 px") << full << microHei << 16 << QStringLiteral("(0)0");
+        QTest::newRow("full around Latin, Micro Hei Mono 16 px") << fullLatin << microHei << 16 << QStringLiteral("(0)0");
+        QTest::newRow("code, Micro Hei Mono 16 px") << code << microHei << 16 << QStringLiteral("(2)1");
+    }
+    void bracketsOnCellsFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QString, told);
+        const Gray image = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xffffff));
+        const std::vector<TextLine> lines = findLines(image);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 0;
+        const Gray prepared = prepareLine(image, lines.front().box, &scale);
+        QFont font(family);
+        font.setPixelSize(px);
+        const double cell = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
+        QString found;
+        for (const BracketOnCells& b : bracketsOnCells(prepared, cell * scale))
+            found += QString(QLatin1Char(b.opening ? '(' : ')')) + QString::number(b.cells);
+        QCOMPARE(found, told);
+    }
+
+    // The slashes of a code editor's line, each "1" where a star stands
+    // in the cell after it (a comment's opener) and "0" where a slash, a
+    // blank or a letter does.
+    void starsAfterSlashesFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QString>("stars");
+        const QString comment = QStringLiteral("60 /*\u5df2\u7528*/");
+        const QString latin = QStringLiteral("uint32_t id; /* message id */");
+        const QString path = QStringLiteral("#include <sys/types.h>");
+        const QList<std::tuple<QString, int>> faces = {{QStringLiteral("Liberation Mono"), 14},
+                                                       {QStringLiteral("DejaVu Sans Mono"), 13},
+                                                       {QStringLiteral("WenQuanYi Micro Hei Mono"), 16},
+                                                       {QStringLiteral("Noto Sans Mono CJK SC"), 15}};
+        for (const auto& [face, px] : faces) {
+            const QByteArray row = QStringLiteral("%1 %2 px").arg(face).arg(px).toUtf8();
+            QTest::newRow(("Chinese comment, " + row).constData()) << comment << face << px << QStringLiteral("10");
+            QTest::newRow(("path, " + row).constData()) << path << face << px << QStringLiteral("0");
+        }
+        // Before Latin text WenQuanYi Micro Hei Mono's slash is drawn short,
+        // its star reaching its middle: not told there.
+        for (const auto& [face, px] : faces) {
+            const QByteArray row = QStringLiteral("%1 %2 px").arg(face).arg(px).toUtf8();
+            const bool short_ = face.startsWith(QStringLiteral("WenQuanYi"));
+            QTest::newRow(("Latin comment, " + row).constData()) << latin << face << px << (short_ ? QStringLiteral("00") : QStringLiteral("10"));
+        }
+    }
+    void starsAfterSlashesFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QString, stars);
+        const Gray image = paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xffffff));
+        const std::vector<TextLine> lines = findLines(image);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 0;
+        const Gray prepared = prepareLine(image, lines.front().box, &scale);
+        QFont font(family);
+        font.setPixelSize(px);
+        QString found;
+        for (const bool star : starsAfterSlashes(prepared, QFontMetricsF(font).horizontalAdvance(QLatin1Char('M')) * scale))
+            found += QLatin1Char(star ? '1' : '0');
+        QCOMPARE(found, stars);
+    }
+
     // A half-width comma after an ideograph with a space after it, before a
     // Latin word ("\u65f6, ftp\u4f1a"), and one without a space, or a
     // full-width one, which keep no space's blank after their own.

@@ -675,6 +675,81 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::fullClosingBracketsFromPicture(read, brackets), line);
     }
 
+    // Round brackets of a page of cells that stand whole cells from the
+    // Latin glyph outside them set half width with their pair, and the
+    // blank cells between given back as spaces; the picture's brackets as
+    // "(" and ")" each followed by the cells told (0 where not told).
+    void halfBracketsFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("both, spaces dropped")
+            << QStringLiteral("/* EXEC\uff08\u53ef\u6267\u884c\uff09*/") << QStringLiteral("(2)2")
+            << QStringLiteral("/* EXEC (\u53ef\u6267\u884c) */");
+        QTest::newRow("both, spaces kept") << QStringLiteral("/* EXEC \uff08\u53ef\u6267\u884c\uff09 */")
+                                           << QStringLiteral("(2)2") << QStringLiteral("/* EXEC (\u53ef\u6267\u884c) */");
+        QTest::newRow("the closing one tells its pair")
+            << QStringLiteral("/*\u8d8a\u754c\uff080\u523065535\uff09*/") << QStringLiteral("(0)2")
+            << QStringLiteral("/*\u8d8a\u754c(0\u523065535) */");
+        QTest::newRow("closing alone, no space between") << QStringLiteral("f\uff08x\uff09;") << QStringLiteral("(0)1")
+                                                         << QStringLiteral("f(x);");
+        // Beside Chinese text in the reading the picture's glyph outside is
+        // a full-width mark or an ideograph: nothing is told.
+        QTest::newRow("before a full-width comma")
+            << QStringLiteral("\u4e4b\u540e\uff08\u5982\u679c\uff09\uff0c\u5219") << QStringLiteral("(0)2")
+            << QStringLiteral("\u4e4b\u540e\uff08\u5982\u679c\uff09\uff0c\u5219");
+        QTest::newRow("at the line's end") << QStringLiteral("\u7f3a\u5c11\uff09") << QStringLiteral(")1")
+                                           << QStringLiteral("\u7f3a\u5c11\uff09");
+        QTest::newRow("none told") << QStringLiteral("/*\uff08\u672a\u77e5\uff09*/") << QStringLiteral("(0)0")
+                                   << QStringLiteral("/*\uff08\u672a\u77e5\uff09*/");
+        QTest::newRow("more brackets than the picture")
+            << QStringLiteral("/* EXEC\uff08\u53ef\uff09\uff08*/") << QStringLiteral("(2)2")
+            << QStringLiteral("/* EXEC\uff08\u53ef\uff09\uff08*/");
+    }
+    void halfBracketsFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, picture);
+        QFETCH(QString, line);
+        std::vector<tessary::ocrengine::BracketOnCells> brackets;
+        for (int i = 0; i + 1 < picture.size(); i += 2)
+            brackets.push_back({picture.at(i) == QLatin1Char('('), picture.at(i + 1).digitValue()});
+        QCOMPARE(tessary::ocrengine::halfBracketsFromPicture(read, brackets), line);
+    }
+
+    // A comment opener's star the reading lost or read as a tick, put back
+    // where the picture shows one after the slash ("1"), one "0"/"1" for
+    // each slash of the picture.
+    void starsAfterSlashesFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("lost before Chinese") << QStringLiteral("60 /\u5df2\u7528*/") << QStringLiteral("10")
+                                             << QStringLiteral("60 /*\u5df2\u7528*/");
+        QTest::newRow("lost before a space") << QStringLiteral("char r_name[8];/ callee's name */") << QStringLiteral("10")
+                                             << QStringLiteral("char r_name[8];/* callee's name */");
+        QTest::newRow("read as a tick") << QStringLiteral("XcmsColor* /'\u63d0\u4ea4*/") << QStringLiteral("10")
+                                        << QStringLiteral("XcmsColor* /*\u63d0\u4ea4*/");
+        QTest::newRow("a star past a space") << QStringLiteral("/ *\u672a\u77e5* */") << QStringLiteral("10")
+                                             << QStringLiteral("/ *\u672a\u77e5* */");
+        QTest::newRow("more slashes than the picture") << QStringLiteral("a/b /\u5df2\u7528*/") << QStringLiteral("10")
+                                                       << QStringLiteral("a/b /\u5df2\u7528*/");
+        QTest::newRow("a path") << QStringLiteral("#include <sys/types.h>") << QStringLiteral("0")
+                                << QStringLiteral("#include <sys/types.h>");
+    }
+    void starsAfterSlashesFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, picture);
+        QFETCH(QString, line);
+        std::vector<bool> stars;
+        for (const QChar c : picture)
+            stars.push_back(c == QLatin1Char('1'));
+        QCOMPARE(tessary::ocrengine::starsAfterSlashesFromPicture(read, stars), line);
+    }
+
     // A full-width opening bracket read twice side by side where the
     // picture shows one; the picture's brackets given as above.
     void doubledBracketFromPicture_data()
