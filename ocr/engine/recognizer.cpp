@@ -2158,6 +2158,35 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         // with its neighbours; the picture tells which one is drawn.
         if (w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text))
             checkIdeographs(cleaned, lines[i].box, best.spans, widgets, &best.text);
+        // A star or a per cent sign of a small face the Chinese model reads
+        // as an ideograph ("雄", "员"): the ink in its columns is no
+        // ideograph's.
+        if (containsIdeographs(best.text) && !best.spans.empty()) {
+            std::vector<std::pair<int, int>> columns;
+            for (const auto& s : best.spans)
+                columns.emplace_back(int(std::lround(pictureColumn(lines[i].box, scale, s.first))),
+                                     int(std::lround(pictureColumn(lines[i].box, scale, s.second))));
+            // Stars are told on windows of widgets alone: on an article's or
+            // a terminal's lines the model's box of an ideograph before Latin
+            // text may hold a small part of the ink alone, which the star's
+            // measure takes.
+            std::vector<std::string> marks = marksAtIdeographs(prepared, columns);
+            for (std::string& m : marks) {
+                if (!widgets && m == "*")
+                    m.clear();
+            }
+            std::vector<bool> set;
+            best.text = marksAtIdeographsFromPicture(best.text, marks, &set);
+            // The marks have no ideograph's span nor confidence.
+            for (size_t k = set.size(); k-- > 0;) {
+                if (!set[k])
+                    continue;
+                if (k < best.spans.size())
+                    best.spans.erase(best.spans.begin() + long(k));
+                if (k < best.sure.size())
+                    best.sure.erase(best.sure.begin() + long(k));
+            }
+        }
         if (containsIdeographs(best.text))
             Worker::optionsReadAsIdeographs(w->english.get(), prepared, latinPicture, lines[i].box, scale, &best);
         if (containsIdeographs(best.text))

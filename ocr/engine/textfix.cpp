@@ -1857,4 +1857,37 @@ SureText surerIdeographs(const SureText& base, const SureText& other, float marg
     return out;
 }
 
+QString marksAtIdeographsFromPicture(const QString& line, const std::vector<std::string>& marks, std::vector<bool>* set)
+{
+    std::vector<int> at;  // the index in `line` of each ideograph, in order
+    for (int k = 0; k < line.size(); ++k) {
+        if (containsIdeographs(QString(line.at(k))))
+            at.push_back(k);
+    }
+    if (set)
+        set->assign(at.size(), false);
+    if (at.empty() || at.size() != marks.size())
+        return line;
+    QString out = line;
+    const auto place = [&](size_t k, int i, const QString& mark) {
+        out.replace(i, 1, mark);
+        if (set)
+            (*set)[k] = true;
+    };
+    // Right to left, so that the indices before stay.
+    for (size_t k = at.size(); k-- > 0;) {
+        const int i = at[k];
+        const QString mark = QString::fromStdString(marks[k]);
+        if (mark == QLatin1String("*")) {
+            place(k, i, mark);
+        } else if (mark.endsWith(QLatin1Char('%')) && i > 0) {
+            if (out.at(i - 1).isDigit())
+                place(k, i, mark);
+            else if (out.at(i - 1) == QLatin1Char(' ') && i > 1 && out.at(i - 2).isDigit())
+                place(k, i, QStringLiteral("%"));
+        }
+    }
+    return out;
+}
+
 }  // namespace tessary::ocrengine
