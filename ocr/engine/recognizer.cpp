@@ -2232,6 +2232,14 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 best.text.contains(bracket) ? bracketWidths(prepared) : std::vector<BracketWidth>{};
             if (!brackets.empty())
                 best.text = doubledBracketFromPicture(best.text, brackets);
+            // A closing bracket that ends the line, dropped by the model:
+            // the line's last ink, right of the last ideograph's box.
+            if (!brackets.empty() && !brackets.back().opening && !best.spans.empty()) {
+                const int closing = closingBracketEndingLine(prepared);
+                best.text = closingBracketAtEndFromPicture(
+                    best.text, brackets,
+                    closing >= 0 && pictureColumn(lines[i].box, scale, best.spans.back().second) < closing);
+            }
             std::vector<bool> colonsClose;
             const std::vector<int> colonsTold = colonWidths(prepared, &colonsClose);
             // A widget's label is drawn small: a colon read as a semicolon

@@ -3496,4 +3496,17 @@ std::vector<std::string> marksAtIdeographs(const Gray& line, const std::vector<s
     return found;
 }
 
+int closingBracketEndingLine(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    const int tall = tallestRun(runs);
+    if (runs.size() < 2 || tall < kLeastTall)
+        return -1;
+    for (const RoundBracket& m : roundBrackets(line, runs, tall)) {
+        if (m.run == runs.size() - 1 && !m.opening)
+            return runs.back()[0];
+    }
+    return -1;
+}
+
 }  // namespace tessary::ocrengine

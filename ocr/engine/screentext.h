@@ -403,5 +403,8 @@ Gray smoothed(const Gray& line);
 // their height), " %" where a space's blank stands between. Empty where the line's ink is too small to tell
 // shapes by.
 std::vector<std::string> marksAtIdeographs(const Gray& line, const std::vector<std::pair<int, int>>& columns);
+// The first column of a round closing bracket that is a prepared line's
+// last ink, or -1 where none is.
+int closingBracketEndingLine(const Gray& line);
 
 }  // namespace tessary::ocrengine

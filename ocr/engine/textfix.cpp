@@ -1890,4 +1890,15 @@ QString marksAtIdeographsFromPicture(const QString& line, const std::vector<std:
     return out;
 }
 
+QString closingBracketAtEndFromPicture(const QString& line, const std::vector<BracketWidth>& brackets, bool endsLine)
+{
+    if (!endsLine || brackets.empty() || brackets.back().opening || line.isEmpty())
+        return line;
+    const qsizetype full = line.lastIndexOf(QChar(0xFF08)), half = line.lastIndexOf(QLatin1Char('('));
+    if (full < 0 && half < 0)
+        return line;
+    const QString closed = line + (full > half ? QChar(0xFF09) : QChar(QLatin1Char(')')));
+    return roundBracketPlaces(closed, brackets).empty() ? line : closed;
+}
+
 }  // namespace tessary::ocrengine

@@ -465,5 +465,12 @@ SureText surerIdeographs(const SureText& base, const SureText& other, float marg
 // place.
 QString marksAtIdeographsFromPicture(const QString& line, const std::vector<std::string>& marks,
                                      std::vector<bool>* set = nullptr);
+// A line whose picture ends in a round closing bracket (`endsLine`: its
+// last ink, right of the reading's last ideograph) that the reading
+// dropped ("（匹配" for "（匹配）"): the bracket is set after the reading, of
+// the width of the last opening one, where then the reading's round
+// brackets are the picture's (`brackets`, as bracketWidths tells them) in
+// number and kind. Left as read otherwise.
+QString closingBracketAtEndFromPicture(const QString& line, const std::vector<BracketWidth>& brackets, bool endsLine);
 
 }  // namespace tessary::ocrengine

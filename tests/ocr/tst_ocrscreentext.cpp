@@ -1213,6 +1213,46 @@ private Q_SLOTS:
         QCOMPARE(got, marks.isEmpty() ? QString(got.size(), QLatin1Char('.')) : marks);
     }
 
+    // A line that ends in a round closing bracket, full or half width,
+    // light on dark too; not one that ends in an ideograph, an opening
+    // bracket, a square one or a colon.
+    void closingBracketEndingLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("ends");
+        const QString sans = QStringLiteral("Noto Sans CJK SC"), zen = QStringLiteral("WenQuanYi Zen Hei");
+        const QString micro = QStringLiteral("WenQuanYi Micro Hei");
+        const QString match = QStringLiteral("\u5339\u914d");
+        QTest::newRow("full, Zen Hei 16 px") << QStringLiteral("\uff08") + match + QStringLiteral("\uff09") << zen << 16
+                                             << false << true;
+        QTest::newRow("full, Zen Hei 13 px") << QStringLiteral("\uff08\u6807\u51c6\u8f93\u5165\uff09") << zen << 13
+                                             << true << true;
+        QTest::newRow("half, Micro Hei 13 px") << QStringLiteral("(") + match + QStringLiteral(")") << micro << 13 << true
+                                               << true;
+        QTest::newRow("an ideograph") << QStringLiteral("\uff08") + match << sans << 14 << false << false;
+        QTest::newRow("an opening bracket") << match + QStringLiteral("(") << zen << 16 << true << false;
+        QTest::newRow("a square bracket") << QStringLiteral("[") + match + QStringLiteral("]") << sans << 13 << false << false;
+        QTest::newRow("a colon") << QStringLiteral("\uff08") + match + QStringLiteral("\uff09\uff1a") << zen << 16 << false
+                                 << false;
+    }
+    void closingBracketEndingLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(bool, ends);
+        const QColor ink(0x1a1a1a), ground(0xefefef);
+        const Gray g = dark ? paintLine(text, family, px, ground, ink) : paintLine(text, family, px, ink, ground);
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        QCOMPARE(tessary::ocrengine::closingBracketEndingLine(prepareLine(g, lines[0].box, &scale)) >= 0, ends);
+    }
+
     // The colons amid a line, full or half width, light on dark too, and
     // which of them stand right after an ideograph's ink (or two run
     // together): not one after a Latin word; none that ends the line, nor a

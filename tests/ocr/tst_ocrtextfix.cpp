@@ -819,6 +819,46 @@ private Q_SLOTS:
         QCOMPARE(got, set);
     }
 
+    // A closing bracket the picture ends in and the reading dropped, set
+    // of the last opening one's width (the inner of two too); nothing
+    // where the reading closes it already, where the picture's last
+    // bracket opens or its last ink is no bracket, or where the brackets
+    // then are not the picture's.
+    void closingBracketAtEndFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("picture");  // the picture's round brackets: '(' opening, ')' closing
+        QTest::addColumn<bool>("endsLine");
+        QTest::addColumn<QString>("line");
+        const QString match = QStringLiteral("\u5339\u914d"), input = QStringLiteral("\u6807\u51c6\u8f93\u5165");
+        QTest::newRow("full width") << QStringLiteral("\uff08") + match << QStringLiteral("()") << true
+                                    << QStringLiteral("\uff08") + match + QStringLiteral("\uff09");
+        QTest::newRow("half width") << QStringLiteral("(") + input << QStringLiteral("()") << true
+                                    << QStringLiteral("(") + input + QStringLiteral(")");
+        QTest::newRow("the inner of two") << QStringLiteral("((") + match + QStringLiteral(")") << QStringLiteral("(())") << true
+                                          << QStringLiteral("((") + match + QStringLiteral("))");
+        QTest::newRow("closed already") << QStringLiteral("\uff08") + match + QStringLiteral("\uff09") << QStringLiteral("()")
+                                        << true << QStringLiteral("\uff08") + match + QStringLiteral("\uff09");
+        QTest::newRow("no bracket ends the picture") << QStringLiteral("\uff08") + match << QStringLiteral("()") << false
+                                                     << QStringLiteral("\uff08") + match;
+        QTest::newRow("the picture's last bracket opens") << input + QStringLiteral("(") << QStringLiteral("(") << true
+                                                          << input + QStringLiteral("(");
+        QTest::newRow("more brackets than the picture's") << QStringLiteral("(c") + match + QStringLiteral("(") + input
+                                                          << QStringLiteral("()") << true
+                                                          << QStringLiteral("(c") + match + QStringLiteral("(") + input;
+    }
+    void closingBracketAtEndFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, picture);
+        QFETCH(bool, endsLine);
+        QFETCH(QString, line);
+        std::vector<tessary::ocrengine::BracketWidth> brackets;
+        for (QChar c : picture)
+            brackets.push_back({c == QLatin1Char('('), -1});
+        QCOMPARE(tessary::ocrengine::closingBracketAtEndFromPicture(read, brackets, endsLine), line);
+    }
+
     // Colons after Latin text set to the width the picture told, each in
     // its place among the line's colons and semicolons.
     void colonWidthsFromPicture_data()
