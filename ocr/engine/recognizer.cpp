@@ -2191,6 +2191,35 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
         // with its neighbours; the picture tells which one is drawn.
         if (w->chinese && containsIdeographs(best.text) && !strayIdeographs(best.text))
             checkIdeographs(cleaned, lines[i].box, best.spans, widgets, &best.text);
+        // A star or a per cent sign of a small face the Chinese model reads
+        // as an ideograph ("雄", "员"): the ink in its columns is no
+        // ideograph's.
+        if (containsIdeographs(best.text) && !best.spans.empty()) {
+            std::vector<std::pair<int, int>> columns;
+            for (const auto& s : best.spans)
+                columns.emplace_back(int(std::lround(pictureColumn(lines[i].box, scale, s.first))),
+                                     int(std::lround(pictureColumn(lines[i].box, scale, s.second))));
+            // Stars are told on windows of widgets alone: on an article's or
+            // a terminal's lines the model's box of an ideograph before Latin
+            // text may hold a small part of the ink alone, which the star's
+            // measure takes.
+            std::vector<std::string> marks = marksAtIdeographs(prepared, columns);
+            for (std::string& m : marks) {
+                if (!widgets && m == "*")
+                    m.clear();
+            }
+            std::vector<bool> set;
+            best.text = marksAtIdeographsFromPicture(best.text, marks, &set);
+            // The marks have no ideograph's span nor confidence.
+            for (size_t k = set.size(); k-- > 0;) {
+                if (!set[k])
+                    continue;
+                if (k < best.spans.size())
+                    best.spans.erase(best.spans.begin() + long(k));
+                if (k < best.sure.size())
+                    best.sure.erase(best.sure.begin() + long(k));
+            }
+        }
         if (containsIdeographs(best.text))
             Worker::optionsReadAsIdeographs(w->english.get(), prepared, latinPicture, lines[i].box, scale, &best);
         if (containsIdeographs(best.text))
@@ -2236,6 +2265,14 @@ std::vector<ReadLine> Recognizer::read(const Gray& image)
                 best.text.contains(bracket) ? bracketWidths(prepared) : std::vector<BracketWidth>{};
             if (!brackets.empty())
                 best.text = doubledBracketFromPicture(best.text, brackets);
+            // A closing bracket that ends the line, dropped by the model:
+            // the line's last ink, right of the last ideograph's box.
+            if (!brackets.empty() && !brackets.back().opening && !best.spans.empty()) {
+                const int closing = closingBracketEndingLine(prepared);
+                best.text = closingBracketAtEndFromPicture(
+                    best.text, brackets,
+                    closing >= 0 && pictureColumn(lines[i].box, scale, best.spans.back().second) < closing);
+            }
             std::vector<bool> colonsClose;
             const std::vector<int> colonsTold = colonWidths(prepared, &colonsClose);
             // A widget's label is drawn small: a colon read as a semicolon

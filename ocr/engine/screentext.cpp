@@ -3478,4 +3478,166 @@ Gray smoothed(const Gray& line)
     return out;
 }
 
+namespace {
+// The middles of the blanks that the ink within a box of a prepared line
+// encloses (a ring's hole), in the order first met from the top. A small
+// ring's stroke is pale on its inner side: ink here is any grey darker
+// than three quarters of the way to white.
+std::vector<std::pair<int, int>> enclosedBlanks(const Gray& line, int x0, int x1, int t, int b)
+{
+    const int w = x1 - x0 + 3, h = b - t + 3;  // a blank pixel's margin all round
+    const auto blank = [&](int x, int y) {
+        const int lx = x + x0 - 1, ly = y + t - 1;
+        return lx < x0 || lx > x1 || ly < t || ly > b || line.at(lx, ly) >= 192;
+    };
+    std::vector<int> label(size_t(w) * size_t(h), -1);
+    std::vector<std::pair<int, int>> middles;
+    int next = 0;
+    for (int y0 = 0; y0 < h; ++y0) {
+        for (int x = 0; x < w; ++x) {
+            if (!blank(x, y0) || label[size_t(y0) * size_t(w) + size_t(x)] >= 0)
+                continue;
+            // The blank's pixels, four ways connected; whether it meets the
+            // margin.
+            std::vector<std::pair<int, int>> stack{{x, y0}}, seen;
+            label[size_t(y0) * size_t(w) + size_t(x)] = next;
+            bool open = false;
+            while (!stack.empty()) {
+                const auto [cx, cy] = stack.back();
+                stack.pop_back();
+                seen.emplace_back(cx, cy);
+                open = open || cx == 0 || cy == 0 || cx == w - 1 || cy == h - 1;
+                const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
+                for (int d = 0; d < 4; ++d) {
+                    const int nx = cx + dx[d], ny = cy + dy[d];
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h || !blank(nx, ny) ||
+                        label[size_t(ny) * size_t(w) + size_t(nx)] >= 0)
+                        continue;
+                    label[size_t(ny) * size_t(w) + size_t(nx)] = next;
+                    stack.emplace_back(nx, ny);
+                }
+            }
+            ++next;
+            if (open)
+                continue;
+            long sx = 0, sy = 0;
+            for (const auto& [px, py] : seen) {
+                sx += px;
+                sy += py;
+            }
+            middles.emplace_back(int(sx / long(seen.size())) + x0 - 1, int(sy / long(seen.size())) + t - 1);
+        }
+    }
+    return middles;
+}
+}  // namespace
+
+std::vector<std::string> marksAtIdeographs(const Gray& line, const std::vector<std::pair<int, int>>& columns)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    const int tall = tallestRun(runs);
+    int top = 0, bottom = 0;
+    if (columns.empty() || tall < kLeastTall)
+        return {};
+    // The ideographs' band, for a star's place; a per cent sign is told by
+    // the digits beside it, on a line of no other ideograph too.
+    const bool band = ideographBand(runs, tall, &top, &bottom);
+    const int em = bottom - top + 1;
+    std::vector<std::string> found(columns.size());
+    for (size_t k = 0; k < columns.size(); ++k) {
+        // The runs whose middle stands within the ideograph's columns.
+        size_t first = runs.size(), last = 0;
+        for (size_t q = 0; q < runs.size(); ++q) {
+            const int middle = (runs[q][0] + runs[q][1]) / 2;
+            if (middle >= columns[k].first && middle <= columns[k].second) {
+                first = std::min(first, q);
+                last = q;
+            }
+        }
+        if (first == runs.size())
+            continue;
+        // Only ink of those runs within the columns: where another run
+        // reaches in (glyphs that touch, whose run's middle stands
+        // elsewhere), the columns hold a part of a glyph.
+        bool alone = true;
+        for (size_t q = 0; q < runs.size(); ++q) {
+            const int overlap = std::min(runs[q][1], columns[k].second) - std::max(runs[q][0], columns[k].first) + 1;
+            alone = alone && (overlap < 2 || (q >= first && q <= last));
+        }
+        if (!alone)
+            continue;
+        int x0 = INT_MAX, x1 = INT_MIN, t = INT_MAX, b = INT_MIN;
+        for (size_t q = first; q <= last; ++q) {
+            x0 = std::min(x0, runs[q][0]);
+            x1 = std::max(x1, runs[q][1]);
+            t = std::min(t, runs[q][2]);
+            b = std::max(b, runs[q][3]);
+        }
+        const int w = x1 - x0 + 1, h = b - t + 1;
+        // Ink at the middle of the mark's box, a pixel either way: a star's
+        // arms meet there; a caret, a degree sign or a ring leave it blank.
+        bool inkedMiddle = false;
+        for (int y = (t + b) / 2 - 1; y <= (t + b) / 2 + 1; ++y) {
+            for (int x = (x0 + x1) / 2 - 1; x <= (x0 + x1) / 2 + 1; ++x)
+                inkedMiddle = inkedMiddle || (y >= 0 && y < line.height && x >= 0 && x < line.width && line.at(x, y) < 128);
+        }
+        // A star stands in the upper half of the band, its middle in the
+        // upper two fifths, a sixth to a half of its height, about as wide
+        // as tall; an ideograph fills the band, an ellipsis' dot stands at
+        // its middle.
+        // Its middle row holds one stroke across: a closing quote's two
+        // ticks (one run or two) stand apart there.
+        int segments = 0;
+        for (int x = x0; x <= x1; ++x)
+            segments += line.at(x, (t + b) / 2) < 128 && (x == x0 || line.at(x - 1, (t + b) / 2) >= 128);
+        if (band && inkedMiddle && segments == 1 && h * 2 <= em && h * 6 >= em && (t + b - 2 * top) * 5 < em * 4 &&
+            t >= top - em / 10 && w * 10 >= h * 6 && h * 10 >= w * 6) {
+            found[k] = "*";
+            continue;
+        }
+        // A per cent sign after digits keeps to their rows (a pixel either
+        // way, a twentieth of their height); an ideograph stands above and
+        // below them. The ink before it is taken for a digit: narrower than
+        // eight tenths of its height, where an ideograph is as wide as
+        // tall. Its two rings enclose a blank each, one in the upper left
+        // of its box, one in the lower right; an "8"'s stand one above the
+        // other, a "0"'s is one.
+        if (first == 0)
+            continue;
+        const auto& d = runs[first - 1];
+        const int dh = d[3] - d[2] + 1, dw = d[1] - d[0] + 1;
+        const int slack = std::max(1, dh / 20);
+        if (!(dw * 10 < dh * 8 && t >= d[2] - slack && b <= d[3] + slack && h * 10 >= dh * 8 && w * 10 >= h * 6))
+            continue;
+        // Beside ideographs, digits and the sign stand under nine tenths of
+        // their height: an ideograph's upright stroke ("引"'s) is as tall as
+        // they are.
+        if (band && (dh * 10 >= tall * 9 || h * 10 >= tall * 9))
+            continue;
+        const std::vector<std::pair<int, int>> holes = enclosedBlanks(line, x0, x1, t, b);
+        const auto upperLeft = [&](const std::pair<int, int>& p) {
+            return (p.first - x0) * 20 < w * 9 && (p.second - t) * 20 < h * 9;
+        };
+        const auto lowerRight = [&](const std::pair<int, int>& p) {
+            return (p.first - x0) * 20 > w * 11 && (p.second - t) * 20 > h * 11;
+        };
+        if (std::any_of(holes.begin(), holes.end(), upperLeft) && std::any_of(holes.begin(), holes.end(), lowerRight))
+            found[k] = (x0 - d[1] - 1) * 4 >= dh ? " %" : "%";
+    }
+    return found;
+}
+
+int closingBracketEndingLine(const Gray& line)
+{
+    const std::vector<std::array<int, 4>> runs = inkRuns(line);
+    const int tall = tallestRun(runs);
+    if (runs.size() < 2 || tall < kLeastTall)
+        return -1;
+    for (const RoundBracket& m : roundBrackets(line, runs, tall)) {
+        if (m.run == runs.size() - 1 && !m.opening)
+            return runs.back()[0];
+    }
+    return -1;
+}
+
 }  // namespace tessary::ocrengine

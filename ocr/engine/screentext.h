@@ -416,4 +416,20 @@ void levelPaleInk(Gray* line);
 // that scaling leaves on the strokes' edges go.
 Gray smoothed(const Gray& line);
 
+// The marks a prepared line draws where the reading took each of its
+// ideographs (`columns`: the picture's columns each spans, in the
+// reading's order) to stand, where the ink there is no ideograph's (UTF-8,
+// empty for an ideograph): "*" for a star (a small solid blob in the upper
+// half of the ideographs' band, about as wide as tall, inked at its
+// middle, its middle row one stroke across; told only where two
+// ideographs give the band), "%" for a per cent sign right after digits
+// (ink within the digits' rows, its rings' blanks in the upper left and
+// the lower right of its box; beside ideographs, under nine tenths of
+// their height), " %" where a space's blank stands between. Empty where the line's ink is too small to tell
+// shapes by.
+std::vector<std::string> marksAtIdeographs(const Gray& line, const std::vector<std::pair<int, int>>& columns);
+// The first column of a round closing bracket that is a prepared line's
+// last ink, or -1 where none is.
+int closingBracketEndingLine(const Gray& line);
+
 }  // namespace tessary::ocrengine

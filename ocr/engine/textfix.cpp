@@ -1962,4 +1962,48 @@ SureText surerIdeographs(const SureText& base, const SureText& other, float marg
     return out;
 }
 
+QString marksAtIdeographsFromPicture(const QString& line, const std::vector<std::string>& marks, std::vector<bool>* set)
+{
+    std::vector<int> at;  // the index in `line` of each ideograph, in order
+    for (int k = 0; k < line.size(); ++k) {
+        if (containsIdeographs(QString(line.at(k))))
+            at.push_back(k);
+    }
+    if (set)
+        set->assign(at.size(), false);
+    if (at.empty() || at.size() != marks.size())
+        return line;
+    QString out = line;
+    const auto place = [&](size_t k, int i, const QString& mark) {
+        out.replace(i, 1, mark);
+        if (set)
+            (*set)[k] = true;
+    };
+    // Right to left, so that the indices before stay.
+    for (size_t k = at.size(); k-- > 0;) {
+        const int i = at[k];
+        const QString mark = QString::fromStdString(marks[k]);
+        if (mark == QLatin1String("*")) {
+            place(k, i, mark);
+        } else if (mark.endsWith(QLatin1Char('%')) && i > 0) {
+            if (out.at(i - 1).isDigit())
+                place(k, i, mark);
+            else if (out.at(i - 1) == QLatin1Char(' ') && i > 1 && out.at(i - 2).isDigit())
+                place(k, i, QStringLiteral("%"));
+        }
+    }
+    return out;
+}
+
+QString closingBracketAtEndFromPicture(const QString& line, const std::vector<BracketWidth>& brackets, bool endsLine)
+{
+    if (!endsLine || brackets.empty() || brackets.back().opening || line.isEmpty())
+        return line;
+    const qsizetype full = line.lastIndexOf(QChar(0xFF08)), half = line.lastIndexOf(QLatin1Char('('));
+    if (full < 0 && half < 0)
+        return line;
+    const QString closed = line + (full > half ? QChar(0xFF09) : QChar(QLatin1Char(')')));
+    return roundBracketPlaces(closed, brackets).empty() ? line : closed;
+}
+
 }  // namespace tessary::ocrengine

@@ -482,4 +482,22 @@ struct SureText {
 // average, than `base` was of its own. The rest is `base`'s.
 SureText surerIdeographs(const SureText& base, const SureText& other, float margin);
 
+// A line's ideographs that the picture shows as marks (`marks`, one for
+// each ideograph of `line` in order, as marksAtIdeographs tells them; empty
+// for an ideograph): a star a small face's Chinese model reads as "雄" or
+// "六", a per cent sign after digits as "员" or "号". A per cent sign is
+// set so only right after a digit (or a space after one); the space is
+// the picture's. Where the marks are not one for each ideograph, the line
+// is left as read. With `set`, for each ideograph, whether a mark took its
+// place.
+QString marksAtIdeographsFromPicture(const QString& line, const std::vector<std::string>& marks,
+                                     std::vector<bool>* set = nullptr);
+// A line whose picture ends in a round closing bracket (`endsLine`: its
+// last ink, right of the reading's last ideograph) that the reading
+// dropped ("（匹配" for "（匹配）"): the bracket is set after the reading, of
+// the width of the last opening one, where then the reading's round
+// brackets are the picture's (`brackets`, as bracketWidths tells them) in
+// number and kind. Left as read otherwise.
+QString closingBracketAtEndFromPicture(const QString& line, const std::vector<BracketWidth>& brackets, bool endsLine);
+
 }  // namespace tessary::ocrengine

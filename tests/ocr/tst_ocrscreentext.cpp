@@ -1141,6 +1141,118 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::colonEndingLine(prepareLine(g, lines[0].box, &scale)) >= 0, ends);
     }
 
+    // The marks drawn where a reading took ideographs to stand: stars, and
+    // a per cent sign after digits, in the faces that the Chinese model
+    // reads them as ideographs in, light on dark too. Each glyph's ink is
+    // taken for one read as an ideograph; the ideographs (one after an
+    // upright stroke too), the digits and a colon beside the marks are no
+    // mark, nor is a caret's peak, an ellipsis' dots, a tilde, quotes, an
+    // "8"'s two rings one above the other or a "0"'s one. Shown one
+    // character a glyph: '.' for none, '_' for a per cent sign a space
+    // apart.
+    void marksAtIdeographs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("marks");
+        const QString zen = QStringLiteral("WenQuanYi Zen Hei"), micro = QStringLiteral("WenQuanYi Micro Hei");
+        const QString sans = QStringLiteral("Noto Sans CJK SC");
+        const QString command = QStringLiteral("\u547d\u4ee4");
+        QTest::newRow("stars, Micro Hei 13 px") << QStringLiteral("***") + command + QStringLiteral("***") << micro << 13
+                                                << true << QStringLiteral("***..***");
+        QTest::newRow("stars, Zen Hei 15 px") << QStringLiteral("**") + command << zen << 15 << true
+                                              << QStringLiteral("**..");
+        QTest::newRow("stars, Noto Sans 13 px") << QStringLiteral("**") + command << sans << 13 << false
+                                                << QStringLiteral("**..");
+        QTest::newRow("per cent, Micro Hei 13 px") << command + QStringLiteral("4237 %") << micro << 13 << true
+                                                   << QStringLiteral("......_");
+        QTest::newRow("per cent, Micro Hei 12 px") << command + QStringLiteral("66 %") << micro << 12 << false
+                                                   << QStringLiteral("...._");
+        QTest::newRow("per cent after digits alone") << QStringLiteral("1371 %") << micro << 12 << false
+                                                     << QStringLiteral("...._");
+        QTest::newRow("per cent against digits") << command + QStringLiteral("66%") << micro << 13 << false
+                                                 << QStringLiteral("....%");
+        QTest::newRow("an ideograph after an upright stroke")
+            << QStringLiteral("\u955c\u50cf\u6240\u6709\u5f15\u7528") << sans << 13 << true << QString();
+        QTest::newRow("digits of rings") << command + QStringLiteral("8080") << micro << 13 << false
+                                         << QStringLiteral("......");
+        QTest::newRow("a caret") << command + QStringLiteral("[^") << zen << 15 << false << QStringLiteral("....");
+        // No marks at all (empty: as many glyphs as the picture shows).
+        QTest::newRow("an ellipsis' dots") << QStringLiteral("\u6d4f\u89c8\u2026") << micro << 15 << true << QString();
+        QTest::newRow("a tilde and a quote") << command + QStringLiteral("~/'") + command << sans << 13 << false << QString();
+        QTest::newRow("curly quotes") << QStringLiteral("\u4fdd\u7559\u201c\u6587\u4ef6\u201d\u4e2d") << sans << 13 << false
+                                      << QString();
+    }
+    void marksAtIdeographs()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(QString, marks);
+        const QColor ink(0x1a1a1a), ground(0xefefef);
+        const Gray g = dark ? paintLine(text, family, px, ground, ink) : paintLine(text, family, px, ink, ground);
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        const Gray line = prepareLine(g, lines[0].box, &scale);
+        std::vector<std::pair<int, int>> columns;
+        // Each glyph's columns: its runs of ink, those a pale column apart
+        // (a small ring's side) joined.
+        for (const auto& r : inkRuns(line)) {
+            if (!columns.empty() && r[0] - columns.back().second <= 2)
+                columns.back().second = r[1];
+            else
+                columns.emplace_back(r[0], r[1]);
+        }
+        QString got;
+        for (const std::string& m : tessary::ocrengine::marksAtIdeographs(line, columns))
+            got += m.empty() ? QStringLiteral(".") : m == " %" ? QStringLiteral("_") : QString::fromStdString(m);
+        QCOMPARE(got, marks.isEmpty() ? QString(got.size(), QLatin1Char('.')) : marks);
+    }
+
+    // A line that ends in a round closing bracket, full or half width,
+    // light on dark too; not one that ends in an ideograph, an opening
+    // bracket, a square one or a colon.
+    void closingBracketEndingLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("ends");
+        const QString sans = QStringLiteral("Noto Sans CJK SC"), zen = QStringLiteral("WenQuanYi Zen Hei");
+        const QString micro = QStringLiteral("WenQuanYi Micro Hei");
+        const QString match = QStringLiteral("\u5339\u914d");
+        QTest::newRow("full, Zen Hei 16 px") << QStringLiteral("\uff08") + match + QStringLiteral("\uff09") << zen << 16
+                                             << false << true;
+        QTest::newRow("full, Zen Hei 13 px") << QStringLiteral("\uff08\u6807\u51c6\u8f93\u5165\uff09") << zen << 13
+                                             << true << true;
+        QTest::newRow("half, Micro Hei 13 px") << QStringLiteral("(") + match + QStringLiteral(")") << micro << 13 << true
+                                               << true;
+        QTest::newRow("an ideograph") << QStringLiteral("\uff08") + match << sans << 14 << false << false;
+        QTest::newRow("an opening bracket") << match + QStringLiteral("(") << zen << 16 << true << false;
+        QTest::newRow("a square bracket") << QStringLiteral("[") + match + QStringLiteral("]") << sans << 13 << false << false;
+        QTest::newRow("a colon") << QStringLiteral("\uff08") + match + QStringLiteral("\uff09\uff1a") << zen << 16 << false
+                                 << false;
+    }
+    void closingBracketEndingLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(bool, dark);
+        QFETCH(bool, ends);
+        const QColor ink(0x1a1a1a), ground(0xefefef);
+        const Gray g = dark ? paintLine(text, family, px, ground, ink) : paintLine(text, family, px, ink, ground);
+        const std::vector<TextLine> lines = findLines(g);
+        QCOMPARE(lines.size(), size_t(1));
+        double scale = 1;
+        QCOMPARE(tessary::ocrengine::closingBracketEndingLine(prepareLine(g, lines[0].box, &scale)) >= 0, ends);
+    }
+
     // The colons amid a line, full or half width, light on dark too, and
     // which of them stand right after an ideograph's ink (or two run
     // together): not one after a Latin word; none that ends the line, nor a

@@ -850,6 +850,90 @@ private Q_SLOTS:
         QCOMPARE(tessary::ocrengine::quotedBracketsFromPicture(read, ideographs, brackets), line);
     }
 
+    // Ideographs the picture shows as a star or a per cent sign take the
+    // mark's place; a per cent sign only after a digit, with the space the
+    // picture shows; nothing where the picture's marks are not one for each
+    // ideograph read.
+    void marksAtIdeographsFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("marks");  // one for each ideograph, '|' between
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("set");
+        QTest::newRow("stars around a word") << QStringLiteral("\u96c4\u53cb\u96c4\u547d\u4ee4\u96c4\u96c4\u96c4")
+                                             << QStringLiteral("*|*|*|||*|*|*")
+                                             << QStringLiteral("***\u547d\u4ee4***") << QStringLiteral("11100111");
+        QTest::newRow("a per cent sign a space after digits")
+            << QStringLiteral("\u5168\u6587\u641c\u7d22\uff1a4237\u54c6") << QStringLiteral("|||| %")
+            << QStringLiteral("\u5168\u6587\u641c\u7d22\uff1a4237 %") << QStringLiteral("00001");
+        QTest::newRow("a per cent sign against digits") << QStringLiteral("\u5360\u752866\u5458") << QStringLiteral("||%")
+                                                        << QStringLiteral("\u5360\u752866%") << QStringLiteral("001");
+        QTest::newRow("a per cent sign, the space read") << QStringLiteral("66 \u5458") << QStringLiteral(" %")
+                                                         << QStringLiteral("66 %") << QStringLiteral("1");
+        QTest::newRow("a per cent sign after no digit") << QStringLiteral("\u7528\u6237\u53f7") << QStringLiteral("||%")
+                                                        << QStringLiteral("\u7528\u6237\u53f7") << QStringLiteral("000");
+        QTest::newRow("fewer marks than ideographs") << QStringLiteral("\u96c4\u547d\u4ee4") << QStringLiteral("*|")
+                                                     << QStringLiteral("\u96c4\u547d\u4ee4") << QStringLiteral("000");
+        QTest::newRow("ideographs alone") << QStringLiteral("\u547d\u4ee4") << QStringLiteral("|")
+                                          << QStringLiteral("\u547d\u4ee4") << QStringLiteral("00");
+    }
+    void marksAtIdeographsFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, marks);
+        QFETCH(QString, line);
+        QFETCH(QString, set);
+        std::vector<std::string> told;
+        for (const QString& m : marks.split(QLatin1Char('|')))
+            told.push_back(m.toStdString());
+        std::vector<bool> placed;
+        QCOMPARE(tessary::ocrengine::marksAtIdeographsFromPicture(read, told, &placed), line);
+        QString got;
+        for (bool b : placed)
+            got += b ? QLatin1Char('1') : QLatin1Char('0');
+        QCOMPARE(got, set);
+    }
+
+    // A closing bracket the picture ends in and the reading dropped, set
+    // of the last opening one's width (the inner of two too); nothing
+    // where the reading closes it already, where the picture's last
+    // bracket opens or its last ink is no bracket, or where the brackets
+    // then are not the picture's.
+    void closingBracketAtEndFromPicture_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("picture");  // the picture's round brackets: '(' opening, ')' closing
+        QTest::addColumn<bool>("endsLine");
+        QTest::addColumn<QString>("line");
+        const QString match = QStringLiteral("\u5339\u914d"), input = QStringLiteral("\u6807\u51c6\u8f93\u5165");
+        QTest::newRow("full width") << QStringLiteral("\uff08") + match << QStringLiteral("()") << true
+                                    << QStringLiteral("\uff08") + match + QStringLiteral("\uff09");
+        QTest::newRow("half width") << QStringLiteral("(") + input << QStringLiteral("()") << true
+                                    << QStringLiteral("(") + input + QStringLiteral(")");
+        QTest::newRow("the inner of two") << QStringLiteral("((") + match + QStringLiteral(")") << QStringLiteral("(())") << true
+                                          << QStringLiteral("((") + match + QStringLiteral("))");
+        QTest::newRow("closed already") << QStringLiteral("\uff08") + match + QStringLiteral("\uff09") << QStringLiteral("()")
+                                        << true << QStringLiteral("\uff08") + match + QStringLiteral("\uff09");
+        QTest::newRow("no bracket ends the picture") << QStringLiteral("\uff08") + match << QStringLiteral("()") << false
+                                                     << QStringLiteral("\uff08") + match;
+        QTest::newRow("the picture's last bracket opens") << input + QStringLiteral("(") << QStringLiteral("(") << true
+                                                          << input + QStringLiteral("(");
+        QTest::newRow("more brackets than the picture's") << QStringLiteral("(c") + match + QStringLiteral("(") + input
+                                                          << QStringLiteral("()") << true
+                                                          << QStringLiteral("(c") + match + QStringLiteral("(") + input;
+    }
+    void closingBracketAtEndFromPicture()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, picture);
+        QFETCH(bool, endsLine);
+        QFETCH(QString, line);
+        std::vector<tessary::ocrengine::BracketWidth> brackets;
+        for (QChar c : picture)
+            brackets.push_back({c == QLatin1Char('('), -1});
+        QCOMPARE(tessary::ocrengine::closingBracketAtEndFromPicture(read, brackets, endsLine), line);
+    }
+
     // Colons after Latin text set to the width the picture told, each in
     // its place among the line's colons and semicolons.
     void colonWidthsFromPicture_data()
