@@ -138,6 +138,18 @@ Gray preparedLine(const QString& text, const QString& family, int px, QColor ink
     return prepareLine(image, lines.front().box, &scale);
 }
 
+// The light and the dark theme most tables paint their lines in.
+Gray themedLine(const QString& text, const QString& family, int px, bool dark)
+{
+    return dark ? paintLine(text, family, px, QColor(0xd4d4d4), QColor(0x1e1e1e))
+                : paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+}
+Gray themedPreparedLine(const QString& text, const QString& family, int px, bool dark)
+{
+    return dark ? preparedLine(text, family, px, QColor(0xd4d4d4), QColor(0x1e1e1e))
+                : preparedLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+}
+
 // A window of widgets in a light or a dark theme, in a face and size, off
 // the screen.
 void dress(QWidget* window, bool dark, const QString& family, int px)
@@ -1553,8 +1565,7 @@ private Q_SLOTS:
         QFETCH(int, px);
         QFETCH(bool, dark);
         QFETCH(QList<int>, shapes);
-        const Gray g = dark ? paintLine(text, family, px, QColor(0xd4d4d4), QColor(0x1e1e1e))
-                            : paintLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+        const Gray g = themedLine(text, family, px, dark);
         const std::vector<TextLine> lines = findLines(g);
         QCOMPARE(lines.size(), size_t(1));
         double scale = 1;
@@ -1615,8 +1626,7 @@ private Q_SLOTS:
             double scale = 1;
             prepared = prepareLine(g, lines[0].box, &scale);
         } else {
-            prepared = dark ? preparedLine(text, family, px, QColor(0xd4d4d4), QColor(0x1e1e1e))
-                            : preparedLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+            prepared = themedPreparedLine(text, family, px, dark);
         }
         QVERIFY(prepared.width > 0);
         const std::vector<int> found = commaRooms(darkened(prepared));
@@ -1652,8 +1662,7 @@ private Q_SLOTS:
         QFETCH(int, px);
         QFETCH(bool, dark);
         QFETCH(QList<bool>, left);
-        const Gray prepared = dark ? preparedLine(text, family, px, QColor(0xd4d4d4), QColor(0x1e1e1e))
-                                   : preparedLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+        const Gray prepared = themedPreparedLine(text, family, px, dark);
         QVERIFY(prepared.width > 0);
         const std::vector<bool> found = commasSetLeft(darkened(prepared));
         QCOMPARE(QList<bool>(found.begin(), found.end()), left);
@@ -1692,8 +1701,7 @@ private Q_SLOTS:
         QFETCH(int, px);
         QFETCH(bool, dark);
         QFETCH(bool, half);
-        const Gray prepared = dark ? preparedLine(text, family, px, QColor(0xd4d4d4), QColor(0x1e1e1e))
-                                   : preparedLine(text, family, px, QColor(0x1a1a1a), QColor(0xefefef));
+        const Gray prepared = themedPreparedLine(text, family, px, dark);
         QVERIFY(prepared.width > 0);
         QCOMPARE(lastCommaAsHalfOnes(darkened(prepared)), half);
     }
