@@ -138,6 +138,12 @@ Gray preparedLine(const QString& text, const QString& family, int px, QColor ink
     return prepareLine(image, lines.front().box, &scale);
 }
 
+// The quote marks a measure found, one character each.
+QString quoteMarksText(const std::vector<char>& marks)
+{
+    return QString::fromLatin1(marks.data(), qsizetype(marks.size()));
+}
+
 // The light and the dark theme most tables paint their lines in.
 Gray themedLine(const QString& text, const QString& family, int px, bool dark)
 {
@@ -2763,10 +2769,7 @@ private Q_SLOTS:
         QFETCH(QString, shapes);
         const Gray prepared = preparedLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
         QVERIFY(prepared.width > 0);
-        QString found;
-        for (char c : quoteShapes(prepared))
-            found += QLatin1Char(c);
-        QCOMPARE(found, shapes);
+        QCOMPARE(quoteMarksText(quoteShapes(prepared)), shapes);
     }
 
     // Text quoted as troff sets it amid ideographs: in WenQuanYi Zen Hei its
@@ -2841,10 +2844,7 @@ private Q_SLOTS:
                                             "\u4e00\u8282\uff0c\u7528\":help\"\u547d\u4ee4");
         const Gray prepared = preparedLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
         QVERIFY(prepared.width > 0);
-        QString found;
-        for (char c : curlyQuoteShapes(prepared))
-            found += QLatin1Char(c);
-        QCOMPARE(found, shapes);
+        QCOMPARE(quoteMarksText(curlyQuoteShapes(prepared)), shapes);
     }
 
     // A code line's straight double quotes in monospace faces, both ticks
@@ -2878,10 +2878,7 @@ private Q_SLOTS:
         QFETCH(QString, shapes);
         const Gray prepared = preparedLine(text, family, px, QColor(0x24292f), QColor(0xfafaf7));
         QVERIFY(prepared.width > 0);
-        QString found;
-        for (char c : straightDoubleQuotes(prepared))
-            found += QLatin1Char(c);
-        QCOMPARE(found, shapes);
+        QCOMPARE(quoteMarksText(straightDoubleQuotes(prepared)), shapes);
     }
 
     // The round brackets of a code editor's line, in monospace faces whose

@@ -20,6 +20,14 @@ std::vector<BracketWidth> bracketsOf(const QString& picture)
     }
     return brackets;
 }
+
+// The picture's quote marks, one character each, as the quote measures
+// give them.
+std::vector<char> markCharsOf(const QString& shapes)
+{
+    const QByteArray marks = shapes.toLatin1();
+    return std::vector<char>(marks.begin(), marks.end());
+}
 }  // namespace
 
 class TestOcrTextFix : public QObject {
@@ -1582,8 +1590,7 @@ private Q_SLOTS:
         QFETCH(QString, read);
         QFETCH(QString, shapes);
         QFETCH(QString, line);
-        const QByteArray marks = shapes.toLatin1();
-        QCOMPARE(tessary::ocrengine::backquotesFromPicture(read, std::vector<char>(marks.begin(), marks.end())), line);
+        QCOMPARE(tessary::ocrengine::backquotesFromPicture(read, markCharsOf(shapes)), line);
     }
 
     // Curly double quotes drawn narrow (WenQuanYi Zen Hei) and read as
@@ -1617,8 +1624,7 @@ private Q_SLOTS:
         QFETCH(QString, read);
         QFETCH(QString, shapes);
         QFETCH(QString, line);
-        const QByteArray marks = shapes.toLatin1();
-        QCOMPARE(tessary::ocrengine::curlyQuotesFromPicture(read, std::vector<char>(marks.begin(), marks.end())), line);
+        QCOMPARE(tessary::ocrengine::curlyQuotesFromPicture(read, markCharsOf(shapes)), line);
     }
 
     // Straight double quotes read curly where the picture's two ticks stand
@@ -1652,8 +1658,7 @@ private Q_SLOTS:
         QFETCH(QString, read);
         QFETCH(QString, shapes);
         QFETCH(QString, line);
-        const QByteArray marks = shapes.toLatin1();
-        QCOMPARE(tessary::ocrengine::straightQuotesFromPicture(read, std::vector<char>(marks.begin(), marks.end())), line);
+        QCOMPARE(tessary::ocrengine::straightQuotesFromPicture(read, markCharsOf(shapes)), line);
     }
 
     // The space the Chinese model drops after a half-width comma between an
